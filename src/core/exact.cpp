@@ -1,0 +1,33 @@
+// exact.cpp: float-to-integer conversions with the rounding rule in the name.
+#include "core/exact.hpp"
+
+#include <cmath>
+
+namespace marovel::core {
+
+namespace {
+
+// Converts an already integral value, mapping anything outside int32 (and NaN) to the indefinite value.
+std::int32_t toInt32(long double integral) {
+  if (!(integral >= -2147483648.0L && integral <= 2147483647.0L)) return kIntegerIndefinite;
+  return static_cast<std::int32_t>(integral);
+}
+
+// Round half to even without depending on the current rounding mode.
+long double nearestEven(long double value) {
+  const long double down = std::floor(value);
+  const long double diff = value - down;  // exact for long double in [0, 1)
+  if (diff < 0.5L) return down;
+  if (diff > 0.5L) return down + 1.0L;
+  return std::fmod(down, 2.0L) == 0.0L ? down : down + 1.0L;
+}
+
+}  // namespace
+
+std::int32_t floorToInt(long double value) { return toInt32(std::floor(value)); }
+
+std::int32_t roundHalfEven(long double value) { return toInt32(nearestEven(value)); }
+
+std::int32_t truncToInt(long double value) { return toInt32(std::trunc(value)); }
+
+}  // namespace marovel::core
