@@ -1,0 +1,258 @@
+// capture_output.cpp: PNG and WAV writers and the three frame sinks of capture mode.
+#include "app/capture_output.hpp"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace marovel::app {
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Writes all of a buffer to a descriptor, retrying short writes.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Frames go nowhere: for checks under the sanitizers and for timing the renderer alone.
+class NullSink final : public FrameSink {
+ public:
+  bool write(const core::FrameBuffer&) override { return true; }
+  bool finish() override { return true; }
+};
+
+// One PNG per frame, numbered from 000000, in a folder beside audio.wav.
+class PngFolderSink final : public FrameSink {
+ public:
+  explicit PngFolderSink(std::string dir) : dir_(std::move(dir)) {}
+  bool write(const core::FrameBuffer& frame) override {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06u.png", index_++);
+    if (writePng(dir_ + name, frame)) return true;
+    error = "cannot write " + dir_ + name + ": " + std::strerror(errno);
+    return false;
+  }
+  bool finish() override { return true; }
+
+ private:
+  std::string dir_;
+  unsigned index_ = 0;
+};
+
+// Raw BGRA frames into ffmpeg's standard input. The command is run directly (no shell), so no
+// file name can change what runs.
+class FfmpegSink final : public FrameSink {
+ public:
+  ~FfmpegSink() override {
+    if (pid_ > 0) finish();
+  }
+
+  bool start(const SinkOptions& o) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%u/%u", o.rate.num, o.rate.den);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
+                                     "-framerate", rate, "-i", "pipe:0", "-i", o.wavPath,
+                                     "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "fast"};
+    if (o.lossless) {
+      args.insert(args.end(), {"-crf", "0", "-pix_fmt", "yuv444p"});
+    } else {
+      args.insert(args.end(), {"-crf", "18", "-pix_fmt", "yuv420p"});
+    }
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", o.out});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
+      return false;
+    }
+    int status[2];  // tells the parent whether exec worked
+    if (::pipe2(status, O_CLOEXEC) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
+      return false;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[0], 0);
+      ::execvp("ffmpeg", argv.data());
+      const int e = errno;
+      (void)!::write(status[1], &e, sizeof e);
+      ::_exit(127);
+    }
+    ::close(fds[0]);
+    ::close(status[1]);
+    if (pid_ < 0) {
+      ::close(fds[1]);
+      ::close(status[0]);
+      error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+      return false;
+    }
+    int execError = 0;
+    const bool failed = ::read(status[0], &execError, sizeof execError) == sizeof execError;
+    ::close(status[0]);
+    if (failed) {
+      ::close(fds[1]);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      error = execError == ENOENT
+                  ? "ffmpeg was not found; install it (Debian package ffmpeg), or capture PNG frames "
+                    "into a folder instead (--capture DIR)"
+                  : std::string("cannot run ffmpeg: ") + std::strerror(execError);
+      return false;
+    }
+    fd_ = fds[1];
+    std::signal(SIGPIPE, SIG_IGN);  // a dying encoder shows as a failed write, not a dead capture
+    return true;
+  }
+
+  bool write(const core::FrameBuffer& frame) override {
+    if (writeAll(fd_, frame.bytes(), core::kFrameBytes)) return true;
+    error = std::string("ffmpeg stopped taking frames: ") + std::strerror(errno);
+    return false;
+  }
+
+  bool finish() override {
+    if (pid_ <= 0) return error.empty();
+    ::close(fd_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    error = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::optional<FrameRate> parseFrameRate(const std::string& text) {
+  unsigned long num = 0, den = 1;
+  char tail = 0;
+  int got = std::sscanf(text.c_str(), "%lu/%lu%c", &num, &den, &tail);
+  if (got == 1) {
+    // "60" alone: make sure nothing but digits was given
+    if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  } else if (got != 2 || text.find_first_not_of("0123456789/") != std::string::npos) {
+    return std::nullopt;
+  }
+  if (num == 0 || den == 0 || num > 1000000 || den > 1000000) return std::nullopt;
+  if (static_cast<double>(num) / static_cast<double>(den) > 1000.0) return std::nullopt;
+  return FrameRate{static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den)};
+}
+
+std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) {
+  return frame * 1000u * rate.den / rate.num;
+}
+
+bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate) {
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(stereo.size() * 2);
+  std::vector<std::uint8_t> header;
+  header.insert(header.end(), {'R', 'I', 'F', 'F'});
+  putLe(header, 36 + dataBytes, 4);
+  header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  putLe(header, 16, 4);
+  putLe(header, 1, 2);  // PCM
+  putLe(header, 2, 2);  // stereo
+  putLe(header, sampleRate, 4);
+  putLe(header, sampleRate * 4, 4);
+  putLe(header, 4, 2);
+  putLe(header, 16, 2);
+  header.insert(header.end(), {'d', 'a', 't', 'a'});
+  putLe(header, dataBytes, 4);
+
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+  for (std::size_t i = 0; ok && i < stereo.size(); ++i) {  // little-endian regardless of host
+    const std::uint16_t v = static_cast<std::uint16_t>(stereo[i]);
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    ok = std::fwrite(b, 1, 2, f) == 2;
+  }
+  return (std::fclose(f) == 0) && ok;
+}
+
+bool writePng(const std::string& path, const core::FrameBuffer& frame) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, core::kFrameWidth, core::kFrameHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::uint8_t row[core::kFrameWidth * 3];
+  for (int y = 0; y < core::kFrameHeight; ++y) {
+    const std::uint8_t* src = frame.bytes() + static_cast<std::size_t>(y) * core::kRowBytes;
+    for (int x = 0; x < core::kFrameWidth; ++x) {
+      row[x * 3 + 0] = src[x * 4 + 2];
+      row[x * 3 + 1] = src[x * 4 + 1];
+      row[x * 3 + 2] = src[x * 4 + 0];
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool isVideoPath(const std::string& out) { return endsWith(out, ".mp4") || endsWith(out, ".mkv"); }
+
+std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string& error) {
+  if (options.out == "/dev/null") return std::make_unique<NullSink>();
+  if (isVideoPath(options.out)) {
+    auto sink = std::make_unique<FfmpegSink>();
+    if (!sink->start(options)) {
+      error = sink->error;
+      return nullptr;
+    }
+    return sink;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(options.out, ec);
+  if (ec) {
+    error = "cannot create the folder " + options.out + ": " + ec.message();
+    return nullptr;
+  }
+  return std::make_unique<PngFolderSink>(options.out);
+}
+
+}  // namespace marovel::app

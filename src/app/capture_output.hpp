@@ -1,0 +1,58 @@
+// capture_output.hpp: where captured frames and sound go: a folder of PNG frames with a WAV,
+// an ffmpeg process that encodes a video, or nowhere (a null sink for checks and timing).
+// The frame clock is exact: frame n is shown at floor(n * 1000 / fps) milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/frame_buffer.hpp"
+
+namespace marovel::app {
+
+// A frame rate as an exact fraction of frames per second, such as 60/1 or 60000/1001.
+struct FrameRate {
+  std::uint32_t num = 60;
+  std::uint32_t den = 1;
+};
+
+// Parses "60", "59.94" is rejected on purpose; "60000/1001" is accepted. Nothing on a bad text.
+std::optional<FrameRate> parseFrameRate(const std::string& text);
+
+// The millisecond at which frame n is shown: floor(n * 1000 * den / num).
+std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate);
+
+// Writes interleaved 16-bit stereo PCM as a RIFF WAV file. False (with errno set) on failure.
+bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate);
+
+// Writes a frame as an 8-bit RGB PNG (the spare byte is dropped). False on failure.
+bool writePng(const std::string& path, const core::FrameBuffer& frame);
+
+// Receives the captured frames in order.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // Takes the next frame; false when the output failed (the error says why).
+  virtual bool write(const core::FrameBuffer& frame) = 0;
+  // Finishes the output; false when it failed.
+  virtual bool finish() = 0;
+  std::string error;
+};
+
+struct SinkOptions {
+  std::string out;       // a .mp4/.mkv file, a folder for PNG frames, or /dev/null
+  FrameRate rate;
+  bool lossless = false;  // H.264 4:4:4 at CRF 0 instead of 4:2:0
+  std::string wavPath;    // the soundtrack, already written
+};
+
+// Opens the sink OUT asks for. On failure returns nothing and sets error.
+std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string& error);
+
+// True when OUT names a video file (ends in .mp4 or .mkv).
+bool isVideoPath(const std::string& out);
+
+}  // namespace marovel::app
