@@ -1,0 +1,12 @@
+// presentation.cpp: the small helpers every scene shares through the Presentation record.
+#include "core/presentation.hpp"
+
+namespace marovel::core {
+
+std::int32_t overlayTime(Presentation& p) {
+  return static_cast<std::int32_t>(clockTicks(p.clock, 10) - 600u);
+}
+
+std::uint32_t readMusicLevel(Presentation& p) { return p.music->readMusicLevel(); }
+
+}  // namespace marovel::core

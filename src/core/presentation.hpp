@@ -1,0 +1,139 @@
+// presentation.hpp: everything the running presentation owns, in one record.
+// The whole-frame buffers and byte planes, the per-frame values the main loop writes and the
+// scenes read, the values set once for the scenes, scene C's tables, every loaded asset, the clock,
+// the random generator, the scenes' own state, and the seams to the platform. The program owns one
+// instance; tests, the benchmark and capture build fresh ones. Big buffers are allocated once,
+// during loading, and never per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "assets/animated_scene.hpp"
+#include "assets/images.hpp"
+#include "assets/mesh.hpp"
+#include "core/clock.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/random.hpp"
+#include "core/seams.hpp"
+#include "engine3d/camera.hpp"
+#include "scenes/scene_state.hpp"
+
+namespace marovel::core {
+
+inline constexpr int kRingCount = 30;    // scene C's ring records, numbered 1 to 30
+inline constexpr int kShapePoints = 9;   // points of each of scene C's outline shapes
+inline constexpr int kTkMeshCount = 7;   // scene D's morph targets "tk1._3d" .. "tk7._3d"
+inline constexpr int kFlareTextureCount = 3;
+
+// One ring of scene C's tunnel, four signed 32-bit integers in this order.
+struct RingRecord {
+  std::int32_t centreX = 0;
+  std::int32_t centreY = 0;
+  std::int32_t depth = 0;
+  std::int32_t angle = 0;
+};
+
+// One point of a scene C outline shape.
+struct ShapePoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// A slot whose owning unit has not landed its type yet; replaced member by member as they do.
+struct PendingSlot {};
+
+// The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
+using ImageBlock = std::vector<std::uint8_t>;
+
+// A mesh flown through by a keyframed camera (scenes B and F).
+struct AnimatedScene {
+  assets::Mesh mesh;
+  engine3d::AnimatedCamera camera;
+};
+
+struct Presentation {
+  // --- seams to the platform (not owned) ---
+  MusicSource* music = nullptr;
+  Presenter* presenter = nullptr;
+  Sleeper* sleeper = nullptr;
+
+  // --- buffers ---
+  // screenFrame exists from the start; the others are allocated at loading step 19, in the order
+  // bytePlane1, bytePlane2, bytePlane3, fadeFrame, workFrame, spareFrame.
+  std::unique_ptr<FrameBuffer> screenFrame;
+  std::unique_ptr<std::uint8_t[]> bytePlane1;  // 640x360 bytes, scene A
+  std::unique_ptr<std::uint8_t[]> bytePlane2;  // 640x360 bytes, scene A
+  std::unique_ptr<std::uint8_t[]> bytePlane3;  // 640x360 bytes, scene F
+  std::unique_ptr<FrameBuffer> fadeFrame;      // crossfade capture, black during the end fade
+  std::unique_ptr<FrameBuffer> workFrame;      // scenes' work surface; scene C's last image at order 16
+  std::unique_ptr<FrameBuffer> spareFrame;     // scene D's frozen background
+
+  // --- per-frame values, written at the start of every main-loop pass ---
+  std::uint32_t sceneTime = 0;   // clockTicks(100) >> 1: 20 ms units
+  std::uint32_t musicLevel = 0;  // readMusicLevel()
+  std::uint32_t musicOrder = 0;  // low 16 bits of the music position
+  std::uint32_t musicRow = 0;    // high 16 bits of the music position
+  std::uint32_t sceneDTime = 0;  // clockTicks(50) - sceneDStart, wrapping
+
+  // --- values set once for the scenes ---
+  bool sceneDStartPending = true;
+  std::uint32_t sceneDStart = 0;
+  float sceneDScale = 0.0f;  // 0.01f from loading step 20
+  std::uint32_t sceneAFrameCount = 0;
+
+  // --- scene C's tables (filled after loading step 29) ---
+  std::array<RingRecord, kRingCount> ringList{};  // record i is ringList[i - 1]
+  std::int32_t ringCounter = 0;
+  std::array<ShapePoint, kShapePoints> circleShape{};
+  std::array<ShapePoint, kShapePoints> squareShape{};
+  std::array<ShapePoint, kShapePoints> starShape{};
+
+  // --- start-up, loading and the window ---
+  int displayDepth = 0;              // 32, 24, 16, or 0 for the desktop's depth
+  std::uint32_t loadingPercent = 0;  // the loading bar's percentage, +3 per bar frame
+  bool escapePressed = false;        // set when Escape is typed; never cleared
+
+  // --- shared engine state ---
+  DemoClock clock;
+  RandomGenerator random;
+
+  // --- assets ---
+  assets::Mesh taremMesh;                          // "tarem._3d": loaded, never drawn
+  std::array<assets::Mesh, kTkMeshCount> tkMeshes;  // tkMeshes[0] is "tk1._3d"
+  assets::Mesh tkWorkMesh;                         // a second copy of "tk1._3d", scene D's morph
+  AnimatedScene virtuaScene;                       // "virtua.s3d" + "virtua.key", scene F
+  AnimatedScene tarem2Scene;                       // "tarem2.s3d" + "tarem2.key", scene B
+  assets::SphereTexture sphere;                    // "sphereb.tga" and its warp maps, scene E
+  ImageBlock fm1gbImage;                           // "fm1gb.raw", scene A
+  ImageBlock mrvl1gbImage;                         // "mrvl1gb.raw", scene A
+  ImageBlock hatterImage;                          // "hatter3.32", scene C
+  ImageBlock bumpMapImage;                         // "bumpmap.raw", scene F
+  ImageBlock bumpTextureImage;                     // "bumptex.raw", scene F
+  ImageBlock lappImage;                            // "lapp.raw", scene A
+  std::array<ImageBlock, kFlareTextureCount> flareTextures;  // "flare1.raw" .. "flare3.raw"
+  ImageBlock marovel2Image;                        // "marovel2.32", scene B
+
+  // Slots still waiting for their owners' types (filled in as those units land).
+  PendingSlot backdropImages;  // "back01.tga", "clouds.tga", "greets.tga" (scene G)
+  PendingSlot twistObject;     // "radioact.s3d" (scene G)
+  PendingSlot flareSwarm;      // "flare128.tga" and seed 303 (scene G)
+  PendingSlot spriteSwarm;     // seed 202 (scene A)
+  PendingSlot statusOverlay;   // "moo.dat" and the overlay's panel, trail and counters
+  PendingSlot levelMeter;      // level histories and the meter image (scene C)
+  PendingSlot clipRects;       // LineClip and SpriteClip
+
+  // --- the scenes' own state, kept between passes ---
+  scenes::SceneStates scenes;
+};
+
+// The status overlay's time: clockTicks(10) - 600 as a signed number (tenths of a second since the
+// music started, less one minute). Every overlay call takes its t from here.
+std::int32_t overlayTime(Presentation& p);
+
+// A fresh reading of the music level (scene C records one more per pass for its meter).
+std::uint32_t readMusicLevel(Presentation& p);
+
+}  // namespace marovel::core
