@@ -1,30 +1,63 @@
 // scene_state.hpp: what the scenes keep from one frame to the next. The presentation owns one
-// SceneStates; each scene has its own named struct in it, so a test or the benchmark can start a
-// scene from a fresh instance.
+// SceneStates; each scene with state of its own has a named struct in it, so a test or the
+// benchmark can start a scene from a fresh instance. Values the main loop also touches
+// (sceneAFrameCount, sceneDStart, sceneDScale, scene C's ring list) live in the Presentation.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+#include "assets/mesh.hpp"
+#include "engine3d/camera.hpp"
+#include "engine3d/clip.hpp"
+#include "engine3d/math.hpp"
 
 namespace marovel::scenes {
 
-// Scene A: the pass counter that fades the sprite swarm in over 32 passes from order 4 on.
-struct SceneAState {
-  std::uint32_t sceneAFrameCount = 0;
+inline constexpr int kOutlinePoints = 9;  // points 1..8 form an outline, point 9 is the origin
+
+// One point of a scene C outline, signed 32-bit.
+struct OutlinePoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
 };
 
-// Scene D: its start time, the pass counter of the mosaic dissolve and the growing object scale.
-// The main loop reads sceneDStart to form sceneDTime (clockTicks(50) - sceneDStart) before each
-// pass; the scene takes sceneDStart on its first pass.
+// Scene C: the outline pair of the current order, this pass's outline, the projected points of the
+// current and previous ring, and the pass counter that sways the rings. Point k of the Parts'
+// numbering (1..9) is index k - 1.
+struct SceneCState {
+  std::array<OutlinePoint, kOutlinePoints> morphFrom{};
+  std::array<OutlinePoint, kOutlinePoints> morphTo{};
+  std::array<OutlinePoint, kOutlinePoints> morphOutline{};  // indices 0..7 used
+  std::array<OutlinePoint, kOutlinePoints> ringPoints{};
+  std::array<OutlinePoint, kOutlinePoints> previousRingPoints{};
+  std::uint32_t sceneCFrameCount = 0;
+};
+
+// Scene D: the pass counter of the 16-pass mosaic dissolve.
 struct SceneDState {
-  bool sceneDStartPending = true;
-  std::uint32_t sceneDStart = 0;
-  float sceneDScale = 0.01f;
   std::uint32_t sceneDMosaicCount = 0;
 };
 
+inline constexpr int kLatticeSide = 8;
+inline constexpr int kLatticePoints = kLatticeSide * kLatticeSide * kLatticeSide;  // 512
+
+// Scene E: built once by initSceneE. latticePoints[a * 64 + b * 8 + d] holds the unit direction of
+// lattice point (a, b, d) in x, y, z and its length in w; latticeMesh's model vertices are rewritten
+// every pass; sceneEDepth is the depth buffer of the solid inner cube (zero-filled when made, so
+// rows outside the band read as defined values).
+struct SceneEState {
+  std::array<engine3d::Vector3, kLatticePoints> latticePoints{};
+  assets::Mesh latticeMesh;
+  engine3d::Camera latticeCamera{};
+  std::unique_ptr<engine3d::DepthBuffer> sceneEDepth;
+};
+
 struct SceneStates {
-  SceneAState a;
+  SceneCState c;
   SceneDState d;
+  SceneEState e;
 };
 
 }  // namespace marovel::scenes
