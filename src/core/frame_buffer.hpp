@@ -39,4 +39,25 @@ struct FrameBuffer {
 
 static_assert(sizeof(FrameBuffer) == kFrameBytes);
 
+// Sets count consecutive pixels to 0.
+void clearPixels(std::uint32_t* destination, std::size_t count);
+
+// Sets count consecutive pixels to value (0x00RRGGBB, spare byte included).
+void fillPixels(std::uint32_t* destination, std::size_t count, std::uint32_t value);
+
+// Copies count pixels from source to destination in ascending order; the ranges never overlap.
+void copyPixels(const std::uint32_t* source, std::uint32_t* destination, std::size_t count);
+
+// Mixes a 640x360 image (921,600 bytes, band layout) into frame's viewport band, all four bytes of
+// every pixel: new = ((s - d) * factor + d * 256) >> 8. factor 0 leaves the band alone; callers keep
+// factor within 0..255. Touches only rows 60 to 419.
+void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
+
+// The byte-at-a-time form of blendViewport, kept as the reference the fast form is tested against.
+void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
+
+// Adds amount to the blue, green and red bytes of pixel (x, y), each clamped at 255; the spare byte
+// is left alone. x and y are already clipped by the caller.
+void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount);
+
 }  // namespace marovel::core

@@ -1,0 +1,76 @@
+// frame_buffer.cpp: whole-buffer pixel operations and the single saturated pixel add.
+// blendViewport has an SSE2 form (16-bit lanes) beside the byte-at-a-time reference.
+#include "core/frame_buffer.hpp"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace marovel::core {
+
+void clearPixels(std::uint32_t* destination, std::size_t count) {
+  if (count != 0) std::memset(destination, 0, count * sizeof(std::uint32_t));
+}
+
+void fillPixels(std::uint32_t* destination, std::size_t count, std::uint32_t value) {
+  for (std::size_t i = 0; i < count; ++i) destination[i] = value;
+}
+
+void copyPixels(const std::uint32_t* source, std::uint32_t* destination, std::size_t count) {
+  if (count != 0) std::memcpy(destination, source, count * sizeof(std::uint32_t));
+}
+
+// Every byte k of the band: d := ((s - d) * factor + d * 256) >> 8, kept to 8 bits. Only bits 8..15
+// of the 32-bit sum survive, and those depend only on the low 16 bits of each term, so 16-bit
+// wrapping arithmetic gives the same bytes for every factor.
+void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
+  std::uint8_t* band = frame.bandBytes();
+  for (std::size_t k = 0; k < kBandBytes; ++k) {
+    const std::uint32_t s = source[k];
+    const std::uint32_t d = band[k];
+    const std::uint32_t r = ((s - d) * factor + d * 256u) >> 8;
+    band[k] = static_cast<std::uint8_t>(r);
+  }
+}
+
+void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
+  if (factor == 0) return;  // r = d exactly
+  std::uint8_t* band = frame.bandBytes();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // 16 bytes per step: widen to 16-bit lanes, (s - d) * f + (d << 8) wrapping, take the high byte.
+  const __m128i f = _mm_set1_epi16(static_cast<short>(factor & 0xFFFFu));
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= kBandBytes; k += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + k));
+    const __m128i sLo = _mm_unpacklo_epi8(s, zero);
+    const __m128i sHi = _mm_unpackhi_epi8(s, zero);
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero);
+    const __m128i dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i rLo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(sLo, dLo), f), _mm_slli_epi16(dLo, 8)), 8);
+    const __m128i rHi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(sHi, dHi), f), _mm_slli_epi16(dHi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(band + k), _mm_packus_epi16(rLo, rHi));
+  }
+#endif
+  for (; k < kBandBytes; ++k) {
+    const std::uint32_t s = source[k];
+    const std::uint32_t d = band[k];
+    band[k] = static_cast<std::uint8_t>(((s - d) * factor + d * 256u) >> 8);
+  }
+}
+
+void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount) {
+  std::uint8_t* pixel =
+      frame.bytes() + (static_cast<std::size_t>(y) * kFrameWidth + static_cast<std::size_t>(x)) * 4;
+  for (int channel = 0; channel < 3; ++channel) {
+    const std::uint32_t sum = pixel[channel] + amount;  // 32-bit, compared before storing
+    pixel[channel] = static_cast<std::uint8_t>(sum > 255u ? 255u : sum);
+  }
+}
+
+}  // namespace marovel::core

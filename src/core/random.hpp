@@ -1,0 +1,28 @@
+// random.hpp: the shared pseudo-random generator, three linear congruential streams whose
+// normalised values are summed and reduced to their fractional part, in extended precision.
+// Assigning randomSeed re-seeds it: the next draw re-initialises the other two streams from it.
+#pragma once
+
+#include <cstdint>
+
+namespace marovel::core {
+
+// The generator state; a fresh instance is the state at program start.
+struct RandomGenerator {
+  std::uint32_t randomSeed = 0;   // assign to seed; the generator advances it too
+  std::uint32_t randomState2 = 0;
+  std::uint32_t randomState3 = 0;
+  std::uint32_t lastSeed = 0;     // the value the generator itself last left in randomSeed
+  bool needsInit = true;
+};
+
+// One step of the integer stream (used by the re-initialisation): the new seed mod l, 0 when l is 0.
+std::uint32_t randomStep(RandomGenerator& random, std::uint32_t l);
+
+// The next value in [0, 1), in extended precision.
+long double randomFraction(RandomGenerator& random);
+
+// The next integer in 0 .. n - 1 (n >= 1): randomFraction * n truncated toward zero.
+std::int32_t randomBelow(RandomGenerator& random, std::int32_t n);
+
+}  // namespace marovel::core
