@@ -10,6 +10,10 @@
 #include "assets/mesh.hpp"
 #include "engine3d/camera.hpp"
 
+namespace marovel::archive {
+struct ArchiveSystem;
+}
+
 namespace marovel::assets {
 
 inline constexpr std::size_t kTrackBytes = sizeof(engine3d::CameraTrack);  // 1212
@@ -23,5 +27,9 @@ float animatedSceneFieldOfView();
 // 48.0024033 and roll to 0.
 void parseKeyFile(engine3d::AnimatedCamera& scene, std::span<const std::uint8_t> bytes,
                   std::string_view fileName);
+
+// Loads keyFileName into scene's tracks (as parseKeyFile) and meshFileName into mesh (loadMesh).
+void loadAnimatedScene(archive::ArchiveSystem& system, Mesh& mesh, engine3d::AnimatedCamera& scene,
+                       std::string_view meshFileName, std::string_view keyFileName);
 
 }  // namespace marovel::assets

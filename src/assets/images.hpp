@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace marovel::archive {
+struct ArchiveSystem;
+}
+
 namespace marovel::assets {
 
 inline constexpr std::size_t kTgaHeaderBytes = 18;
@@ -55,6 +59,21 @@ const ImageSpec* findImageSpec(std::string_view fileName);
 std::vector<std::uint8_t> padBlock(std::span<const std::uint8_t> found, std::string_view fileName,
                                    std::size_t offset, std::size_t layoutBytes);
 
+// Reads layoutBytes of the file name from byte offset on through the archive layer: what the file
+// holds, then zeros. A missing or short file gives a warning on stderr naming the file, the size
+// expected and the size found, and never a shorter block. For the status animation, the backdrops
+// and every other fixed-layout block.
+std::vector<std::uint8_t> loadPadded(archive::ArchiveSystem& system, std::string_view name,
+                                     std::size_t layoutBytes, std::size_t offset = 0);
+
+// Reads one image by its table entry: a whole-file image keeps all its bytes, padded with zeros up
+// to its layout; a ".tga" image keeps exactly its pixel bytes after the 18-byte header.
+std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, const ImageSpec& spec);
+
+// Reads the image fileName by its table entry (an empty block, with a warning, for a name the
+// table does not know).
+std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, std::string_view fileName);
+
 // The sphere texture of scene E and its warp maps (one float per viewport pixel, row-major).
 struct SphereTexture {
   std::vector<std::uint8_t> texels;  // 256 x 256 pixels of 32 bits
@@ -64,5 +83,8 @@ struct SphereTexture {
 
 // Fills warpMapV and warpMapU (long double arithmetic, every stored value a float).
 void buildWarpMaps(SphereTexture& sphere);
+
+// Reads "sphereb.tga" (pixels after the 18-byte header) into texels and builds both warp maps.
+void loadSphereTexture(archive::ArchiveSystem& system, SphereTexture& sphere);
 
 }  // namespace marovel::assets

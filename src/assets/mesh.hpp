@@ -10,6 +10,10 @@
 
 #include "engine3d/math.hpp"
 
+namespace marovel::archive {
+struct ArchiveSystem;
+}
+
 namespace marovel::assets {
 
 using engine3d::ProjectedVertex;
@@ -46,5 +50,9 @@ struct Mesh {
 // naming fileName) when a count is negative or larger than the file holds, a face index is outside
 // the vertices, or there are more than 32,767 vertices. Bytes after the last face are ignored.
 bool parseMesh(Mesh& mesh, std::span<const std::uint8_t> bytes, std::string_view fileName);
+
+// Loads the mesh file fileName through the archive layer into mesh (new arrays owned by mesh).
+// A file that cannot be opened or breaks the format leaves an empty mesh and a message on stderr.
+bool loadMesh(archive::ArchiveSystem& system, Mesh& mesh, std::string_view fileName);
 
 }  // namespace marovel::assets
