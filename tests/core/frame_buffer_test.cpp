@@ -1,0 +1,140 @@
+// Pixel operations over frame buffers, and the two multiplication tables.
+#include "core/frame_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/tables.hpp"
+
+namespace marovel::core {
+namespace {
+
+std::unique_ptr<FrameBuffer> filledFrame(std::uint32_t value) {
+  auto frame = std::make_unique<FrameBuffer>();
+  for (auto& p : frame->pixels) p = value;
+  return frame;
+}
+
+TEST(PixelOperations, CountZeroChangesNothing) {
+  std::uint32_t pixels[4] = {1, 2, 3, 4};
+  clearPixels(pixels, 0);
+  fillPixels(pixels, 0, 9);
+  copyPixels(pixels + 2, pixels, 0);
+  EXPECT_EQ(pixels[0], 1u);
+  EXPECT_EQ(pixels[3], 4u);
+}
+
+TEST(PixelOperations, ClearFillAndCopyTouchExactlyCountPixels) {
+  std::uint32_t pixels[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  clearPixels(pixels + 1, 2);
+  fillPixels(pixels + 3, 2, 0x00ABCDEFu);
+  const std::uint32_t source[2] = {7, 8};
+  copyPixels(source, pixels + 5, 2);
+  const std::uint32_t expected[8] = {1, 0, 0, 0x00ABCDEFu, 0x00ABCDEFu, 7, 8, 1};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pixels[i], expected[i]) << i;
+}
+
+struct BlendCase {
+  std::uint32_t factor;
+  std::uint8_t source, band, expected;
+};
+
+class BlendViewportCase : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(BlendViewportCase, MixesEveryByteOfTheBand) {
+  const BlendCase c = GetParam();
+  auto frame = filledFrame(0x01010101u * c.band);
+  std::vector<std::uint8_t> source(kBandBytes, c.source);
+  blendViewport(source.data(), *frame, c.factor);
+  for (std::size_t k = 0; k < kBandBytes; k += 997)
+    ASSERT_EQ(frame->bandBytes()[k], c.expected) << "byte " << k;
+  EXPECT_EQ(frame->bandBytes()[kBandBytes - 1], c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, BlendViewportCase,
+                         ::testing::Values(BlendCase{0, 255, 17, 17}, BlendCase{0, 0, 200, 200},
+                                           BlendCase{255, 255, 0, 254}, BlendCase{255, 0, 255, 0},
+                                           BlendCase{128, 200, 100, 150},
+                                           BlendCase{128, 100, 200, 150},
+                                           BlendCase{256, 37, 200, 37}));
+
+TEST(BlendViewport, NeverWritesOutsideTheBand) {
+  auto frame = filledFrame(0x11223344u);
+  std::vector<std::uint8_t> source(kBandBytes, 0xEE);
+  blendViewport(source.data(), *frame, 200);
+  for (std::size_t i = 0; i < kBandOffsetPixels; ++i) ASSERT_EQ(frame->pixels[i], 0x11223344u);
+  for (std::size_t i = kBandOffsetPixels + kBandPixels; i < kFramePixels; ++i)
+    ASSERT_EQ(frame->pixels[i], 0x11223344u);
+  EXPECT_NE(frame->band()[0], 0x11223344u);
+}
+
+// The vector form against the byte-at-a-time reference, over varied bytes and every factor
+// shape callers use, plus out-of-range factors where only the low bits of the sum survive.
+TEST(BlendViewport, FastFormMatchesReferenceByteForByte) {
+  std::vector<std::uint8_t> source(kBandBytes);
+  auto a = std::make_unique<FrameBuffer>();
+  auto b = std::make_unique<FrameBuffer>();
+  std::uint32_t x = 12345;
+  for (auto& s : source) s = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t i = 0; i < kFramePixels; ++i) a->pixels[i] = (x = x * 1103515245u + 12345u);
+  for (std::uint32_t factor : {0u, 1u, 31u, 127u, 128u, 129u, 250u, 255u, 256u, 300u, 70000u,
+                               0xFFFFFFFFu}) {
+    *b = *a;
+    blendViewport(source.data(), *a, factor);
+    blendViewportReference(source.data(), *b, factor);
+    ASSERT_EQ(std::memcmp(a->pixels, b->pixels, kFrameBytes), 0) << "factor " << factor;
+  }
+}
+
+struct SaturateCase {
+  std::uint32_t pixel, amount, expected;
+};
+
+class AddPixelSaturatedCase : public ::testing::TestWithParam<SaturateCase> {};
+
+TEST_P(AddPixelSaturatedCase, ClampsColourBytesAndKeepsSpare) {
+  const SaturateCase c = GetParam();
+  auto frame = filledFrame(0);
+  frame->pixels[100 * kFrameWidth + 7] = c.pixel;
+  addPixelSaturated(*frame, 7, 100, c.amount);
+  EXPECT_EQ(frame->pixels[100 * kFrameWidth + 7], c.expected);
+  EXPECT_EQ(frame->pixels[100 * kFrameWidth + 8], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, AddPixelSaturatedCase,
+    ::testing::Values(SaturateCase{0x00646464u, 200, 0x00FFFFFFu},   // 100 + 200 stores 255, not 44
+                      SaturateCase{0xAB102030u, 16, 0xAB203040u},    // spare byte untouched
+                      SaturateCase{0x7F00FF10u, 0, 0x7F00FF10u},
+                      SaturateCase{0x00010203u, 1000, 0x00FFFFFFu}));
+
+struct TableCase {
+  std::uint32_t i, j, expected;
+};
+
+TEST(ShadeTable, CornerValues) {
+  auto table = std::make_unique<ShadeTable>();
+  buildShadeTable(*table);
+  for (const TableCase c : {TableCase{255, 255, 255}, TableCase{254, 255, 254}, TableCase{1, 254, 0},
+                            TableCase{128, 128, 64}, TableCase{254, 254, 253}, TableCase{0, 77, 0},
+                            TableCase{255, 77, 77}, TableCase{77, 0, 0}})
+    EXPECT_EQ(table->at(c.i, c.j), c.expected) << c.i << "," << c.j;
+  for (std::uint32_t i = 0; i < 256; i += 5)
+    for (std::uint32_t j = 0; j < 256; j += 3) ASSERT_EQ(table->at(i, j), table->at(j, i));
+  EXPECT_EQ(sharedShadeTable().at(254, 254), 253);
+}
+
+TEST(MulTable, CornerValues) {
+  auto table = std::make_unique<MulTable>();
+  buildMulTable(*table);
+  for (const TableCase c : {TableCase{255, 255, 254}, TableCase{255, 128, 127}, TableCase{128, 2, 1},
+                            TableCase{255, 1, 0}, TableCase{0, 255, 0}})
+    EXPECT_EQ(table->at(c.i, c.j), c.expected) << c.i << "," << c.j;
+  EXPECT_EQ(sharedMulTable().at(255, 255), 254u);
+}
+
+}  // namespace
+}  // namespace marovel::core
