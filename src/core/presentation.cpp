@@ -7,6 +7,13 @@ std::int32_t overlayTime(Presentation& p) {
   return static_cast<std::int32_t>(clockTicks(p.clock, 10) - 600u);
 }
 
+SceneEntryPoints::SceneEntryPoints() : overlay(drawOverlay) {}
+
+void drawOverlay(Presentation& p) {
+  // NOTE: the status overlay unit is not in yet; its drawStatusOverlay(screenFrame, t) goes here.
+  (void)overlayTime(p);
+}
+
 std::uint32_t readMusicLevel(Presentation& p) { return p.music->readMusicLevel(); }
 
 }  // namespace marovel::core

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/archive_system.hpp"
 #include "assets/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
@@ -19,7 +20,10 @@
 #include "core/random.hpp"
 #include "core/seams.hpp"
 #include "engine3d/camera.hpp"
+#include "effects/level_meter.hpp"
+#include "engine3d/clip.hpp"
 #include "scenes/scene_state.hpp"
+#include "scenes/scenes.hpp"
 
 namespace marovel::core {
 
@@ -36,11 +40,8 @@ struct RingRecord {
   std::int32_t angle = 0;
 };
 
-// One point of a scene C outline shape.
-struct ShapePoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-};
+// One point of a scene C outline shape (the scenes' own outline point type).
+using ShapePoint = scenes::OutlinePoint;
 
 // A slot whose owning unit has not landed its type yet; replaced member by member as they do.
 struct PendingSlot {};
@@ -52,6 +53,23 @@ using ImageBlock = std::vector<std::uint8_t>;
 struct AnimatedScene {
   assets::Mesh mesh;
   engine3d::AnimatedCamera camera;
+};
+
+struct Presentation;
+
+// The drawing entry points the main loop's schedule calls. The running program uses the scenes and
+// the status overlay; schedule tests put recorders in their place.
+struct SceneEntryPoints {
+  void (*initSceneE)(Presentation&) = scenes::initSceneE;  // loading step 18
+  void (*sceneA)(Presentation&) = scenes::drawSceneA;
+  void (*sceneB)(Presentation&, FrameBuffer&) = scenes::drawSceneB;
+  void (*sceneC)(Presentation&, FrameBuffer&) = scenes::drawSceneC;
+  void (*sceneD)(Presentation&, FrameBuffer&) = scenes::drawSceneD;
+  void (*sceneE)(Presentation&, FrameBuffer&) = scenes::drawSceneE;
+  void (*sceneF)(Presentation&, FrameBuffer&) = scenes::drawSceneF;
+  void (*sceneG)(Presentation&, FrameBuffer&) = scenes::drawSceneG;
+  void (*overlay)(Presentation&);  // the status overlay the main loop adds after scenes A and C
+  SceneEntryPoints();
 };
 
 struct Presentation {
@@ -99,6 +117,8 @@ struct Presentation {
   // --- shared engine state ---
   DemoClock clock;
   RandomGenerator random;
+  engine3d::ClipRects clipRects;  // LineClip and SpriteClip
+  archive::ArchiveSystem archive;  // the mounted "marovel.yip" and the file layer's state
 
   // --- assets ---
   assets::Mesh taremMesh;                          // "tarem._3d": loaded, never drawn
@@ -122,16 +142,23 @@ struct Presentation {
   PendingSlot flareSwarm;      // "flare128.tga" and seed 303 (scene G)
   PendingSlot spriteSwarm;     // seed 202 (scene A)
   PendingSlot statusOverlay;   // "moo.dat" and the overlay's panel, trail and counters
-  PendingSlot levelMeter;      // level histories and the meter image (scene C)
-  PendingSlot clipRects;       // LineClip and SpriteClip
+
+  // Level histories and the meter image (scene C); allocated by the static initialisation.
+  std::unique_ptr<effects::LevelMeter> levelMeter;
 
   // --- the scenes' own state, kept between passes ---
   scenes::SceneStates scenes;
+
+  // --- what the schedule calls (the real scenes unless a test replaces them) ---
+  SceneEntryPoints sceneEntries;
 };
 
 // The status overlay's time: clockTicks(10) - 600 as a signed number (tenths of a second since the
 // music started, less one minute). Every overlay call takes its t from here.
 std::int32_t overlayTime(Presentation& p);
+
+// Draws the status overlay into screenFrame at overlayTime(p); every scene frame ends with it.
+void drawOverlay(Presentation& p);
 
 // A fresh reading of the music level (scene C records one more per pass for its meter).
 std::uint32_t readMusicLevel(Presentation& p);

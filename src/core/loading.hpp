@@ -1,0 +1,32 @@
+// loading.hpp: the loading sequence and its bar, and scene C's fixed tables.
+// Twenty-nine steps read every mesh, image and animated scene through the archive, build the
+// swarms and the tables and allocate the remaining buffers; each step ends with one bar frame.
+#pragma once
+
+#include <cstdint>
+
+#include "core/presentation.hpp"
+
+namespace marovel::core {
+
+inline constexpr int kLoadingSteps = 29;
+inline constexpr std::uint32_t kLoadingPercentStep = 3;
+
+// Draws the loading bar for `percent` into frame: black, white rows 230 and 250, a white right
+// edge at x 639 over rows 230..250, and a fill of percent * 640 div 100 pixels on rows 230..250.
+void drawLoadingBar(FrameBuffer& frame, std::uint32_t percent);
+
+// Draws the bar at loadingPercent into screenFrame, presents it, and adds 3 to loadingPercent.
+void showLoadingProgress(Presentation& p);
+
+// Allocates bytePlane1..3, fadeFrame, workFrame and spareFrame in that order; workFrame is
+// cleared to zero (loading step 19).
+void allocateLoadingBuffers(Presentation& p);
+
+// Runs loading steps 1..29, each followed by one bar frame.
+void runLoadingSequence(Presentation& p);
+
+// Fills circleShape, squareShape, starShape and the 30 records of ringList; ringCounter ends at 30.
+void fillSceneCTables(Presentation& p);
+
+}  // namespace marovel::core

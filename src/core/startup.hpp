@@ -1,0 +1,45 @@
+// startup.hpp: the program's start-up in its fixed order, and the whole run.
+// The caller (the app, a test or the benchmark) makes the Presentation, allocates screenFrame,
+// creates the presenter and the music source and plugs them in; runPresentation then mounts the
+// archive, loads with the bar, builds scene C's tables, starts the music after a black pause and
+// runs the main loop until the quit path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/presentation.hpp"
+
+namespace marovel::core {
+
+// The exit code of a start-up failure (audio, window, data).
+inline constexpr int kFailureExitCode = 1;
+// The black pause between loading and the music, in milliseconds.
+inline constexpr std::uint32_t kBlackPauseMs = 1500;
+// The output rate the music is opened with.
+inline constexpr int kMusicFrequency = 44100;
+
+// The display depth the command line asks for: exactly one argument equal to "/32", "/24" or
+// "/16" gives 32, 24 or 16; anything else gives 0 (the desktop's depth). args excludes argv[0].
+int chooseDisplayDepth(const std::vector<std::string>& args);
+
+// Static initialisation of the engine units: the math operation tables, the clip rectangles, the
+// MulTable and the level meter.
+void staticInitialise(Presentation& p);
+
+// Allocates screenFrame (before the window exists).
+void allocateScreenFrame(Presentation& p);
+
+// Mounts "marovel.yip" from the working directory.
+void mountPresentationArchive(Presentation& p);
+
+// Everything after the archive is mounted up to the first main-loop pass: the loading sequence,
+// scene C's tables, the device survey and initMusic, the black frame, the 1.5 s pause, playMusic
+// and clockStart. Returns 0, or kFailureExitCode after showing the music failure.
+int finishStartup(Presentation& p);
+
+// staticInitialise must have run, screenFrame be allocated and the seams plugged in. Mounts,
+// loads, starts the music and runs the main loop; returns the process exit code.
+int runPresentation(Presentation& p);
+
+}  // namespace marovel::core
