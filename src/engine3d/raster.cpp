@@ -1,0 +1,195 @@
+// raster.cpp: edge walking into the EdgeTable, the flat triangle and the depth-tested quad.
+#include "engine3d/raster.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace marovel::engine3d {
+
+namespace {
+
+constexpr std::int32_t kFirstRow = core::kBandTop;     // 60
+constexpr std::int32_t kLastRow = core::kBandEnd - 1;  // 419
+constexpr std::int32_t kLastColumn = core::kFrameWidth - 1;
+constexpr std::uint32_t kSpareMask = 0xFF000000u;
+constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
+
+inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+void resetEdges(EdgeTable& edges) {
+  std::fill(edges.left, edges.left + core::kFrameHeight, kNoLeft);
+  std::fill(edges.right, edges.right + core::kFrameHeight, kNoRight);
+  edges.minRow = core::kFrameHeight;
+  edges.maxRow = -1;
+}
+
+// The walk of one edge. Only the rows 60..419 of the edge are visited: the others would be skipped
+// one by one, and an edge reaching far off screen would otherwise cost a pass per skipped row.
+template <bool kWithDepth>
+void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
+  ScreenVertex top = p, bottom = q;
+  if (q.y < p.y) std::swap(top, bottom);
+  edges.minRow = std::min(edges.minRow, top.y);
+  edges.maxRow = std::max(edges.maxRow, bottom.y);
+  const std::int32_t dy = wrapSub(bottom.y, top.y);
+  if (dy <= 0) return;  // horizontal (or wrapped past 2^31 rows, where no row is entered either)
+  const std::int64_t dx = wrapSub(bottom.x, top.x);
+  const std::int64_t dz = wrapSub(bottom.z, top.z);
+  const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - top.y);
+  const std::int64_t last = std::min<std::int64_t>(dy - 1, std::int64_t{kLastRow} - top.y);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::size_t row = static_cast<std::size_t>(top.y + i);
+    const std::int32_t x = wrapAdd(static_cast<std::int32_t>(dx * i / dy), top.x);
+    if constexpr (kWithDepth) {
+      const std::int32_t z = wrapAdd(static_cast<std::int32_t>(dz * i / dy), top.z);
+      if (x < edges.left[row]) {
+        edges.left[row] = x;
+        edges.leftDepth[row] = z;
+      }
+      if (x > edges.right[row]) {
+        edges.right[row] = x;
+        edges.rightDepth[row] = z;
+      }
+    } else {
+      if (x < edges.left[row]) edges.left[row] = x;
+      if (x > edges.right[row]) edges.right[row] = x;
+    }
+  }
+}
+
+// One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
+inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z,
+                       std::uint32_t colour) {
+  if (*depth > z) {
+    *pixel = (*pixel & kSpareMask) | colour;
+    *depth = z;
+  }
+}
+
+// The span from l to r (clipped, l < r) with z = zl + ((zr - zl) * (x - l)) div (r - l), products
+// 32-bit, division truncating: one division per pixel.
+void depthSpanReference(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
+                        std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
+  const std::int32_t w = r - l;
+  const std::int32_t dz = wrapSub(zr, zl);
+  for (std::int32_t x = l; x <= r; ++x) {
+    const std::int32_t z = wrapAdd(zl, wrapMul(dz, x - l) / w);
+    depthPixel(pixels + x, depths + x, static_cast<std::uint32_t>(z), colour);
+  }
+}
+
+// The same span with the quotient stepped instead of divided. Exact while |zr - zl| * (r - l)
+// fits in 31 bits (then no product wraps and every quotient is floor(|dz| k / w) with dz's sign);
+// wider spans take the reference path.
+void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
+                   std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
+  const std::int32_t w = r - l;
+  const std::int64_t dz = wrapSub(zr, zl);
+  const std::int64_t magnitude = dz < 0 ? -dz : dz;
+  if (magnitude * w > INT32_MAX) {
+    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
+    return;
+  }
+  const std::uint32_t qStep = static_cast<std::uint32_t>(magnitude / w);
+  const std::uint32_t rStep = static_cast<std::uint32_t>(magnitude % w);
+  const std::uint32_t width = static_cast<std::uint32_t>(w);
+  // z = zl + sign * q, in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
+  const std::uint32_t base = static_cast<std::uint32_t>(zl);
+  const bool negative = dz < 0;
+  std::uint32_t q = 0, rem = 0;
+  std::uint32_t* p = pixels + l;
+  std::uint32_t* d = depths + l;
+  for (std::int32_t k = 0; k <= w; ++k) {
+    const std::uint32_t z = negative ? base - q : base + q;
+    depthPixel(p + k, d + k, z, colour);
+    q += qStep;
+    rem += rStep;
+    if (rem >= width) {
+      rem -= width;
+      ++q;
+    }
+  }
+}
+
+using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t, std::uint32_t);
+
+template <DepthSpan kSpan>
+void fillQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+              ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
+  // floor(v / 65536) of a 32-bit value is exactly the arithmetic shift.
+  for (ScreenVertex* v : {&a, &b, &c, &d}) {
+    v->x >>= 16;
+    v->y >>= 16;
+  }
+  resetEdges(edges);
+  walkEdge<true>(edges, a, b);
+  walkEdge<true>(edges, b, c);
+  walkEdge<true>(edges, a, d);
+  walkEdge<true>(edges, d, c);
+  const std::int32_t maxRow = std::min(edges.maxRow, kLastRow);
+  const std::int32_t minRow = std::max(edges.minRow, kFirstRow);
+  if (maxRow < minRow) return;
+  const std::uint32_t paint = colour & kColourMask;
+  for (std::int32_t row = minRow; row <= maxRow; ++row) {
+    std::int32_t l = edges.left[row], r = edges.right[row];
+    std::int32_t zl = edges.leftDepth[row], zr = edges.rightDepth[row];
+    if (r <= l) continue;  // a single pixel (or nothing) is not drawn
+    if (l < 0) {
+      zl = wrapAdd(zl, wrapMul(wrapSub(zr, zl), -l) / (r - l));
+      l = 0;
+    }
+    if (r > kLastColumn) {
+      zr = wrapAdd(zl, wrapMul(wrapSub(zr, zl), kLastColumn - l) / (r - l));
+      r = kLastColumn;
+    }
+    if (r <= l) continue;
+    kSpan(frame.row(row), depth.depth + static_cast<std::size_t>(row) * core::kFrameWidth, l, r, zl,
+          zr, paint);
+  }
+}
+
+}  // namespace
+
+void scanEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) { walkEdge<false>(edges, p, q); }
+
+void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q) { walkEdge<true>(edges, p, q); }
+
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                  ScreenVertex c, std::uint32_t colour) {
+  resetEdges(edges);
+  walkEdge<false>(edges, a, b);
+  walkEdge<false>(edges, a, c);
+  walkEdge<false>(edges, b, c);
+  const std::int32_t maxRow = std::min(edges.maxRow, kLastRow);
+  const std::int32_t minRow = std::max(edges.minRow, kFirstRow);
+  const std::uint32_t paint = colour & kColourMask;
+  // Each row from its clamped left to its clamped right end, inclusive; spare bytes kept.
+  for (std::int32_t row = minRow; row <= maxRow; ++row) {
+    const std::int32_t l = std::max(edges.left[row], 0);
+    const std::int32_t r = std::min(edges.right[row], kLastColumn);
+    std::uint32_t* p = frame.row(row);
+    for (std::int32_t x = l; x <= r; ++x) p[x] = (p[x] & kSpareMask) | paint;
+  }
+}
+
+void fillDepthQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+                   ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
+  fillQuad<depthSpanFast>(frame, depth, edges, a, b, c, d, colour);
+}
+
+void fillDepthQuadReference(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges,
+                            ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
+                            std::uint32_t colour) {
+  fillQuad<depthSpanReference>(frame, depth, edges, a, b, c, d, colour);
+}
+
+}  // namespace marovel::engine3d

@@ -1,0 +1,58 @@
+// raster.hpp: the two flat-colour polygon fillers. Every edge is walked once, row by row, into the
+// EdgeTable (leftmost and rightmost x of each row, and for the depth filler the depth at both ends);
+// then each touched row is filled from its left to its right end. Only rows 60..419 and columns
+// 0..639 are ever written, and never a spare byte.
+#pragma once
+
+#include <cstdint>
+
+#include "core/frame_buffer.hpp"
+#include "engine3d/clip.hpp"
+#include "engine3d/math.hpp"
+
+namespace marovel::engine3d {
+
+// x, y, z, spare as four signed 32-bit integers: pixels for fillTriangle (z ignored), 16.16 screen
+// positions and camera-space z * 256 for fillDepthQuad. A ProjectedVertex whose x and y the caller
+// turned into screen positions is passed as it is.
+using ScreenVertex = ProjectedVertex;
+
+inline constexpr std::int32_t kNoLeft = core::kFrameWidth;  // 640: no x entered for the row
+inline constexpr std::int32_t kNoRight = -1;
+
+// The scan-line table both fillers rebuild on every call. Depth columns keep values from earlier
+// calls in rows the current polygon does not reach; they are never read there.
+struct EdgeTable {
+  std::int32_t left[core::kFrameHeight];
+  std::int32_t right[core::kFrameHeight];
+  std::int32_t leftDepth[core::kFrameHeight];
+  std::int32_t rightDepth[core::kFrameHeight];
+  std::int32_t minRow = core::kFrameHeight;
+  std::int32_t maxRow = -1;
+};
+
+// Enters the edge p-q into left and right (its bottom row is left out). Rows outside 60..419 are
+// skipped. 64-bit products, division truncating toward zero.
+void scanEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
+
+// scanEdge that also enters the depth at each x into leftDepth and rightDepth.
+void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
+
+// Fills the triangle a-b-c (pixel coordinates, any winding) with colour 0x00RRGGBB: rows from the
+// top vertex's row up to, not including, the bottom vertex's row, each from left to right end.
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                  ScreenVertex c, std::uint32_t colour);
+
+// Fills the convex quadrilateral a-b-c-d (16.16 positions) where it is nearer than the depth
+// buffer, which it updates. A row whose span is a single pixel is not drawn; spans cut at the
+// borders keep the depth they would have had uncut.
+void fillDepthQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+                   ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
+
+// fillDepthQuad with one division per pixel, as the depth span is defined; the reference the fast
+// span is tested against.
+void fillDepthQuadReference(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges,
+                            ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
+                            std::uint32_t colour);
+
+}  // namespace marovel::engine3d

@@ -1,0 +1,56 @@
+// solid_mesh.hpp: the morphing, flat-shaded solid object. morphMesh blends two meshes' vertices,
+// rotateProjectMesh rotates, scales and projects them with a fixed perspective (eye 1000 units in
+// front, focal length 900, y not flipped), and drawSolidMesh paints the faces back to front
+// (sorted by depth, no depth buffer), skipping faces that run counter-clockwise on screen, each
+// shaded by its depth and outlined additively. The sort table and the filler's edge table live in
+// SolidMeshTables, sized once for kMaxSortedFaces faces.
+#pragma once
+
+#include <cstdint>
+
+#include "assets/mesh.hpp"
+#include "core/frame_buffer.hpp"
+#include "engine3d/clip.hpp"
+#include "engine3d/raster.hpp"
+
+namespace marovel::engine3d {
+
+inline constexpr std::int32_t kMaxSortedFaces = 4000;
+
+// The depth sort table (face index and its key, the sum of its three depths) and the filler's
+// scratch. overflowReported remembers that a mesh with too many faces was reported once.
+struct SolidMeshTables {
+  std::int32_t faceOrder[kMaxSortedFaces];
+  float faceDepth[kMaxSortedFaces];
+  EdgeTable edges;
+  bool overflowReported = false;
+};
+
+// target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (long double, stored as
+// float), t in 0..127. Only the vertices all three meshes have are written.
+void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
+
+// Rotates the mesh's vertices by the three angles (degrees; yaw, pitch, roll of the camera
+// rotation), scales and projects them: cameraVertices get screen x, y (pixels, unrounded) and the
+// rotated depth before scaling.
+void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                       std::int32_t centreX, std::int32_t centreY, float scale);
+
+// Sorts positions lo..hi of the sort table by faceDepth, largest first, moving faceOrder along
+// (a recursive quicksort; equal keys end in no particular order).
+void sortFacesByDepth(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi);
+
+// Paints the mesh's faces (read from cameraVertices) deepest first as depth-shaded flat triangles
+// with additive outlines clipped to lineClip. A mesh with more than kMaxSortedFaces faces draws
+// its first kMaxSortedFaces and says so once on stderr.
+void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
+                   const ClipRect& lineClip);
+
+// The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
+// kept within 0..255.
+std::int32_t faceShade(std::int32_t depthSum);
+
+// The colour of a shade: red round(shade * 0.7), green round(shade * 0.9), blue shade.
+std::uint32_t faceColour(std::int32_t shade);
+
+}  // namespace marovel::engine3d

@@ -1,0 +1,137 @@
+// swarm.cpp: the flare and sprite swarms' set-up, reshaping and drawing.
+#include "engine3d/swarm.hpp"
+
+#include <cmath>
+
+#include "archive/file_access.hpp"
+#include "assets/images.hpp"
+#include "core/exact.hpp"
+#include "effects/sprites.hpp"
+#include "engine3d/sprite_scale.hpp"
+
+namespace marovel::engine3d {
+
+namespace {
+
+constexpr std::uint8_t kFlareDarkening = 16;
+constexpr long double kFlareCentre = 210.0L;
+
+void makePointMesh(assets::Mesh& mesh, int count) {
+  mesh.vertexCount = count;
+  mesh.faceCount = 0;
+  mesh.vertices.assign(static_cast<std::size_t>(count), Vector3{});
+  mesh.cameraVertices.assign(static_cast<std::size_t>(count), Vector3{});
+  mesh.projectedVertices.assign(static_cast<std::size_t>(count), ProjectedVertex{});
+  mesh.faces.clear();
+}
+
+void placeCamera(Camera& camera, float roll) {
+  vectorSet(camera.position, 10.0f, 0.0f, -500.0f);
+  vectorZero(camera.target);
+  camera.fieldOfView = 120.0f;
+  camera.roll = roll;
+  computeCamera(camera);
+}
+
+// Eight keys, x then y then z of each, every coordinate randomBelow(range) - range / 2.
+void drawKeys(KeyRing& keys, core::RandomGenerator& random, std::int32_t range) {
+  for (Vector3& key : keys.keys) {
+    key.x = static_cast<float>(core::randomBelow(random, range) - range / 2);
+    key.y = static_cast<float>(core::randomBelow(random, range) - range / 2);
+    key.z = static_cast<float>(core::randomBelow(random, range) - range / 2);
+  }
+}
+
+// 4 / (z / distance)^2 in long double.
+inline long double depthFactor(float z, float distance) {
+  const long double q = static_cast<long double>(z) / distance;
+  return 4.0L / (q * q);
+}
+
+}  // namespace
+
+std::int32_t flareSize(float z, float distance) { return core::floorToInt(depthFactor(z, distance)); }
+
+void setUpFlareSwarm(FlareSwarm& swarm, std::span<const std::uint8_t> fileBytes) {
+  swarm.texture = assets::padBlock(fileBytes, kFlareTextureName, assets::kTgaHeaderBytes, kFlareTextureBytes);
+  for (std::size_t k = 0; k < swarm.texture.size(); ++k) {
+    if (k % 4 == 3) continue;  // the spare byte stays
+    const std::uint8_t b = swarm.texture[k];
+    swarm.texture[k] = static_cast<std::uint8_t>(b > kFlareDarkening ? b - kFlareDarkening : 0);
+  }
+  makePointMesh(swarm.points, kFlarePoints);
+  placeCamera(swarm.camera, 204.0f);
+  swarm.ready = true;
+}
+
+void reshapeFlareSwarm(FlareSwarm& swarm, core::RandomGenerator& random) {
+  // The seed of the next call comes from the sequence this one starts, so every call gives a new
+  // swarm and the series of shapes is fixed (the first starts from 303).
+  random.randomSeed = static_cast<std::uint32_t>(swarm.flareSeed);
+  swarm.flareSeed = core::randomBelow(random, 65536);
+  drawKeys(swarm.keys, random, 128);
+  sampleKeyRing(swarm.keys, kFlarePoints / 8, swarm.points.vertices.data());
+}
+
+void updateFlareSwarm(FlareSwarm& swarm, core::RandomGenerator& random, archive::ArchiveSystem& archive) {
+  if (!swarm.ready) {
+    const archive::WholeFile file = archive::loadWholeFile(archive, kFlareTextureName);
+    setUpFlareSwarm(swarm, file.bytes);
+  }
+  reshapeFlareSwarm(swarm, random);
+}
+
+void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm,
+                    float time, std::int32_t intensity) {
+  if (!swarm.ready) return;
+  const long double angle = static_cast<long double>(time) * 0.005L;
+  vectorSet(swarm.camera.position, static_cast<float>(std::cos(angle) * 140.0L),
+            static_cast<float>(std::sin(angle) * 140.0L), 30.0f);
+  computeCamera(swarm.camera);
+  projectMesh(swarm.points, swarm.camera);
+  const Camera& camera = swarm.camera;
+  for (const Vector3& p : swarm.points.cameraVertices) {
+    if (!(p.z > 1.0f)) continue;
+    const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
+    const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
+    const std::int32_t size = flareSize(p.z, camera.distance);
+    drawScaledSprite(frame, shade, swarm.texture.data(), core::floorToInt(sx + kFlareCentre),
+                     core::floorToInt(sy + kFlareCentre), kFlareSide, kFlareSide, size, size, intensity);
+  }
+}
+
+void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random) {
+  random.randomSeed = kSpriteSeed;
+  drawKeys(swarm.keys, random, 200);
+  makePointMesh(swarm.points, kSpritePoints);
+  sampleKeyRing(swarm.keys, kSpritePoints / 8, swarm.points.vertices.data());
+  placeCamera(swarm.camera, 0.0f);
+}
+
+void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
+                     const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
+                     const ClipRect& spriteClip) {
+  if (swarm.points.cameraVertices.size() < static_cast<std::size_t>(kSpritePoints)) return;
+  const long double t = time;
+  vectorSet(swarm.camera.position, static_cast<float>(std::cos(t * 0.01L) * 80.0L),
+            static_cast<float>(std::sin(t * 0.02L) * 80.0L), 40.0f);
+  computeCamera(swarm.camera);
+  projectMesh(swarm.points, swarm.camera);
+  const Camera& camera = swarm.camera;
+  for (int i = 0; i < kSpritePoints; ++i) {
+    const Vector3& p = swarm.points.cameraVertices[static_cast<std::size_t>(i)];
+    if (!(p.z > 1.0f)) continue;
+    const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
+    const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
+    // Capped before the conversion so a brightness past 2^31 cannot become the integer indefinite.
+    const long double brightness = depthFactor(p.z, camera.distance) * intensity;
+    std::int32_t v = brightness >= 255.0L ? 255 : core::floorToInt(brightness);
+    if (v < 0) v = 0;  // a negative brightness would index the blit's table out of bounds
+    const std::int32_t x = core::roundHalfEven(sx) + 320 - kSwarmSpriteSide / 2;
+    const std::int32_t y = core::roundHalfEven(sy) + 240 - kSwarmSpriteSide / 2;
+    effects::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
+                                sprites[i % 3], frame, spriteClip);
+  }
+}
+
+}  // namespace marovel::engine3d

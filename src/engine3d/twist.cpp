@@ -1,0 +1,89 @@
+// twist.cpp: loading, twisting and drawing the emblem of scene G.
+#include "engine3d/twist.hpp"
+
+#include <cmath>
+
+#include "archive/file_access.hpp"
+#include "core/exact.hpp"
+#include "effects/sprites.hpp"
+#include "engine3d/glow.hpp"
+
+namespace marovel::engine3d {
+
+namespace {
+
+constexpr long double kPictureScale = 0.1L;  // the object is drawn at a tenth of the projection
+
+void loadMeshFile(assets::Mesh& mesh, archive::ArchiveSystem& archive, const char* name) {
+  const archive::WholeFile file = archive::loadWholeFile(archive, name);
+  assets::parseMesh(mesh, file.bytes, name);
+}
+
+// Clamped brightness 255 - z * 128 / distance, as a float.
+inline float endIntensity(float z, float distance) {
+  long double i = 255.0L - static_cast<long double>(z) * 128.0L / distance;
+  if (i > 255.0L) i = 255.0L;
+  if (i < 0.0L) i = 0.0L;
+  return static_cast<float>(i);
+}
+
+}  // namespace
+
+void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive) {
+  loadMeshFile(object.rest, archive, kTwistMeshName);
+  loadMeshFile(object.twisted, archive, kTwistMeshName);
+  setUpTwistObject(object);
+}
+
+void setUpTwistObject(TwistObject& object) {
+  vectorSet(object.camera.position, 0.0f, -130.0f, 40.0f);
+  vectorZero(object.camera.target);
+  object.camera.fieldOfView = 60.0f;
+  object.camera.roll = 30.0f;
+  for (Vector3& v : object.rest.vertices) {
+    const long double x = v.x, y = v.y, z = v.z;
+    v.w = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+  }
+  computeCamera(object.camera);
+}
+
+void twistObject(TwistObject& object, float a, float b) {
+  const std::size_t count = std::min(object.rest.vertices.size(), object.twisted.vertices.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vector3& r = object.rest.vertices[i];
+    Vector3& t = object.twisted.vertices[i];
+    const float angle = static_cast<float>(static_cast<long double>(b) * r.w + a);
+    const long double c = std::cos(static_cast<long double>(angle));
+    const long double s = std::sin(static_cast<long double>(angle));
+    t.x = static_cast<float>(c * r.x - s * r.y);
+    t.y = static_cast<float>(s * r.x + c * r.y);
+  }
+}
+
+void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObject& object,
+                     const core::ShadeTable& shade, float a, float b) {
+  twistObject(object, a, b);
+  assets::Mesh& mesh = object.twisted;
+  projectMesh(mesh, object.camera);
+  const Camera& camera = object.camera;
+  const std::size_t faceCount = std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const assets::MeshFace& face = mesh.faces[f];
+    if (!(face.flags & assets::kEdgeAB)) continue;  // the other two edges are never drawn
+    const Vector3& pa = mesh.cameraVertices[static_cast<std::size_t>(face.a)];
+    const Vector3& pb = mesh.cameraVertices[static_cast<std::size_t>(face.b)];
+    if (!(pa.z > 1.0f && pb.z > 1.0f)) continue;  // no near clipping here
+    const float xA = static_cast<float>(pa.x * kPictureScale * camera.scaleX / pa.z + kTwistCentreX);
+    const float yA = static_cast<float>(kTwistCentreY - pa.y * kPictureScale * camera.scaleY / pa.z);
+    const float xB = static_cast<float>(pb.x * kPictureScale * camera.scaleX / pb.z + kTwistCentreX);
+    const float yB = static_cast<float>(kTwistCentreY - pb.y * kPictureScale * camera.scaleY / pb.z);
+    const float iA = endIntensity(pa.z, camera.distance);
+    const float iB = endIntensity(pb.z, camera.distance);
+    drawAlphaGlowLine(mask, shade, core::floorToInt(xA * 65536.0L), core::floorToInt(yA * 65536.0L),
+                      core::floorToInt(iA * 256.0L), core::floorToInt(xB * 65536.0L),
+                      core::floorToInt(yB * 65536.0L), core::floorToInt(iB * 256.0L));
+  }
+  effects::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
+}
+
+}  // namespace marovel::engine3d

@@ -1,0 +1,44 @@
+// twist.hpp: the twisted emblem of scene G. Two loads of one mesh: rest keeps the loaded shape
+// with each vertex's distance from the origin in w; twisted is rewritten every frame, turned about
+// the z axis by an angle that grows with that distance. Its a-b edges are drawn as glow into the
+// spare bytes of a mask buffer, which is then blended into a fixed rectangle of the frame.
+#pragma once
+
+#include "archive/archive_system.hpp"
+#include "assets/mesh.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/tables.hpp"
+#include "engine3d/camera.hpp"
+
+namespace marovel::engine3d {
+
+inline constexpr const char* kTwistMeshName = "radioact.s3d";
+// The rectangle the object is blended into, and the picture's centre.
+inline constexpr int kTwistRectX = 350, kTwistRectY = 258, kTwistRectW = 140, kTwistRectH = 128;
+inline constexpr long double kTwistCentreX = 410.0L, kTwistCentreY = 295.0L;
+
+// The object: its rest and twisted meshes and its fixed camera.
+struct TwistObject {
+  assets::Mesh rest;
+  assets::Mesh twisted;
+  Camera camera{};
+};
+
+// Loads "radioact.s3d" twice through the archive and sets the object up (loading, after the
+// archive is mounted).
+void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive);
+
+// The set-up after the two loads: each rest vertex's w := its distance from the origin; the camera
+// at (0, -130, 40) looking at the origin, field of view 60, roll 30.
+void setUpTwistObject(TwistObject& object);
+
+// twisted[i] := rest[i] turned about z by the float angle b * rest[i].w + a (radians); z is kept.
+void twistObject(TwistObject& object, float a, float b);
+
+// Twists the object, projects it and draws its a-b edges (both ends in front of z = 1) into the
+// mask's spare bytes around (410, 295), then blends the mask into frame over x 350..489,
+// y 258..385. The caller prepares the mask (colours to show, spare bytes cleared of old lines).
+void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObject& object,
+                     const core::ShadeTable& shade, float a, float b);
+
+}  // namespace marovel::engine3d

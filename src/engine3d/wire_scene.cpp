@@ -1,0 +1,85 @@
+// wire_scene.cpp: the animated wire scenes' camera placement, face walk and edge drawing.
+#include "engine3d/wire_scene.hpp"
+
+#include <algorithm>
+
+#include "core/exact.hpp"
+#include "engine3d/curves.hpp"
+
+namespace marovel::engine3d {
+
+namespace {
+
+constexpr long double kFadePerUnit = 96.0L;
+// 32,767 pixels in 24.8: projected ends at or beyond this drop the edge.
+constexpr std::int32_t kProjectedLimit = 8388352;
+constexpr std::int32_t kCentreX = 320 * kFixOne;
+constexpr std::int32_t kCentreY = 240 * kFixOne;
+
+inline std::int32_t wrap(std::int64_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+inline glow8_t fadeIntensity(glow8_t maxIntensity, float z) {
+  const std::int32_t i = core::floorToInt(static_cast<long double>(maxIntensity) - z * kFadePerUnit);
+  return std::clamp(i, 0, std::max(maxIntensity, 0));
+}
+
+// The point of the edge from far end b to near end a at depth 1.01, scaled by the projection
+// scales without a division by its depth.
+inline void cutAtNearPlane(ProjectedVertex& out, const Vector3& a, const Vector3& b, const Camera& camera) {
+  const long double s = (static_cast<long double>(b.z) - kNearCut) / (static_cast<long double>(b.z) - a.z);
+  out.x = core::floorToInt(((static_cast<long double>(a.x) - b.x) * s + b.x) *
+                           (static_cast<long double>(camera.scaleX) * 256.0L));
+  out.y = core::floorToInt(((static_cast<long double>(a.y) - b.y) * s + b.y) *
+                           (static_cast<long double>(camera.scaleY) * 256.0L));
+  out.z = 256;
+}
+
+inline bool beyondLimit(std::int32_t v) { return v >= kProjectedLimit || v <= -kProjectedLimit; }
+
+}  // namespace
+
+void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
+                  const Camera& camera, std::int32_t ia, std::int32_t ib, glow8_t maxIntensity) {
+  const Vector3& a = mesh.cameraVertices[static_cast<std::size_t>(ia)];
+  const Vector3& b = mesh.cameraVertices[static_cast<std::size_t>(ib)];
+  if (a.z <= kNearPlane && b.z <= kNearPlane) return;
+  if (a.z >= kFarLimit && b.z >= kFarLimit) return;
+  glow8_t iA = fadeIntensity(maxIntensity, a.z);
+  glow8_t iB = fadeIntensity(maxIntensity, b.z);
+  ProjectedVertex& pa = mesh.projectedVertices[static_cast<std::size_t>(ia)];
+  ProjectedVertex& pb = mesh.projectedVertices[static_cast<std::size_t>(ib)];
+  if (a.z <= kNearPlane) {
+    cutAtNearPlane(pa, a, b, camera);
+    iA = maxIntensity;
+  } else if (b.z <= kNearPlane) {
+    cutAtNearPlane(pb, b, a, camera);
+    iB = maxIntensity;
+  }
+  if (beyondLimit(pa.x) || beyondLimit(pa.y) || beyondLimit(pb.x) || beyondLimit(pb.y)) return;
+  // 24.8 offsets around the centre (320, 240), y pointing down, as 16.16 screen positions; the
+  // sums wrap in 32 bits like the fixed-point maths they stand for.
+  drawGlowLine(frame, shade, wrap(std::int64_t{pa.x} * 256 + kCentreX), wrap(kCentreY - std::int64_t{pa.y} * 256),
+               iA, wrap(std::int64_t{pb.x} * 256 + kCentreX), wrap(kCentreY - std::int64_t{pb.y} * 256), iB);
+}
+
+void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade,
+                           assets::Mesh& mesh, AnimatedCamera& scene, float time,
+                           glow8_t maxIntensity) {
+  evaluateCameraTrack(scene.positionTrack, time, scene.camera.position);
+  evaluateCameraTrack(scene.targetTrack, time, scene.camera.target);
+  computeCamera(scene.camera);
+  projectMesh(mesh, scene.camera);
+  const std::size_t faceCount = std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
+  const Vector3* v = mesh.cameraVertices.data();
+  for (std::size_t f = 0; f < faceCount; ++f) {
+    const assets::MeshFace& face = mesh.faces[f];
+    if (!(v[face.a].z > kNearPlane || v[face.b].z > kNearPlane || v[face.c].z > kNearPlane)) continue;
+    if (face.flags & assets::kEdgeAB) drawWireEdge(frame, shade, mesh, scene.camera, face.a, face.b, maxIntensity);
+    if (face.flags & assets::kEdgeBC) drawWireEdge(frame, shade, mesh, scene.camera, face.b, face.c, maxIntensity);
+    if (face.flags & assets::kEdgeCA) drawWireEdge(frame, shade, mesh, scene.camera, face.c, face.a, maxIntensity);
+  }
+}
+
+}  // namespace marovel::engine3d
