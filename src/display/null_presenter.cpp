@@ -1,0 +1,24 @@
+// null_presenter.cpp: the presenter with no screen.
+#include "display/null_presenter.hpp"
+
+#include <cstdio>
+
+namespace marovel::display {
+
+void NullPresenter::blit(const core::FrameBuffer& frame) {
+  ++blits;
+  if (onBlit) onBlit(frame);
+}
+
+bool NullPresenter::pumpMessages(bool&) {
+  ++pumps;
+  return quitAfterPumps != 0 && pumps > quitAfterPumps;
+}
+
+void NullPresenter::done() { doneCalled = true; }
+
+void NullPresenter::showFailure(const char* caption, const char* text) {
+  std::fprintf(stderr, "%s %s\n", caption, text);
+}
+
+}  // namespace marovel::display

@@ -1,0 +1,69 @@
+// sdl_presenter.hpp: the window and the presenter on SDL2, and the event pump.
+// The window is titled "marovel:54 - cold!gearwheelz", resizable, and shows the 640x480 frame
+// scaled to fit with its aspect kept (letterboxed); the cursor is hidden over it. At depth 16 the
+// picture is quantised to 5-6-5 bits before it is shown; at 24 and 32 it is shown unchanged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/frame_buffer.hpp"
+#include "core/seams.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace marovel::display {
+
+inline constexpr const char* kWindowTitle = "marovel:54 - cold!gearwheelz";
+inline constexpr const char* kFailureCaption = "Jajaj!...";
+inline constexpr const char* kRegisterFailure = "FAIL: RegisterClass().";
+inline constexpr const char* kCreateWindowFailure = "FAIL: CreateWindowEx().";
+
+struct DisplayOptions {
+  int depth = 0;             // 32, 24, 16, or 0 for the desktop's depth
+  bool fullscreen = false;   // desktop fullscreen
+  int windowScale = 0;       // initial size N*640 x N*480; 0 picks 2 where the desktop has room
+  bool vsync = true;         // wait for the display's refresh on every blit
+};
+
+// Shows a failure: a message box where a display exists, and always a line on stderr.
+void showFailureMessage(const char* caption, const char* text);
+
+// Quantises a 32-bit pixel to 5-6-5 bits and widens it back (the top bits repeat into the low ones).
+std::uint32_t quantise565(std::uint32_t pixel);
+
+class SdlPresenter final : public core::Presenter {
+ public:
+  // createDisplay: initialises SDL's video, creates the window and the renderer and resolves the
+  // depth. On failure shows "FAIL: RegisterClass()." (video cannot start) or "FAIL:
+  // CreateWindowEx()." (no window or renderer), with SDL's reason on stderr, and returns nothing.
+  static std::unique_ptr<SdlPresenter> create(const DisplayOptions& options);
+  ~SdlPresenter() override;
+
+  void blit(const core::FrameBuffer& frame) override;
+  bool pumpMessages(bool& escapePressed) override;
+  void done() override;
+  void showFailure(const char* caption, const char* text) override;
+
+  // The depth the picture is shown at (the desktop's when 0 was asked for).
+  int depth() const { return depth_; }
+  // Called with the last presented frame when F12 is pressed (optional).
+  std::function<void(const core::FrameBuffer&)> onScreenshot;
+
+ private:
+  SdlPresenter() = default;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int depth_ = 32;
+  bool videoStarted_ = false;
+  const core::FrameBuffer* lastFrame_ = nullptr;
+  std::vector<std::uint32_t> quantised_;  // the 5-6-5 picture, allocated once at depth 16
+};
+
+}  // namespace marovel::display
