@@ -1,0 +1,21 @@
+// bump_map.hpp: offset bump mapping of a byte texture through a byte height plane into the
+// viewport band. Both planes are 640x360 bytes laid out like the band; nothing is kept between
+// calls.
+#pragma once
+
+#include <cstdint>
+
+#include "core/frame_buffer.hpp"
+
+namespace marovel::effects {
+
+// Overwrites the band with the green-tinted bump image (green = s, red = s/2, blue = s/4).
+// Band columns 638-639 and rows 358-359 are never written, nor are pixels whose displaced
+// texture lookup falls outside the plane; spare bytes are left alone.
+void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
+
+// Adds the blue-tinted bump image (d = s/4 to blue, d/2 to red, d/4 to green, each clamped at
+// 255) to what the band already holds; the same pixels as drawBumpMap are touched.
+void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
+
+}  // namespace marovel::effects

@@ -1,0 +1,89 @@
+// mosaic.cpp: block means and the in-place-capable box filter. All sums and divisions are
+// unsigned integer arithmetic.
+#include "effects/mosaic.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace marovel::effects {
+namespace {
+
+constexpr std::size_t kDestStride = 640;  // drawMosaic always writes FrameBuffer rows
+constexpr std::uint32_t kSpareMask = 0xFF000000u;
+
+// Channel sums of one block; every source pixel is read once.
+BlockColour sumBlock(std::size_t stride, const std::uint32_t* first, std::uint32_t bw, std::uint32_t bh) {
+  std::uint32_t blue = 0, green = 0, red = 0;
+  for (std::uint32_t r = 0; r < bh; ++r) {
+    const std::uint32_t* row = first + r * stride;
+    for (std::uint32_t q = 0; q < bw; ++q) {
+      const std::uint32_t p = row[q];
+      blue += p & 0xFF;
+      green += (p >> 8) & 0xFF;
+      red += (p >> 16) & 0xFF;
+    }
+  }
+  return {blue, green, red};
+}
+
+}  // namespace
+
+BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, std::uint32_t bw,
+                         std::uint32_t bh, const std::uint32_t* src) {
+  if (bw == 0 || bh == 0) return {0, 0, 0};
+  const BlockColour sum =
+      sumBlock(w, src + static_cast<std::size_t>(y0) * w + x0, bw, bh);
+  const std::uint32_t count = bw * bh;
+  return {sum.blue / count, sum.green / count, sum.red / count};
+}
+
+void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
+                std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
+  if (bw == 0 || bh == 0) return;
+  const std::uint32_t nx = w / bw, rx = w % bw;
+  const std::uint32_t ny = h / bh, ry = h % bh;
+  const std::uint32_t columns = nx + (rx > 0 ? 1 : 0);
+  const std::uint32_t rows = ny + (ry > 0 ? 1 : 0);
+  std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    const std::uint32_t ch = (i == ny) ? ry : bh;
+    for (std::uint32_t j = 0; j < columns; ++j) {
+      const std::uint32_t cw = (j == nx) ? rx : bw;
+      const BlockColour c = averageBlock(w, j * bw, i * bh, cw, ch, src);
+      const std::uint32_t colour = (c.red << 16) | (c.green << 8) | c.blue;
+      // Paint the block's rectangle; the spare byte of every destination pixel stays.
+      std::uint32_t* out = origin + static_cast<std::size_t>(i) * bh * kDestStride + static_cast<std::size_t>(j) * bw;
+      for (std::uint32_t r = 0; r < ch; ++r, out += kDestStride) {
+        for (std::uint32_t q = 0; q < cw; ++q) out[q] = (out[q] & kSpareMask) | colour;
+      }
+    }
+  }
+}
+
+void blurRect(std::uint32_t w, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+              const std::uint32_t* src, std::uint32_t* dst) {
+  if (x1 - x0 < 10 || y1 - y0 < 8) return;
+  const std::ptrdiff_t stride = w;
+  // In order, one pixel at a time: when src is dst, the sums must see the pixels already written.
+  for (std::int32_t y = y0 + 4; y <= y1 - 4; ++y) {
+    for (std::int32_t x = x0 + 3; x <= x1 - 7; ++x) {
+      std::uint32_t blue = 0, green = 0, red = 0;
+      for (std::int32_t ny = y - 1; ny <= y + 1; ++ny) {
+        const std::uint32_t* row = src + ny * stride;
+        for (std::int32_t nx = x - 1; nx <= x + 1; ++nx) {
+          const std::uint32_t p = row[nx];
+          blue += p & 0xFF;
+          green += (p >> 8) & 0xFF;
+          red += (p >> 16) & 0xFF;
+        }
+      }
+      blue = std::min<std::uint32_t>(255, blue >> 3);
+      green = std::min<std::uint32_t>(255, green >> 3);
+      red = std::min<std::uint32_t>(255, red >> 3);
+      std::uint32_t& out = dst[y * stride + x];
+      out = (out & kSpareMask) | (red << 16) | (green << 8) | blue;
+    }
+  }
+}
+
+}  // namespace marovel::effects

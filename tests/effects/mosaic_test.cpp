@@ -1,0 +1,199 @@
+// Block means, the mosaic's block grid and the box filter's values, rectangle and in-place smear.
+#include "effects/mosaic.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "core/frame_buffer.hpp"
+
+namespace marovel::effects {
+namespace {
+
+using core::FrameBuffer;
+
+// A 640x360 source whose colour bytes vary from pixel to pixel (and whose spare bytes are junk).
+std::vector<std::uint32_t> patternImage() {
+  std::vector<std::uint32_t> image(core::kBandPixels);
+  for (std::uint32_t k = 0; k < image.size(); ++k) {
+    const std::uint32_t x = k % 640, y = k / 640;
+    image[k] = ((x * 13 + y) & 0xFF) << 16 | ((x + y * 7) & 0xFF) << 8 | ((x * y) & 0xFF) | 0x5A000000u;
+  }
+  return image;
+}
+
+std::unique_ptr<FrameBuffer> filledFrame(std::uint32_t value) {
+  auto frame = std::make_unique<FrameBuffer>();
+  for (auto& p : frame->pixels) p = value;
+  return frame;
+}
+
+// Mean colour of one rectangle of an image with the given row stride, summed the long way.
+std::uint32_t meanColour(const std::vector<std::uint32_t>& image, int stride, int x0, int y0, int w, int h) {
+  std::uint64_t sum[3] = {0, 0, 0};
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += (image[y * stride + x] >> (8 * c)) & 0xFF;
+  const std::uint64_t n = static_cast<std::uint64_t>(w) * h;
+  return static_cast<std::uint32_t>((sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n));
+}
+
+TEST(AverageBlock, TruncatesEachChannelMean) {
+  const std::uint32_t pixels[4] = {0x00010203u, 0x00020304u, 0xFF000000u, 0x00000001u};
+  const BlockColour c = averageBlock(2, 0, 0, 2, 2, pixels);
+  EXPECT_EQ(c.blue, (3u + 4 + 0 + 1) / 4);
+  EXPECT_EQ(c.green, (2u + 3) / 4);
+  EXPECT_EQ(c.red, (1u + 2) / 4);
+}
+
+TEST(AverageBlock, ZeroSizedBlockReadsNothing) {
+  const BlockColour c = averageBlock(640, 0, 0, 0, 5, nullptr);
+  EXPECT_EQ(c.blue + c.green + c.red, 0u);
+}
+
+TEST(Mosaic, BlockSizeOneCopiesColoursAndKeepsSpareBytes) {
+  const auto src = patternImage();
+  auto frame = filledFrame(0xC3000000u);
+  drawMosaic(640, 360, 1, 1, 0, 0, src.data(), frame->band());
+  for (std::size_t k = 0; k < core::kBandPixels; ++k)
+    ASSERT_EQ(frame->band()[k], (src[k] & 0x00FFFFFFu) | 0xC3000000u) << k;
+}
+
+struct GridCase {
+  std::uint32_t w, h, bw, bh;
+  std::vector<int> columnWidths;
+  std::vector<int> rowHeights;
+};
+
+class MosaicGrid : public ::testing::TestWithParam<GridCase> {};
+
+// Each expected block is one colour, the mean of its source block; every block edge shows.
+TEST_P(MosaicGrid, PaintsEachBlockWithItsMean) {
+  const GridCase& c = GetParam();
+  const auto src = patternImage();
+  auto frame = filledFrame(0x11000000u);
+  drawMosaic(c.w, c.h, c.bw, c.bh, 0, 0, src.data(), frame->band());
+  EXPECT_EQ(std::accumulate(c.columnWidths.begin(), c.columnWidths.end(), 0u), c.w);
+  EXPECT_EQ(std::accumulate(c.rowHeights.begin(), c.rowHeights.end(), 0u), c.h);
+  int y0 = 0;
+  for (int bh : c.rowHeights) {
+    int x0 = 0;
+    for (int bw : c.columnWidths) {
+      const std::uint32_t expected = meanColour(src, static_cast<int>(c.w), x0, y0, bw, bh) | 0x11000000u;
+      for (int y = y0; y < y0 + bh; ++y)
+        for (int x = x0; x < x0 + bw; ++x)
+          ASSERT_EQ(frame->band()[y * 640 + x], expected) << "x " << x << " y " << y;
+      x0 += bw;
+    }
+    y0 += bh;
+  }
+}
+
+std::vector<int> repeat(int count, int value, std::vector<int> tail = {}) {
+  std::vector<int> v(count, value);
+  v.insert(v.end(), tail.begin(), tail.end());
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MosaicGrid,
+    ::testing::Values(
+        // 33: 19 columns of 33 and one of 13; 10 rows of 33 and one of 30.
+        GridCase{640, 360, 33, 33, repeat(19, 33, {13}), repeat(10, 33, {30})},
+        GridCase{640, 360, 9, 9, repeat(71, 9, {1}), repeat(40, 9)},
+        GridCase{640, 360, 64, 5, repeat(10, 64), repeat(72, 5)},
+        // A block larger than the area covers it whole.
+        GridCase{640, 360, 1000, 1000, {640}, {360}},
+        GridCase{100, 50, 33, 1000, repeat(3, 33, {1}), {50}}));
+
+TEST(Mosaic, WritesAtTheDestinationOffset) {
+  const auto src = patternImage();
+  auto frame = filledFrame(0x77000000u);
+  drawMosaic(64, 32, 8, 8, 100, 80, src.data(), frame->pixels);
+  for (int y = 0; y < core::kFrameHeight; ++y)
+    for (int x = 0; x < core::kFrameWidth; ++x) {
+      const bool inside = x >= 100 && x < 164 && y >= 80 && y < 112;
+      if (!inside) ASSERT_EQ(frame->pixels[y * 640 + x], 0x77000000u);
+    }
+  // The source is read with its own stride (64 here), not the frame's.
+  std::vector<std::uint32_t> narrow(src.begin(), src.begin() + 64 * 32);
+  std::uint64_t sum = 0;
+  for (int k = 0; k < 64; ++k) sum += narrow[(k / 8) * 64 + k % 8] & 0xFF;
+  EXPECT_EQ(frame->pixels[80 * 640 + 100] & 0xFF, sum / 64);
+}
+
+TEST(Mosaic, ZeroBlockSizeTouchesNothing) {
+  drawMosaic(640, 360, 0, 9, 0, 0, nullptr, nullptr);
+  drawMosaic(640, 360, 9, 0, 0, 0, nullptr, nullptr);
+}
+
+struct UniformCase {
+  std::uint8_t value;
+  std::uint8_t expected;
+};
+
+class BlurUniform : public ::testing::TestWithParam<UniformCase> {};
+
+TEST_P(BlurUniform, NineNeighboursOverEightClamped) {
+  const UniformCase& c = GetParam();
+  const std::uint32_t grey = 0x42000000u | c.value * 0x010101u;
+  auto src = filledFrame(grey);
+  auto dst = filledFrame(0x99000000u);
+  blurRect(640, 8, 312, 117, 388, src->pixels, dst->pixels);
+  EXPECT_EQ(dst->pixels[350 * 640 + 60], 0x99000000u | c.expected * 0x010101u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BlurUniform,
+                         ::testing::Values(UniformCase{200, 225}, UniformCase{255, 255},
+                                           UniformCase{0, 0}, UniformCase{8, 9}));
+
+TEST(Blur, InPlaceChangesExactlyItsRectangle) {
+  auto frame = filledFrame(0x80646464u);
+  blurRect(640, 8, 312, 117, 388, frame->pixels, frame->pixels);
+  for (int y = 0; y < core::kFrameHeight; ++y)
+    for (int x = 0; x < core::kFrameWidth; ++x) {
+      const std::uint32_t p = frame->pixels[y * 640 + x];
+      const bool inside = x >= 11 && x <= 110 && y >= 316 && y <= 384;
+      if (inside) ASSERT_NE(p, 0x80646464u) << "x " << x << " y " << y;
+      else ASSERT_EQ(p, 0x80646464u) << "x " << x << " y " << y;
+      ASSERT_EQ(p >> 24, 0x80u);
+    }
+}
+
+// In place, replaced pixels feed later sums: a bright dot smears right and down.
+TEST(Blur, InPlaceCarriesBrightnessRightAndDown) {
+  auto separate = filledFrame(0);
+  separate->pixels[330 * 640 + 20] = 0x00FFFFFFu;
+  auto inPlace = filledFrame(0);
+  inPlace->pixels[330 * 640 + 20] = 0x00FFFFFFu;
+  auto out = filledFrame(0);
+  blurRect(640, 8, 312, 117, 388, separate->pixels, out->pixels);
+  blurRect(640, 8, 312, 117, 388, inPlace->pixels, inPlace->pixels);
+  EXPECT_EQ(out->pixels[329 * 640 + 19] & 0xFF, 31u);  // 255 / 8
+  EXPECT_EQ(out->pixels[330 * 640 + 22], 0u);
+  EXPECT_EQ(out->pixels[333 * 640 + 20], 0u);
+  EXPECT_EQ(inPlace->pixels[329 * 640 + 19] & 0xFF, 31u);
+  EXPECT_NE(inPlace->pixels[330 * 640 + 22], 0u);
+  EXPECT_NE(inPlace->pixels[333 * 640 + 20], 0u);
+  EXPECT_EQ(inPlace->pixels[328 * 640 + 40], 0u);  // rows above the dot stay dark
+}
+
+struct RejectCase {
+  std::int32_t x0, y0, x1, y1;
+};
+
+class BlurRejects : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(BlurRejects, SmallRectanglesTouchNoMemory) {
+  const RejectCase& c = GetParam();
+  blurRect(640, c.x0, c.y0, c.x1, c.y1, nullptr, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, BlurRejects,
+                         ::testing::Values(RejectCase{8, 312, 17, 388}, RejectCase{8, 312, 117, 319},
+                                           RejectCase{100, 300, 0, 400}));
+
+}  // namespace
+}  // namespace marovel::effects
