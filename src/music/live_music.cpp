@@ -1,0 +1,130 @@
+// live_music.cpp: SDL2 audio output, the rendering callback and the heard-position lookup.
+#include "music/live_music.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "archive/file_access.hpp"
+
+namespace marovel::music {
+
+namespace {
+constexpr int kDeviceFrames = 1024;  // about 23 ms per device buffer at 44.1 kHz
+constexpr int kBytesPerFrame = 2 * static_cast<int>(sizeof(float));
+}  // namespace
+
+std::int64_t steadyMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+LiveMusic::LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int audioOffsetMs)
+    : files_(files), sleeper_(sleeper), offsetUs_(std::int64_t{audioOffsetMs} * 1000) {}
+
+LiveMusic::~LiveMusic() { closeDevice(); }
+
+int LiveMusic::surveyAudioDevices() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SdlDeviceProbe probe;
+  const int count = music::surveyAudioDevices(probe, devices_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return count;
+}
+
+core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "marovel: SDL audio: %s\n", SDL_GetError());
+    return {false, kInitFailure};
+  }
+  audioStarted_ = true;
+  SDL_AudioSpec want{};
+  want.freq = frequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kDeviceFrames;
+  want.callback = audioCallback;
+  want.userdata = this;
+  SDL_AudioSpec got{};
+  // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  if (device_ == 0) {
+    std::fprintf(stderr, "marovel: SDL audio device: %s\n", SDL_GetError());
+    return {false, kInitFailure};
+  }
+  sampleRate_ = got.freq;
+  bufferUs_ = std::int64_t{got.samples} * 1000000 / got.freq;
+
+  // The module's bytes are freed as soon as libopenmpt has taken its copy.
+  {
+    archive::WholeFile file = archive::loadWholeFile(files_, fileName);
+    std::string reason;
+    if (!player_.load(file.bytes, reason)) {
+      std::fprintf(stderr, "marovel: %s: %s\n", fileName, reason.c_str());
+      return {false, kLoadFailure};
+    }
+  }
+  player_.setAmplify(kUnityAmplify);
+  setMusicVolume(kFullVolume);
+  return {};
+}
+
+void LiveMusic::playMusic() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
+  auto* music = static_cast<LiveMusic*>(self);
+  const std::int64_t start = steadyMicros();
+  const std::size_t frames = static_cast<std::size_t>(length / kBytesPerFrame);
+  renderAndPublish(music->player_, music->ring_, reinterpret_cast<float*>(stream), frames,
+                   music->sampleRate_, start + music->bufferUs_ + music->offsetUs_,
+                   music->volume_.load(), music->ended_);
+}
+
+std::uint32_t LiveMusic::readMusicPosition() {
+  const std::int64_t now = steadyMicros();
+  SyncEntry entry;
+  if (!ring_.heardAt(now, entry)) return 0;
+  const std::uint32_t order = entry.position & 0xFFFFu;
+  if (order != lastOrder_) {
+    // Find when this order was first heard: the oldest entry of the run that ends at `entry`.
+    const std::uint64_t count = ring_.published();
+    std::int64_t firstHeard = entry.timeUs;
+    for (std::uint64_t k = 0; k < count && k < SyncRing::kCapacity; ++k) {
+      SyncEntry e;
+      if (!ring_.read(count - 1 - k, e)) break;
+      if (e.timeUs > now) continue;
+      if ((e.position & 0xFFFFu) != order) break;
+      firstHeard = e.timeUs;
+    }
+    const double lateMs = static_cast<double>(now - firstHeard) / 1000.0;
+    ++stats_.changes;
+    stats_.totalLateMs += lateMs;
+    stats_.maxLateMs = std::max(stats_.maxLateMs, lateMs);
+    lastOrder_ = order;
+  }
+  return entry.position;
+}
+
+std::uint32_t LiveMusic::readMusicLevel() {
+  return ring_.levelAt(steadyMicros(), kLevelWindowUs);
+}
+
+void LiveMusic::stopMusic() {
+  fadeOutMusic(*this, sleeper_);
+  closeDevice();
+}
+
+void LiveMusic::closeDevice() {
+  // Closing waits for a running callback, so the module is never freed under it.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  player_.unload();
+  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioStarted_ = false;
+}
+
+}  // namespace marovel::music

@@ -1,0 +1,108 @@
+// module_player.cpp: libopenmpt rendering and the sub-chunk publisher.
+#include "music/module_player.hpp"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace marovel::music {
+
+std::int32_t amplifyToMillibel(int amplify) {
+  const double ratio = static_cast<double>(std::max(amplify, 1)) / kUnityAmplify;
+  return static_cast<std::int32_t>(std::lround(2000.0 * std::log10(ratio)));
+}
+
+std::uint32_t peakToLevel(float peak) {
+  if (!(peak > 0.0f)) return 0;
+  if (peak >= 1.0f) return 255;
+  return static_cast<std::uint32_t>(std::lround(peak * 255.0f));
+}
+
+ModulePlayer::ModulePlayer() = default;
+ModulePlayer::~ModulePlayer() = default;
+
+bool ModulePlayer::load(std::span<const std::uint8_t> bytes, std::string& reason) {
+  unload();
+  if (bytes.empty()) {
+    reason = "no data";
+    return false;
+  }
+  try {
+    std::ostringstream log;  // libopenmpt's loader messages stay quiet
+    std::map<std::string, std::string> ctls{{"play.at_end", "stop"}};
+    module_ = std::make_unique<openmpt::module>(bytes.data(), bytes.size(), log, ctls);
+    module_->set_repeat_count(0);
+    const std::int32_t orders = module_->get_num_orders();
+    endPosition_ = static_cast<std::uint32_t>(std::max<std::int32_t>(orders, kLastOrder + 1)) & 0xFFFFu;
+  } catch (const std::exception& e) {
+    module_.reset();
+    reason = e.what();
+    return false;
+  }
+  return true;
+}
+
+void ModulePlayer::unload() { module_.reset(); }
+
+void ModulePlayer::setAmplify(int amplify) {
+  if (module_)
+    module_->set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
+                              amplifyToMillibel(amplify));
+}
+
+std::size_t ModulePlayer::render(float* stereo, std::size_t frames, int sampleRate) {
+  if (!module_) return 0;
+  return module_->read_interleaved_stereo(sampleRate, frames, stereo);
+}
+
+std::uint32_t ModulePlayer::position() const {
+  if (!module_) return 0;
+  const auto order = static_cast<std::uint32_t>(module_->get_current_order()) & 0xFFFFu;
+  const auto row = static_cast<std::uint32_t>(module_->get_current_row()) & 0xFFFFu;
+  return order | (row << 16);
+}
+
+void ModulePlayer::seekOrder(std::int32_t order) {
+  if (module_) module_->set_position_order_row(order, 0);
+}
+
+double ModulePlayer::durationSeconds() const {
+  return module_ ? module_->get_duration_seconds() : 0.0;
+}
+
+bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames,
+                      int sampleRate, std::int64_t firstHeardUs, int volume, bool& ended) {
+  const float gain = static_cast<float>(std::clamp(volume, 0, kFullVolume)) / kFullVolume;
+  std::size_t done = 0;
+  while (done < frames) {
+    const std::size_t want = std::min(kSubChunkFrames, frames - done);
+    float* out = stereo + 2 * done;
+    std::size_t got = 0;
+    const std::int64_t heardUs =
+        firstHeardUs + static_cast<std::int64_t>(done) * 1000000 / sampleRate;
+    if (!ended) {
+      const std::uint32_t position = player.position();
+      got = player.render(out, want, sampleRate);
+      float peak = 0.0f;
+      for (std::size_t i = 0; i < 2 * got; ++i) {
+        out[i] *= gain;
+        peak = std::max(peak, std::fabs(out[i]));
+      }
+      if (got > 0) ring.publish({heardUs, position, peakToLevel(peak)});
+      if (got < want) {
+        // The song ended inside this sub-chunk: once its last frame is heard, report the end.
+        ended = true;
+        const std::int64_t endUs =
+            firstHeardUs + static_cast<std::int64_t>(done + got) * 1000000 / sampleRate;
+        ring.publish({endUs, player.endPosition(), 0});
+      }
+    }
+    std::fill(out + 2 * got, out + 2 * want, 0.0f);
+    done += want;
+  }
+  return !ended;
+}
+
+}  // namespace marovel::music
