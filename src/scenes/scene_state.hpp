@@ -12,6 +12,8 @@
 #include "engine3d/camera.hpp"
 #include "engine3d/clip.hpp"
 #include "engine3d/math.hpp"
+#include "engine3d/raster.hpp"
+#include "engine3d/solid_mesh.hpp"
 
 namespace marovel::scenes {
 
@@ -35,9 +37,12 @@ struct SceneCState {
   std::uint32_t sceneCFrameCount = 0;
 };
 
-// Scene D: the pass counter of the 16-pass mosaic dissolve.
+// Scene D: the pass counter of the 16-pass mosaic dissolve, and the solid renderer's depth sort
+// table and edge table (scene D is their only user).
 struct SceneDState {
   std::uint32_t sceneDMosaicCount = 0;
+  std::unique_ptr<engine3d::SolidMeshTables> solidTables =
+      std::make_unique<engine3d::SolidMeshTables>();
 };
 
 inline constexpr int kLatticeSide = 8;
@@ -52,6 +57,7 @@ struct SceneEState {
   assets::Mesh latticeMesh;
   engine3d::Camera latticeCamera{};
   std::unique_ptr<engine3d::DepthBuffer> sceneEDepth;
+  std::unique_ptr<engine3d::EdgeTable> edges = std::make_unique<engine3d::EdgeTable>();
 };
 
 struct SceneStates {

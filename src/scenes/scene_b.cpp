@@ -1,0 +1,64 @@
+// scene_b.cpp: a still picture shown through a mosaic whose block size follows the music level,
+// under the "tarem2" wire flight. During order 8 the picture fades in from white in workFrame;
+// afterwards workFrame keeps the state reached at the last pass of order 8.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/clock.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/presentation.hpp"
+#include "core/tables.hpp"
+#include "effects/mosaic.hpp"
+#include "engine3d/wire_scene.hpp"
+#include "scenes/image_view.hpp"
+#include "scenes/scene_detail.hpp"
+#include "scenes/scenes.hpp"
+
+namespace marovel::scenes {
+
+namespace {
+
+constexpr std::uint32_t kFadeOrder = 8;
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;  // all four bytes 255
+constexpr std::uint32_t kMaxFadeFactor = 255;
+constexpr std::uint32_t kKeyTimeOffset = 1099;
+constexpr long double kKeyTimeScale = 0.02L;
+constexpr engine3d::glow8_t kPeakIntensity = 0xBFFF;
+
+}  // namespace
+
+// The mosaic block size for a music level: s = ((level + 13) >> 2) - 3 in unsigned 32-bit
+// arithmetic, cut to a signed 16-bit number; the size is s + 1, taken as unsigned. Levels 0..2
+// give 1 (a copy), 128 gives 33, 255 gives 65; a negative s gives a size larger than the band, so
+// the band shows its mean colour. s = -1 would give 0, which has no meaning as a block size: it
+// is drawn as 1.
+std::uint32_t sceneBBlockSize(std::uint32_t level) {
+  const std::uint32_t s = ((level + 13u) >> 2) - 3u;
+  const auto s16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(s & 0xFFFFu));
+  const auto size = static_cast<std::uint32_t>(static_cast<std::int32_t>(s16) + 1);
+  return size == 0 ? 1u : size;
+}
+
+void drawSceneB(core::Presentation& p, core::FrameBuffer& frame) {
+  core::FrameBuffer& work = *p.workFrame;
+  if (p.musicOrder == kFadeOrder) {
+    // The picture at 4 * row / 256 strength over white. A pattern of more than 64 rows would push
+    // the factor past 255; it holds at 255 there.
+    core::fillPixels(work.band(), core::kBandPixels, kWhite);
+    const std::uint32_t factor = std::min(4u * p.musicRow, kMaxFadeFactor);
+    core::blendViewport(bytesOrBlack(p.marovel2Image, core::kBandBytes), work, factor);
+  }
+
+  const std::uint32_t size = sceneBBlockSize(p.musicLevel);
+  effects::drawMosaic(core::kFrameWidth, core::kBandRows, size, size, 0, 0, work.band(),
+                      frame.band());
+
+  core::drawOverlay(p);
+
+  const float keyTime = static_cast<float>(
+      static_cast<long double>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);
+  engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.tarem2Scene.mesh,
+                                  p.tarem2Scene.camera, keyTime, kPeakIntensity);
+}
+
+}  // namespace marovel::scenes

@@ -1,0 +1,163 @@
+// scene_c.cpp: the ring tunnel in a framed window over a still picture, with the level meter.
+// Thirty eight-point outline rings fly toward the viewer along a winding path; each ring's
+// outline morphs over the music order between a circle, a square and a four-pointed star and sways
+// in rotation. Rings are additive lines with a glowing sprite at every corner, joined to the ring
+// before by tunnel walls. Rings move 88 depth units per pass and are recycled at the far end.
+// Below the window the level meter is drawn and softened by an in-place blur.
+#include <array>
+#include <cstdint>
+
+#include "core/clock.hpp"
+#include "core/exact.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/presentation.hpp"
+#include "effects/level_meter.hpp"
+#include "effects/mosaic.hpp"
+#include "effects/sine_path.hpp"
+#include "effects/sprites.hpp"
+#include "engine3d/glow.hpp"
+#include "scenes/image_view.hpp"
+#include "scenes/scenes.hpp"
+
+namespace marovel::scenes {
+
+namespace {
+
+constexpr engine3d::ClipRect kWindowClip{10, 380, 70, 300};  // the window and its frame lines
+constexpr engine3d::ClipRect kRingClip{11, 379, 71, 299};    // inside the frame lines
+constexpr std::int32_t kFrameStartBrightness = 128;
+constexpr std::int32_t kFrameEndBrightness = 64;
+constexpr std::int32_t kDepthBias = 300;        // z = depth + 300
+constexpr std::int32_t kDepthStep = 88;         // depth units per pass
+constexpr std::int32_t kRecycleDepth = -299;    // a ring nearer than this is recycled
+constexpr std::int32_t kNewRingDepth = 5800;
+constexpr std::int32_t kFocal = 900;
+constexpr std::int32_t kSpriteSize = 64;
+constexpr std::int32_t kSpriteHalf = 32;
+constexpr std::size_t kSpriteBytes = kSpriteSize * kSpriteSize * 4;
+constexpr int kMorphRows = 63;  // row 63 reaches the target outline
+
+using Shape = std::array<core::ShapePoint, core::kShapePoints>;
+
+void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) {
+  for (int k = 0; k < kOutlinePoints; ++k) to[k] = {from[k].x, from[k].y};
+}
+
+// The outline pair of the order (only orders 12..15 set one; others keep the last pair).
+void pickOutlinePair(core::Presentation& p, SceneCState& st) {
+  switch (p.musicOrder) {
+    case 12: copyShape(st.morphFrom, p.circleShape); copyShape(st.morphTo, p.squareShape); break;
+    case 13: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.starShape); break;
+    case 14: copyShape(st.morphFrom, p.starShape); copyShape(st.morphTo, p.squareShape); break;
+    case 15: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.circleShape); break;
+    default: break;
+  }
+}
+
+// Outline of this pass: from + nearest(row * (to - from) / 63), the step held as a float.
+void morphOutlineByRow(SceneCState& st, std::uint32_t row) {
+  for (int k = 0; k < 8; ++k) {
+    const float dx = static_cast<float>(
+        static_cast<long double>(st.morphTo[k].x - st.morphFrom[k].x) / kMorphRows);
+    const float dy = static_cast<float>(
+        static_cast<long double>(st.morphTo[k].y - st.morphFrom[k].y) / kMorphRows);
+    st.morphOutline[k].x =
+        core::roundHalfEven(static_cast<long double>(dx) * row) + st.morphFrom[k].x;
+    st.morphOutline[k].y =
+        core::roundHalfEven(static_cast<long double>(dy) * row) + st.morphFrom[k].y;
+  }
+}
+
+// A phase for the sine paths: the low 16 bits, signed.
+std::int16_t phase(std::uint32_t value) { return static_cast<std::int16_t>(value & 0xFFFFu); }
+
+// Drops ring record 1, moves the others one slot nearer and makes a new far ring 30 from the
+// ring counter's place on the path.
+void recycleRings(core::Presentation& p) {
+  for (int m = 1; m < core::kRingCount; ++m) p.ringList[m - 1] = p.ringList[m];
+  const auto n = static_cast<std::uint32_t>(p.ringCounter);
+  core::RingRecord& r = p.ringList[core::kRingCount - 1];
+  r.depth = kNewRingDepth;
+  r.centreX = effects::sinePathX(phase(10 * n), 1, 30) + 195;
+  r.centreY = effects::sinePathY(phase(10 * n), 1, 30) + 185;
+  r.angle = effects::sinePathY(phase(2 * n), 2, 180);
+  p.ringCounter = static_cast<std::int32_t>(n + 1);
+}
+
+void drawRings(core::Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
+  const engine3d::ClipRect& lineClip = p.clipRects.lineClip;
+  const std::int32_t sway = effects::sineScreenX(phase(st.sceneCFrameCount), 3, 80);
+  const std::uint8_t* sprite = bytesOrBlack(p.flareTextures[0], kSpriteBytes);
+  for (int i = 0; i < core::kRingCount; ++i) {
+    core::RingRecord& ring = p.ringList[i];
+    const std::int32_t z = ring.depth + kDepthBias;
+    std::int32_t lineBrightness = 255 - (z >> 3);
+    if (lineBrightness < 0) lineBrightness = 0;
+    std::int32_t spriteBrightness = 255 - z / 5;
+    if (spriteBrightness < 0) spriteBrightness = 0;
+
+    for (int k = 0; k < 8; ++k) {
+      const std::int32_t angle = ring.angle + sway;
+      const effects::RotatedPoint r =
+          effects::rotatePoint(st.morphOutline[k].x, st.morphOutline[k].y, angle);
+      OutlinePoint& q = st.ringPoints[k];
+      q.x = (r.x / 11) * kFocal / z + ring.centreX;
+      q.y = (r.y / 17) * kFocal / z + ring.centreY;
+      if (spriteBrightness > 0 && q.x - kSpriteHalf < 379 && q.y - kSpriteHalf < 299) {
+        effects::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
+                                    static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
+                                    p.clipRects.spriteClip);
+      }
+    }
+    for (int k = 0; k < 7; ++k) {
+      engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+                                 lineBrightness, st.ringPoints[k + 1].x, st.ringPoints[k + 1].y,
+                                 lineBrightness);
+    }
+    engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
+                               lineBrightness, st.ringPoints[7].x, st.ringPoints[7].y,
+                               lineBrightness);
+
+    ring.depth -= kDepthStep;
+    // The ring that moves into this slot is neither drawn nor moved in this pass.
+    if (ring.depth < kRecycleDepth) recycleRings(p);
+
+    if (i != 0) {
+      for (int k = 0; k < 8; ++k) {
+        engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+                                   lineBrightness, st.previousRingPoints[k].x,
+                                   st.previousRingPoints[k].y, lineBrightness);
+      }
+    }
+    st.previousRingPoints = st.ringPoints;
+  }
+}
+
+}  // namespace
+
+void drawSceneC(core::Presentation& p, core::FrameBuffer& frame) {
+  SceneCState& st = p.scenes.c;
+  pickOutlinePair(p, st);
+  morphOutlineByRow(st, p.musicRow);
+
+  p.clipRects.spriteClip = kWindowClip;
+  core::copyPixels(pixelsOrBlack(p.hatterImage, core::kBandPixels), frame.band(), core::kBandPixels);
+
+  // The window frame, drawn inside the window clip; the rings then stay inside the frame lines.
+  engine3d::ClipRect& lineClip = p.clipRects.lineClip;
+  lineClip = kWindowClip;
+  engine3d::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
+  engine3d::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
+  engine3d::drawAdditiveLine(frame, lineClip, 380, 300, kFrameStartBrightness, 10, 300, kFrameEndBrightness);
+  engine3d::drawAdditiveLine(frame, lineClip, 10, 300, kFrameStartBrightness, 10, 70, kFrameEndBrightness);
+  lineClip = kRingClip;
+
+  drawRings(p, st, frame);
+
+  effects::recordMusicLevel(*p.levelMeter, core::readMusicLevel(p));
+  effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
+  effects::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
+  ++st.sceneCFrameCount;
+}
+
+}  // namespace marovel::scenes

@@ -1,0 +1,222 @@
+// scene_e.cpp: a spinning, bulging ball of texture behind a pulsing lattice cube.
+// The background is the sphere texture seen through the two warp maps, turned by a growing angle
+// and scrolled (warp.hpp). In front floats an 8x8x8 lattice whose points are pulled toward the
+// centre by how well their directions match four slowly turning vectors. Its layers 1 and 6 are
+// drawn as depth-shaded solid quadrilaterals, its outer faces as a white glowing wire grid that
+// hides behind the solid part; the camera circles the cube. All motion follows the clock.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "core/clock.hpp"
+#include "core/exact.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/presentation.hpp"
+#include "core/tables.hpp"
+#include "effects/sprites.hpp"
+#include "engine3d/camera.hpp"
+#include "engine3d/glow.hpp"
+#include "engine3d/math.hpp"
+#include "engine3d/raster.hpp"
+#include "scenes/image_view.hpp"
+#include "scenes/scenes.hpp"
+#include "scenes/warp.hpp"
+
+namespace marovel::scenes {
+
+namespace {
+
+constexpr std::uint32_t kGlowLayerColour = 0x00FFFFFFu;  // white, fully transparent
+constexpr std::uint32_t kFarDepth = 0x7FFFFFFu;          // the depth band's empty value
+constexpr std::int32_t kScreenCentre = 240 * 65536;      // 16.16 pixel 240 on both axes
+constexpr engine3d::glow8_t kWireIntensity = 65535;
+constexpr std::size_t kTextureBytes = kWarpTextureSide * kWarpTextureSide * 4;
+
+constexpr int latticeIndex(int a, int b, int d) {
+  return a * kLatticeSide * kLatticeSide + b * kLatticeSide + d;
+}
+
+// Rounds a long double value to the float the scene stores.
+float single(long double v) { return static_cast<float>(v); }
+
+// The four direction vectors at angle alpha (every component stored as a float).
+void directionVectors(float alpha, engine3d::Vector3 (&l)[4]) {
+  const long double al = alpha;
+  const float s = single(std::sin(al));
+  const float c = single(std::cos(al));
+  l[0] = {s, c, 0.0f, 0.0f};
+  l[1] = {s, 0.0f, c, 0.0f};
+  l[2] = {s, single(std::sin(1.63L * al) * std::cos(al)), single(std::cos(1.63L * al)), 0.0f};
+  l[3] = {single(std::sin(1.81L * al)), single(std::cos(1.23L * al)),
+          single(std::sin(1.23L * al) * std::cos(1.81L * al)), 0.0f};
+}
+
+// Model vertex of every lattice point: its direction times s * length, with s the sum of its dot
+// products with the four vectors (accumulated in a float, one dot at a time), cut to 0.7 .. 1.
+void deformLattice(SceneEState& st, const engine3d::Vector3 (&l)[4]) {
+  for (int i = 0; i < kLatticePoints; ++i) {
+    const engine3d::Vector3& r = st.latticePoints[i];
+    float s = single(engine3d::vectorDot(r, l[0]));
+    s = single(s + engine3d::vectorDot(r, l[1]));
+    s = single(s + engine3d::vectorDot(r, l[2]));
+    s = single(s + engine3d::vectorDot(r, l[3]));
+    if (s > 1.0f) s = 1.0f;
+    if (s < 0.7f) s = 0.7f;
+    const float scale = single(static_cast<long double>(s) * r.w);
+    engine3d::Vector3& v = st.latticeMesh.vertices[i];
+    v.x = single(static_cast<long double>(r.x) * scale);
+    v.y = single(static_cast<long double>(r.y) * scale);
+    v.z = single(static_cast<long double>(r.z) * scale);
+  }
+}
+
+// The colour of a quadrilateral from the camera-space depths of its first and third corner:
+// floor(255 - z1) + 256 * floor(128 - z3 / 2); nearer faces are bluer and greener.
+std::uint32_t quadColour(float z1, float z3) {
+  const auto blue = static_cast<std::uint32_t>(core::floorToInt(255.0L - z1));
+  const auto green = static_cast<std::uint32_t>(core::floorToInt(128.0L - z3 / 2.0L));
+  return blue + 256u * green;
+}
+
+// The 150 quadrilaterals of the inner cube (layers 1 and 6), depth-tested into sceneEDepth.
+void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
+  const auto& pv = st.latticeMesh.projectedVertices;
+  const auto& cv = st.latticeMesh.cameraVertices;
+  auto quad = [&](int q1, int q2, int q3, int q4) {
+    engine3d::fillDepthQuad(frame, *st.sceneEDepth, *st.edges, pv[q1], pv[q2], pv[q3], pv[q4],
+                            quadColour(cv[q1].z, cv[q3].z));
+  };
+  for (int i = 1; i <= 5; ++i) {
+    for (int j = 1; j <= 5; ++j) {
+      quad(latticeIndex(i, j, 1), latticeIndex(i + 1, j, 1), latticeIndex(i + 1, j + 1, 1),
+           latticeIndex(i, j + 1, 1));
+      quad(latticeIndex(i, j, 6), latticeIndex(i + 1, j, 6), latticeIndex(i + 1, j + 1, 6),
+           latticeIndex(i, j + 1, 6));
+      quad(latticeIndex(i, 1, j), latticeIndex(i + 1, 1, j), latticeIndex(i + 1, 1, j + 1),
+           latticeIndex(i, 1, j + 1));
+      quad(latticeIndex(i, 6, j), latticeIndex(i + 1, 6, j), latticeIndex(i + 1, 6, j + 1),
+           latticeIndex(i, 6, j + 1));
+      quad(latticeIndex(6, i, j), latticeIndex(6, i + 1, j), latticeIndex(6, i + 1, j + 1),
+           latticeIndex(6, i, j + 1));
+      quad(latticeIndex(1, i, j), latticeIndex(1, i + 1, j), latticeIndex(1, i + 1, j + 1),
+           latticeIndex(1, i, j + 1));
+    }
+  }
+}
+
+// The 336 glow segments of the outer faces' grid lines 2..5, into work's spare bytes, each dot only
+// where it is nearer than the solid cube.
+void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTable& shade) {
+  const auto& pv = st.latticeMesh.projectedVertices;
+  auto line = [&](int ia, int ib) {
+    const engine3d::ProjectedVertex& a = pv[ia];
+    const engine3d::ProjectedVertex& b = pv[ib];
+    engine3d::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x,
+                                b.y, b.z, kWireIntensity);
+  };
+  for (int i = 0; i <= 6; ++i) {
+    for (int j = 2; j <= 5; ++j) {
+      line(latticeIndex(i, j, 0), latticeIndex(i + 1, j, 0));
+      line(latticeIndex(i, j, 7), latticeIndex(i + 1, j, 7));
+      line(latticeIndex(0, i, j), latticeIndex(0, i + 1, j));
+      line(latticeIndex(7, i, j), latticeIndex(7, i + 1, j));
+      line(latticeIndex(i, 0, j), latticeIndex(i + 1, 0, j));
+      line(latticeIndex(i, 7, j), latticeIndex(i + 1, 7, j));
+      line(latticeIndex(j, i, 0), latticeIndex(j, i + 1, 0));
+      line(latticeIndex(j, i, 7), latticeIndex(j, i + 1, 7));
+      line(latticeIndex(0, j, i), latticeIndex(0, j, i + 1));
+      line(latticeIndex(7, j, i), latticeIndex(7, j, i + 1));
+      line(latticeIndex(j, 7, i), latticeIndex(j, 7, i + 1));
+      line(latticeIndex(j, 0, i), latticeIndex(j, 0, i + 1));
+    }
+  }
+}
+
+}  // namespace
+
+void initSceneE(core::Presentation& p) {
+  SceneEState& st = p.scenes.e;
+  for (int a = 0; a < kLatticeSide; ++a) {
+    for (int b = 0; b < kLatticeSide; ++b) {
+      for (int d = 0; d < kLatticeSide; ++d) {
+        const auto x = static_cast<float>((2 * a - 7) * 8);
+        const auto y = static_cast<float>((2 * b - 7) * 8);
+        const auto z = static_cast<float>((2 * d - 7) * 8);
+        const long double xl = x, yl = y, zl = z;
+        const float n = single(std::sqrt(xl * xl + yl * yl + zl * zl));
+        st.latticePoints[latticeIndex(a, b, d)] = {single(xl / n), single(yl / n), single(zl / n),
+                                                   n};
+      }
+    }
+  }
+  assets::Mesh& mesh = st.latticeMesh;
+  mesh.vertexCount = kLatticePoints;
+  mesh.faceCount = 0;
+  mesh.vertices.assign(kLatticePoints, engine3d::Vector3{});
+  mesh.cameraVertices.assign(kLatticePoints, engine3d::Vector3{});
+  mesh.projectedVertices.assign(kLatticePoints, engine3d::ProjectedVertex{});
+  mesh.faces.clear();
+
+  engine3d::Camera& camera = st.latticeCamera;
+  engine3d::vectorSet(camera.position, -370.0f, 0.0f, 0.0f);
+  engine3d::vectorZero(camera.target);
+  camera.fieldOfView = 120.0f;
+  camera.roll = 10.0f;
+  engine3d::computeCamera(camera);
+
+  // Zero-filled, so the rows outside the band that the glow line's depth test can reach at the
+  // band's lower edge hold defined values.
+  st.sceneEDepth = std::make_unique<engine3d::DepthBuffer>();
+}
+
+void drawSceneE(core::Presentation& p, core::FrameBuffer& frame) {
+  SceneEState& st = p.scenes.e;
+  if (!st.sceneEDepth) initSceneE(p);  // a record that skipped loading step 18
+  const std::uint32_t t = core::clockTicks(p.clock, 75);
+
+  // Warp background: the texture turns by theta radians and scrolls along its columns by off.
+  const float theta = single(static_cast<long double>(t) * 0.005L);
+  const std::uint32_t off = (t >> 1) % kWarpTextureSide;
+  const bool mapsPresent = p.sphere.warpMapU.size() >= core::kBandPixels &&
+                           p.sphere.warpMapV.size() >= core::kBandPixels;
+  if (mapsPresent) {
+    drawWarp(frame.band(), pixelsOrBlack(p.sphere.texels, kTextureBytes / 4),
+             p.sphere.warpMapU.data(), p.sphere.warpMapV.data(), theta, off);
+  } else {
+    core::clearPixels(frame.band(), core::kBandPixels);
+  }
+
+  core::drawOverlay(p);
+
+  // The lattice cube, phase ph.
+  const float ph = single(static_cast<long double>(t) * 0.5L);
+  core::FrameBuffer& work = *p.workFrame;
+  core::fillPixels(work.band(), core::kBandPixels, kGlowLayerColour);
+
+  engine3d::Vector3 l[4];
+  directionVectors(single(static_cast<long double>(ph) * 0.01L), l);
+  deformLattice(st, l);
+
+  engine3d::Camera& camera = st.latticeCamera;
+  engine3d::vectorSet(camera.position, single(std::cos(0.02L * ph) * -120.0L),
+                      single(std::sin(0.02L * ph) * -70.0L), 60.0f);
+  engine3d::computeCamera(camera);
+  engine3d::projectMesh(st.latticeMesh, camera);
+
+  // 24.8 offsets become 16.16 screen positions around pixel (240, 240); the arithmetic wraps like
+  // the signed 32-bit original.
+  for (engine3d::ProjectedVertex& v : st.latticeMesh.projectedVertices) {
+    v.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) * 256u + kScreenCentre);
+    v.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.y) * 256u + kScreenCentre);
+  }
+
+  std::uint32_t* depthBand = st.sceneEDepth->depth + core::kBandOffsetPixels;
+  std::fill(depthBand, depthBand + core::kBandPixels, kFarDepth);
+
+  drawInnerCube(st, frame);
+  drawOuterGrid(st, work, core::sharedShadeTable());
+  effects::blendAlphaViewport(frame, work);
+}
+
+}  // namespace marovel::scenes
