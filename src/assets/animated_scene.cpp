@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "archive/archive.hpp"
 #include "assets/images.hpp"
 
 namespace marovel::assets {
@@ -19,6 +20,13 @@ void parseKeyFile(engine3d::AnimatedCamera& scene, std::span<const std::uint8_t>
   std::memcpy(&scene.targetTrack, block.data() + kTrackBytes, kTrackBytes);
   scene.camera.fieldOfView = animatedSceneFieldOfView();
   scene.camera.roll = 0.0f;
+}
+
+void loadAnimatedScene(archive::ArchiveSystem& system, Mesh& mesh, engine3d::AnimatedCamera& scene,
+                       std::string_view meshFileName, std::string_view keyFileName) {
+  const archive::WholeFile key = archive::loadWholeFile(system, keyFileName);
+  parseKeyFile(scene, key.bytes, keyFileName);
+  loadMesh(system, mesh, meshFileName);
 }
 
 }  // namespace marovel::assets

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/archive.hpp"
+
 namespace marovel::assets {
 
 const ImageSpec* findImageSpec(std::string_view fileName) {
@@ -25,6 +27,36 @@ std::vector<std::uint8_t> padBlock(std::span<const std::uint8_t> found, std::str
                  static_cast<int>(fileName.size()), fileName.data(), offset + layoutBytes,
                  found.size());
   return block;
+}
+
+std::vector<std::uint8_t> loadPadded(archive::ArchiveSystem& system, std::string_view name,
+                                     std::size_t layoutBytes, std::size_t offset) {
+  const archive::WholeFile file = archive::loadWholeFile(system, name);
+  return padBlock(file.bytes, name, offset, layoutBytes);
+}
+
+std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, const ImageSpec& spec) {
+  if (!spec.readWhole) return loadPadded(system, spec.fileName, spec.layoutBytes, spec.headerBytes);
+  const archive::WholeFile file = archive::loadWholeFile(system, spec.fileName);
+  // A whole-file image keeps every byte it has; only a short one is padded up to its layout.
+  if (file.bytes.size() >= spec.layoutBytes) return file.bytes;
+  return padBlock(file.bytes, spec.fileName, 0, spec.layoutBytes);
+}
+
+std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, std::string_view fileName) {
+  const ImageSpec* spec = findImageSpec(fileName);
+  if (spec == nullptr) {
+    std::fprintf(stderr, "marovel: \"%.*s\" is not a known image\n", static_cast<int>(fileName.size()),
+                 fileName.data());
+    return {};
+  }
+  return loadImage(system, *spec);
+}
+
+void loadSphereTexture(archive::ArchiveSystem& system, SphereTexture& sphere) {
+  // The header is skipped unread; the first texel is the first byte after it.
+  sphere.texels = loadPadded(system, "sphereb.tga", kSphereTextureBytes, kTgaHeaderBytes);
+  buildWarpMaps(sphere);
 }
 
 // Row r, column c of the viewport: v and u measured from row 179.5 and column 199.5 (left of the

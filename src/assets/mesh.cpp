@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "archive/archive.hpp"
+
 namespace marovel::assets {
 
 namespace {
@@ -66,6 +68,17 @@ bool parseMesh(Mesh& mesh, std::span<const std::uint8_t> bytes, std::string_view
   }
   mesh = std::move(loaded);
   return true;
+}
+
+bool loadMesh(archive::ArchiveSystem& system, Mesh& mesh, std::string_view fileName) {
+  const archive::WholeFile file = archive::loadWholeFile(system, fileName);
+  if (file.openError != 0)
+    return reject(mesh, fileName, "cannot be opened (archive code " +
+                                      std::to_string(file.openError) + ")");
+  if (file.readError != 0)
+    return reject(mesh, fileName, "cannot be read (archive code " +
+                                      std::to_string(file.readError) + ")");
+  return parseMesh(mesh, file.bytes, fileName);
 }
 
 }  // namespace marovel::assets

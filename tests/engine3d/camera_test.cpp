@@ -1,0 +1,154 @@
+// Cameras: view matrix and scales, and the projection of mesh vertices.
+#include "engine3d/camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace marovel::engine3d {
+namespace {
+
+Camera lookingAlongZ() {
+  Camera camera{};
+  camera.position = Vector3{0, 0, 0, 0};
+  camera.target = Vector3{0, 0, 10, 0};
+  camera.fieldOfView = 90;
+  camera.roll = 0;
+  computeCamera(camera);
+  return camera;
+}
+
+assets::Mesh meshOf(std::initializer_list<Vector3> vertices) {
+  assets::Mesh mesh;
+  mesh.vertices = vertices;
+  mesh.vertexCount = static_cast<std::int32_t>(mesh.vertices.size());
+  mesh.cameraVertices.resize(mesh.vertices.size());
+  mesh.projectedVertices.assign(mesh.vertices.size(), ProjectedVertex{-7, -7, -7, -7});
+  return mesh;
+}
+
+TEST(Camera, LookingAlongZIsTheIdentityWithFloatPiScales) {
+  const Camera camera = lookingAlongZ();
+  const Matrix34 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  const float* m = &camera.viewMatrix.xx;
+  const float* e = &identity.xx;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m[i] + 0.0f, e[i]) << i;  // +0.0f folds -0 into 0
+  EXPECT_EQ(camera.distance, 10.0f);
+  // tan of 45 degrees with the float pi is 1.0000000437, not 1.
+  EXPECT_NEAR(static_cast<double>(camera.scaleX), 319.99998601, 5e-9);
+  EXPECT_NEAR(static_cast<double>(camera.scaleY), 320.03998601, 5e-9);
+}
+
+TEST(Camera, ProjectsToFloorOfTheExtendedQuotient) {
+  const Camera camera = lookingAlongZ();
+  assets::Mesh mesh = meshOf({Vector3{1, 2, 4, 5}, Vector3{-1, -2, 4, 0}});
+  projectMesh(mesh, camera);
+  EXPECT_EQ(mesh.projectedVertices[0].x, 20479);  // floor of 20479.9991, not 20480
+  EXPECT_EQ(mesh.projectedVertices[0].y, 40965);
+  EXPECT_EQ(mesh.projectedVertices[0].z, 1024);
+  EXPECT_EQ(mesh.projectedVertices[0].spare, -7);
+  EXPECT_EQ(mesh.projectedVertices[1].x, -20480);  // toward minus infinity
+  EXPECT_EQ(mesh.projectedVertices[1].y, -40966);
+  EXPECT_EQ(mesh.cameraVertices[0].w, 0.0f);
+  EXPECT_EQ(mesh.cameraVertices[0].z, 4.0f);
+}
+
+TEST(Camera, NearPlaneAtExactlyOneIsNotProjected) {
+  const Camera camera = lookingAlongZ();
+  assets::Mesh mesh = meshOf({Vector3{1, 1, 1.0f, 0}, Vector3{1, 1, -3, 0},
+                              Vector3{1, 1, std::nextafter(1.0f, 2.0f), 0}});
+  projectMesh(mesh, camera);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(mesh.projectedVertices[i].x, -7) << i;
+    EXPECT_EQ(mesh.projectedVertices[i].z, -7) << i;
+  }
+  EXPECT_EQ(mesh.cameraVertices[1].z, -3.0f);  // camera space is still written
+  EXPECT_EQ(mesh.projectedVertices[2].z, 256);
+}
+
+TEST(Camera, EmptyMeshProjectsNothing) {
+  const Camera camera = lookingAlongZ();
+  assets::Mesh mesh;
+  projectMesh(mesh, camera);
+  EXPECT_TRUE(mesh.projectedVertices.empty());
+}
+
+TEST(Camera, TargetStraightAboveLooksUp) {
+  Camera camera{};
+  camera.position = Vector3{1, 2, 3, 0};
+  camera.target = Vector3{1, 12, 3, 0};
+  camera.fieldOfView = 60;
+  computeCamera(camera);
+  EXPECT_EQ(camera.distance, 10.0f);
+  EXPECT_FLOAT_EQ(camera.viewMatrix.zy, 1.0f);  // the view direction is +y
+  EXPECT_NEAR(camera.viewMatrix.yz, -1.0f, 1e-7);
+  Vector3 r{};
+  transformPoint(r, Vector3{1, 7, 3, 0}, camera.viewMatrix);
+  EXPECT_NEAR(r.z, 5.0f, 1e-6);
+}
+
+TEST(Camera, Roll180TurnsThePictureUpsideDown) {
+  Camera camera{};
+  camera.target = Vector3{0, 0, 1, 0};
+  camera.fieldOfView = 90;
+  camera.roll = 180;
+  computeCamera(camera);
+  EXPECT_NEAR(camera.viewMatrix.xx, -1.0f, 1e-6);
+  EXPECT_NEAR(camera.viewMatrix.yy, -1.0f, 1e-6);
+  EXPECT_EQ(camera.viewMatrix.zz, 1.0f);
+}
+
+// With no viewing direction the camera looks level (pitch 0, yaw 0) instead of failing.
+TEST(Camera, TargetOnThePositionLooksLevel) {
+  Camera camera{};
+  camera.position = Vector3{4, 5, 6, 0};
+  camera.target = camera.position;
+  camera.fieldOfView = 90;
+  computeCamera(camera);
+  EXPECT_EQ(camera.distance, 0.0f);
+  EXPECT_EQ(camera.viewMatrix.xx, 1.0f);
+  EXPECT_EQ(camera.viewMatrix.yy, 1.0f);
+  EXPECT_EQ(camera.viewMatrix.zz, 1.0f);
+  EXPECT_EQ(camera.viewMatrix.xw, -4.0f);
+  EXPECT_EQ(camera.viewMatrix.zw, -6.0f);
+}
+
+// The fast projection against the plain long double form over many cameras and vertices,
+// including values made to land on and next to whole 1/256 steps.
+TEST(Camera, FastProjectionMatchesTheReference) {
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<std::int32_t>(seed >> 8) - (1 << 23)) / 65536.0f;
+  };
+  for (int round = 0; round < 40; ++round) {
+    Camera camera{};
+    camera.position = Vector3{next(), next(), next(), 0};
+    camera.target = Vector3{next(), next(), next(), 0};
+    camera.fieldOfView = round % 4 == 0 ? 90.0f : 20.0f + static_cast<float>(round);
+    camera.roll = next();
+    if (round % 5 == 0) camera.position = Vector3{0, 0, 0, 0}, camera.target = Vector3{0, 0, 10, 0};
+    computeCamera(camera);
+    assets::Mesh fast = meshOf({});
+    for (int i = 0; i < 2000; ++i) {
+      Vector3 v{next(), next(), next(), next()};
+      if (i % 7 == 0) v = Vector3{std::round(v.x / 64), std::round(v.y / 64), std::round(v.z / 64), 0};
+      if (i % 11 == 0) v = Vector3{0, 0, v.z, 0};
+      fast.vertices.push_back(v);
+    }
+    fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size());
+    fast.cameraVertices.resize(fast.vertices.size());
+    fast.projectedVertices.assign(fast.vertices.size(), ProjectedVertex{1, 2, 3, 4});
+    assets::Mesh plain = fast;
+    projectMesh(fast, camera);
+    projectMeshReference(plain, camera);
+    ASSERT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(),
+                          fast.cameraVertices.size() * sizeof(Vector3)), 0) << round;
+    ASSERT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
+                          fast.projectedVertices.size() * sizeof(ProjectedVertex)), 0) << round;
+  }
+}
+
+}  // namespace
+}  // namespace marovel::engine3d
