@@ -1,0 +1,59 @@
+// data_dir.cpp: the data directory search.
+#include "app/data_dir.hpp"
+
+#include <system_error>
+
+namespace marovel::app {
+
+const std::vector<std::string>& presentationFileNames() {
+  static const std::vector<std::string> names = {
+      "marovel.yip", "marovel.mo3", "moo.dat",     "tarem._3d",   "tk1._3d",     "tk2._3d",
+      "tk3._3d",     "tk4._3d",     "tk5._3d",     "tk6._3d",     "tk7._3d",     "back01.tga",
+      "clouds.tga",  "greets.tga",  "radioact.s3d", "flare128.tga", "virtua.s3d", "virtua.key",
+      "tarem2.s3d",  "tarem2.key",  "sphereb.tga", "fm1gb.raw",   "mrvl1gb.raw", "hatter3.32",
+      "bumpmap.raw", "bumptex.raw", "lapp.raw",    "flare1.raw",  "flare2.raw",  "flare3.raw",
+      "marovel2.32"};
+  return names;
+}
+
+bool holdsPresentationData(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return false;
+  for (const std::string& name : presentationFileNames())
+    if (std::filesystem::is_regular_file(dir / name, ec)) return true;
+  return false;
+}
+
+DataDirChoice findDataDirectory(const std::optional<std::string>& asked,
+                                const std::vector<std::filesystem::path>& candidates) {
+  DataDirChoice choice;
+  if (asked) {
+    choice.searched.emplace_back(*asked);
+    if (holdsPresentationData(*asked)) choice.dir = std::filesystem::path(*asked);
+    return choice;
+  }
+  for (const std::filesystem::path& dir : candidates) {
+    choice.searched.push_back(dir);
+    if (holdsPresentationData(dir)) {
+      choice.dir = dir;
+      break;
+    }
+  }
+  return choice;
+}
+
+std::vector<std::filesystem::path> defaultDataCandidates() {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) cwd = ".";
+  return {cwd, MAROVEL_BUILD_DATA_DIR, MAROVEL_INSTALL_DATA_DIR};
+}
+
+std::string describeMissingData(const DataDirChoice& choice) {
+  std::string text = "marovel: no presentation data found (neither marovel.yip nor loose asset files) in:";
+  for (const std::filesystem::path& dir : choice.searched) text += "\n  " + dir.string();
+  text += "\nBuild the default data (make run) or point --data at a directory that holds it.";
+  return text;
+}
+
+}  // namespace marovel::app
