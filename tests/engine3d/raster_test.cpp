@@ -1,0 +1,181 @@
+// The flat triangle and the depth-tested quad: rows, spans, clipping and depths.
+#include "engine3d/raster.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+#include "engine3d/draw_fixture.hpp"
+
+namespace marovel::engine3d {
+namespace {
+
+using testing::blackFrame;
+
+constexpr std::uint32_t kColour = 0x00123456;
+
+ScreenVertex pt(std::int32_t x, std::int32_t y) { return {x, y, 0, 0}; }
+ScreenVertex fx(std::int32_t x, std::int32_t y, std::int32_t z) { return {x * 65536, y * 65536, z, 0}; }
+
+// The first and last column of row y holding colour, or (-1, -1).
+std::pair<int, int> rowSpan(const core::FrameBuffer& frame, int y, std::uint32_t colour = kColour) {
+  int first = -1, last = -1;
+  for (int x = 0; x < 640; ++x)
+    if ((frame.pixels[y * 640 + x] & 0x00FFFFFFu) == colour) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+struct RowCase {
+  int row, first, last;
+};
+
+struct TriangleCase {
+  const char* name;
+  ScreenVertex a, b, c;
+  std::vector<RowCase> rows;
+  int filledRows;
+};
+
+class TriangleRows : public ::testing::TestWithParam<TriangleCase> {};
+
+TEST_P(TriangleRows, FillsFromTopRowToBeforeTheBottomRow) {
+  const TriangleCase& c = GetParam();
+  auto frame = blackFrame();
+  auto edges = std::make_unique<EdgeTable>();
+  fillTriangle(*frame, *edges, c.a, c.b, c.c, kColour);
+  for (const RowCase& r : c.rows) EXPECT_EQ(rowSpan(*frame, r.row), std::make_pair(r.first, r.last)) << r.row;
+  int filled = 0;
+  for (int y = 0; y < 480; ++y) filled += rowSpan(*frame, y).first >= 0;
+  EXPECT_EQ(filled, c.filledRows);
+  for (int x = 0; x < 640; ++x) {
+    EXPECT_EQ(frame->pixels[59 * 640 + x], 0u);
+    EXPECT_EQ(frame->pixels[420 * 640 + x], 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triangles, TriangleRows,
+    ::testing::Values(
+        TriangleCase{"rightAngle", pt(10, 100), pt(20, 100), pt(10, 110),
+                     {{100, 10, 20}, {105, 10, 15}, {109, 10, 11}, {110, -1, -1}, {99, -1, -1}}, 10},
+        TriangleCase{"anyWinding", pt(10, 110), pt(20, 100), pt(10, 100),
+                     {{100, 10, 20}, {109, 10, 11}}, 10},
+        TriangleCase{"oneRow", pt(10, 100), pt(50, 100), pt(90, 100), {{100, -1, -1}}, 0},
+        TriangleCase{"cutAtTheBand", pt(320, 0), pt(-100, 479), pt(800, 479),
+                     {{60, 268, 380}, {419, 0, 639}, {420, -1, -1}}, 360},
+        TriangleCase{"aboveTheBand", pt(10, 0), pt(100, 20), pt(50, 59), {}, 0},
+        TriangleCase{"farOffScreen", pt(320, -1000000000), pt(-1000000000, 1000000000),
+                     pt(1000000000, 1000000000), {{60, 0, 639}, {419, 0, 639}}, 360}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FillTriangle, KeepsTheSpareBytes) {
+  auto frame = blackFrame();
+  for (auto& p : frame->pixels) p = 0xAB000000u;
+  auto edges = std::make_unique<EdgeTable>();
+  fillTriangle(*frame, *edges, pt(10, 100), pt(20, 100), pt(10, 110), kColour);
+  EXPECT_EQ(frame->pixels[100 * 640 + 15], 0xAB000000u | kColour);
+  EXPECT_EQ(frame->pixels[100 * 640 + 21], 0xAB000000u);
+}
+
+TEST(FillDepthQuad, SinglePixelSpansAreNotDrawn) {
+  auto frame = blackFrame();
+  auto depth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  // A quad one pixel wide: every row's span is a single pixel.
+  fillDepthQuad(*frame, *depth, *edges, fx(100, 100, 10), fx(100, 100, 10), fx(100, 110, 10),
+                fx(100, 110, 10), kColour);
+  EXPECT_EQ(testing::litPixels(*frame), 0);
+  // Two pixels wide: rows 100..109 get both pixels.
+  fillDepthQuad(*frame, *depth, *edges, fx(100, 100, 10), fx(101, 100, 10), fx(101, 110, 10),
+                fx(100, 110, 10), kColour);
+  EXPECT_EQ(testing::litPixels(*frame), 20);
+  EXPECT_EQ(depth->depth[105 * 640 + 101], 10u);
+}
+
+TEST(FillDepthQuad, EqualDepthsFailTheTest) {
+  auto frame = blackFrame();
+  auto depth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  fillDepthQuad(*frame, *depth, *edges, fx(50, 80, 1000), fx(150, 80, 1000), fx(150, 180, 5000),
+                fx(50, 180, 5000), kColour);
+  EXPECT_EQ(testing::litPixels(*frame), 101 * 100);  // columns 50..150, rows 80..179
+  EXPECT_EQ(depth->depth[80 * 640 + 60], 1000u);
+  EXPECT_EQ(depth->depth[130 * 640 + 60], 3000u);
+  fillDepthQuad(*frame, *depth, *edges, fx(50, 80, 1000), fx(150, 80, 1000), fx(150, 180, 5000),
+                fx(50, 180, 5000), 0x00FFFFFF);
+  EXPECT_EQ(rowSpan(*frame, 130, 0x00FFFFFF).first, -1);
+}
+
+TEST(FillDepthQuad, TheNearerQuadWinsInEitherOrder) {
+  for (bool nearFirst : {false, true}) {
+    auto frame = blackFrame();
+    auto depth = testing::depthBuffer(16777215);
+    auto edges = std::make_unique<EdgeTable>();
+    auto nearQuad = [&] {
+      fillDepthQuad(*frame, *depth, *edges, fx(100, 100, 500), fx(200, 100, 500), fx(200, 200, 500),
+                    fx(100, 200, 500), 0x0000FF);
+    };
+    auto farQuad = [&] {
+      fillDepthQuad(*frame, *depth, *edges, fx(150, 150, 900), fx(250, 150, 900), fx(250, 250, 900),
+                    fx(150, 250, 900), 0xFF0000);
+    };
+    if (nearFirst) { nearQuad(); farQuad(); } else { farQuad(); nearQuad(); }
+    EXPECT_EQ(frame->pixels[170 * 640 + 170], 0x0000FFu) << nearFirst;
+    EXPECT_EQ(frame->pixels[220 * 640 + 220], 0xFF0000u) << nearFirst;
+  }
+}
+
+TEST(FillDepthQuad, ClippedSpansKeepTheirDepths) {
+  // Rows 100..109 span x = -10 (depth 1000) to x = 650 (depth 7600); unclipped, the depth at x is
+  // 1000 + 6600 (x + 10) / 660 = 1100 + 10 x.
+  auto frame = blackFrame();
+  auto depth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  fillDepthQuad(*frame, *depth, *edges, fx(-10, 100, 1000), fx(650, 100, 7600), fx(650, 110, 7600),
+                fx(-10, 110, 1000), kColour);
+  EXPECT_EQ(depth->depth[105 * 640 + 300], 4100u);
+  for (int x : {0, 1, 2, 100, 333, 638, 639}) EXPECT_EQ(depth->depth[105 * 640 + x], 1100u + 10u * x) << x;
+  EXPECT_EQ(rowSpan(*frame, 105), std::make_pair(0, 639));
+  EXPECT_EQ(rowSpan(*frame, 110).first, -1);
+}
+
+TEST(FillDepthQuad, StaysInsideTheBand) {
+  auto frame = blackFrame();
+  auto depth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  fillDepthQuad(*frame, *depth, *edges, fx(-30000, -30000, 10), fx(30000, -30000, 10),
+                fx(30000, 30000, 10), fx(-30000, 30000, 10), kColour);
+  EXPECT_EQ(testing::litPixels(*frame), 640 * 360);
+  EXPECT_EQ(frame->pixels[59 * 640], 0u);
+  EXPECT_EQ(frame->pixels[420 * 640], 0u);
+}
+
+TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
+  testing::TestRandom random{12345};
+  auto fast = blackFrame();
+  auto plain = blackFrame();
+  auto fastDepth = testing::depthBuffer(16777215);
+  auto plainDepth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  for (int n = 0; n < 3000; ++n) {
+    ScreenVertex v[4];
+    const std::int32_t reach = n % 3 == 0 ? 2000 : 700;
+    const std::int32_t zRange = n % 5 == 0 ? 2000000000 : 70000;
+    for (ScreenVertex& p : v)
+      p = {random.range(-reach, reach) * 65536 + random.range(0, 65535),
+           random.range(-100, 560) * 65536 + random.range(0, 65535), random.range(-zRange, zRange), 0};
+    const std::uint32_t colour = random.next() & 0x00FFFFFF;
+    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+  EXPECT_GT(testing::litPixels(*fast), 10000);
+}
+
+}  // namespace
+}  // namespace marovel::engine3d

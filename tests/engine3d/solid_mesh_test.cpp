@@ -1,0 +1,190 @@
+// The solid object: morphing, rotation and projection, the depth sort, shading and culling.
+#include "engine3d/solid_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine3d/draw_fixture.hpp"
+
+namespace marovel::engine3d {
+namespace {
+
+using testing::blackFrame;
+using testing::byteAt;
+
+assets::Mesh screenMesh(const std::vector<Vector3>& screen, const std::vector<assets::MeshFace>& faces) {
+  assets::Mesh mesh;
+  mesh.vertexCount = static_cast<std::int32_t>(screen.size());
+  mesh.faceCount = static_cast<std::int32_t>(faces.size());
+  mesh.vertices = screen;
+  mesh.cameraVertices = screen;
+  mesh.projectedVertices.resize(screen.size());
+  mesh.faces = faces;
+  return mesh;
+}
+
+struct SortCase {
+  const char* name;
+  std::vector<float> depths;
+};
+
+class DepthSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(DepthSort, PutsTheDeepestFirstAndKeepsOrderAndDepthTogether) {
+  const std::vector<float>& depths = GetParam().depths;
+  auto tables = std::make_unique<SolidMeshTables>();
+  const int n = static_cast<int>(depths.size());
+  for (int i = 0; i < n; ++i) {
+    tables->faceOrder[i] = i;
+    tables->faceDepth[i] = depths[static_cast<std::size_t>(i)];
+  }
+  sortFacesByDepth(*tables, 0, n - 1);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(tables->faceDepth[i], depths[static_cast<std::size_t>(tables->faceOrder[i])]) << i;
+    if (i > 0) EXPECT_GE(tables->faceDepth[i - 1], tables->faceDepth[i]) << i;
+  }
+}
+
+std::vector<float> longList() {
+  std::vector<float> v;
+  testing::TestRandom random{99};
+  for (int i = 0; i < 4000; ++i) v.push_back(static_cast<float>(random.range(-300, 300)) * 0.5f);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DepthSort,
+                         ::testing::Values(SortCase{"three", {5, 1, 3}}, SortCase{"one", {7}},
+                                           SortCase{"equalKeys", {2, 2, 2, 1, 2}},
+                                           SortCase{"ascending", {1, 2, 3, 4, 5, 6, 7, 8}},
+                                           SortCase{"full", longList()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawSolidMesh, PaintsDeepestFirst) {
+  // Three overlapping clockwise faces with depth sums 5, 1 and 3 (faces 0, 1, 2): the nearest (1)
+  // ends on top, the middle one (3) over the deepest.
+  std::vector<Vector3> v;
+  std::vector<assets::MeshFace> faces;
+  const float depth[3] = {5.0f / 3, 1.0f / 3, 1.0f};
+  for (int f = 0; f < 3; ++f) {
+    const float z = depth[f];
+    const int s = 100 + 20 * f;  // face f covers x, y from s to s + 120
+    v.push_back({float(s), float(s), z, 0});
+    v.push_back({float(s + 120), float(s), z, 0});
+    v.push_back({float(s), float(s + 120), z, 0});
+    faces.push_back({3 * f, 3 * f + 1, 3 * f + 2, 0});
+  }
+  assets::Mesh mesh = screenMesh(v, faces);
+  auto frame = blackFrame();
+  auto tables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  EXPECT_EQ(tables->faceOrder[0], 0);
+  EXPECT_EQ(tables->faceOrder[1], 2);
+  EXPECT_EQ(tables->faceOrder[2], 1);
+  // Pixel (150, 150) lies inside all three; it shows the colour of face 1 (depths round to 0).
+  EXPECT_EQ(frame->pixels[150 * 640 + 150] & 0xFFFFFF, faceColour(faceShade(0)));
+}
+
+TEST(DrawSolidMesh, DepthZeroShadesTo128WithQuarterOutlines) {
+  EXPECT_EQ(faceShade(0), 128);
+  EXPECT_EQ(faceColour(128), (90u << 16) | (115u << 8) | 128u);
+  assets::Mesh mesh = screenMesh({{100, 100, 0, 0}, {200, 100, 0, 0}, {100, 200, 0, 0}}, {{0, 1, 2, 0}});
+  auto frame = blackFrame();
+  auto tables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  EXPECT_EQ(frame->pixels[120 * 640 + 120], (90u << 16) | (115u << 8) | 128u);
+  // The top edge is outlined: 32 added to the fill.
+  EXPECT_EQ(byteAt(*frame, 150, 100, 0), 128 + 32);
+  EXPECT_EQ(byteAt(*frame, 150, 100, 1), 115 + 32);
+  EXPECT_EQ(byteAt(*frame, 150, 100, 2), 90 + 32);
+}
+
+struct CullCase {
+  const char* name;
+  std::vector<Vector3> corners;
+  bool drawn;
+};
+
+class FaceCulling : public ::testing::TestWithParam<CullCase> {};
+
+TEST_P(FaceCulling, DrawsOnlyClockwiseFacesWithACornerOnScreen) {
+  assets::Mesh mesh = screenMesh(GetParam().corners, {{0, 1, 2, 0}});
+  auto frame = blackFrame();
+  auto tables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  EXPECT_EQ(testing::litPixels(*frame) > 0, GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FaceCulling,
+    ::testing::Values(CullCase{"clockwise", {{100, 100, 0, 0}, {110, 100, 0, 0}, {100, 110, 0, 0}}, true},
+                      CullCase{"counterClockwise", {{100, 100, 0, 0}, {100, 110, 0, 0}, {110, 100, 0, 0}}, false},
+                      CullCase{"edgeOn", {{100, 100, 0, 0}, {110, 110, 0, 0}, {120, 120, 0, 0}}, false},
+                      CullCase{"allRight", {{640, 100, 0, 0}, {700, 100, 0, 0}, {640, 160, 0, 0}}, false},
+                      CullCase{"twoRight", {{600, 100, 0, 0}, {700, 100, 0, 0}, {640, 160, 0, 0}}, true},
+                      CullCase{"allAbove", {{100, 0, 0, 0}, {200, 0, 0, 0}, {100, 59, 0, 0}}, false},
+                      CullCase{"allBelow", {{100, 420, 0, 0}, {200, 420, 0, 0}, {100, 470, 0, 0}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawSolidMesh, MoreFacesThanTheSortTableDrawsTheFirstOnes) {
+  std::vector<assets::MeshFace> faces(4100, assets::MeshFace{0, 1, 2, 0});
+  faces[4050] = {0, 2, 1, 0};
+  assets::Mesh mesh = screenMesh({{100, 100, 0, 0}, {110, 100, 0, 0}, {100, 110, 0, 0}}, faces);
+  auto frame = blackFrame();
+  auto tables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  EXPECT_TRUE(tables->overflowReported);
+  EXPECT_GT(testing::litPixels(*frame), 0);
+}
+
+TEST(DrawSolidMesh, NoFacesDrawNothing) {
+  assets::Mesh mesh = screenMesh({}, {});
+  auto frame = blackFrame();
+  auto tables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  EXPECT_EQ(testing::litPixels(*frame), 0);
+}
+
+TEST(MorphMesh, BlendsFromTowardTo) {
+  assets::Mesh from = screenMesh({{0, 10, -4, 7}, {1, 2, 3, 0}}, {});
+  assets::Mesh to = screenMesh({{10, 20, 4, 9}, {1, 2, 3, 0}}, {});
+  assets::Mesh target = screenMesh({{5, 5, 5, 42}, {0, 0, 0, 0}}, {});
+  morphMesh(target, from, to, 0);
+  EXPECT_EQ(target.vertices[0].x, 0.0f);
+  EXPECT_EQ(target.vertices[0].y, 10.0f);
+  EXPECT_EQ(target.vertices[0].w, 42.0f);  // w is not blended
+  morphMesh(target, from, to, 64);
+  EXPECT_EQ(target.vertices[0].x, 5.0f);
+  EXPECT_EQ(target.vertices[0].y, 15.0f);
+  EXPECT_EQ(target.vertices[0].z, 0.0f);
+  // A morph target with fewer vertices limits the blend instead of being read past its end.
+  assets::Mesh empty = screenMesh({}, {});
+  morphMesh(target, from, empty, 10);
+  EXPECT_EQ(target.vertices[0].x, 5.0f);
+}
+
+TEST(RotateProjectMesh, ZeroAnglesGiveThePlainPerspective) {
+  assets::Mesh mesh = screenMesh({{100, -50, 200, 0}, {0, 0, 0, 0}, {-30, 40, -500, 0}}, {});
+  rotateProjectMesh(mesh, 0, 0, 0, 320, 240, 1.0f);
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const Vector3& v = mesh.vertices[i];
+    const Vector3& c = mesh.cameraVertices[i];
+    EXPECT_EQ(c.x, static_cast<float>(static_cast<long double>(v.x) * 900 / (v.z + 1000.0L) + 320)) << i;
+    EXPECT_EQ(c.y, static_cast<float>(static_cast<long double>(v.y) * 900 / (v.z + 1000.0L) + 240)) << i;
+    EXPECT_EQ(c.z, v.z) << i;
+  }
+  EXPECT_EQ(mesh.cameraVertices[1].x, 320.0f);
+  EXPECT_EQ(mesh.cameraVertices[2].x, 266.0f);  // -30 * 900 / 500 + 320
+}
+
+TEST(RotateProjectMesh, DepthIsUnscaledAndScreenIsScaled) {
+  assets::Mesh mesh = screenMesh({{10, 0, 0, 0}}, {});
+  rotateProjectMesh(mesh, 0, 0, 90, 0, 0, 2.0f);  // roll 90: x turns into -y
+  EXPECT_NEAR(mesh.cameraVertices[0].y, -18.0f, 1e-4);  // -20 * 900 / 1000
+  EXPECT_NEAR(mesh.cameraVertices[0].x, 0.0f, 1e-4);
+  EXPECT_EQ(mesh.cameraVertices[0].z, 0.0f);
+}
+
+}  // namespace
+}  // namespace marovel::engine3d
