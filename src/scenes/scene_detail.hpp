@@ -12,3 +12,13 @@ std::uint32_t sceneBBlockSize(std::uint32_t level);
 float sceneFKeyTime(std::uint32_t ticks);
 
 }  // namespace marovel::scenes
+
+namespace marovel::scenes {
+
+// Scene G scatters its flare swarm anew on every pass of rows 11, 43, 75, ...
+bool sceneGRebuildsSwarm(std::uint32_t row);
+
+// Scene G's flare brightness at a row: 255 at rows 12 and 44, falling by 8 a row to 7 at 11, 43.
+std::int32_t sceneGFlareBrightness(std::uint32_t row);
+
+}  // namespace marovel::scenes
