@@ -1,0 +1,145 @@
+// raster.hpp: the drawing kit the image generators share. Float planes and colour pictures,
+// hashed lattice noise that can wrap with a period, gear outlines as signed distances, a small
+// seeded generator, and the conversions to the byte layouts the presentation reads.
+// Everything here is a pure function of its arguments: no clock, no global state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace marovel::forge {
+
+// A plane of floats, row-major, usually 0..1.
+struct Plane {
+  int width = 0;
+  int height = 0;
+  std::vector<float> data;
+
+  Plane() = default;
+  Plane(int w, int h, float fill = 0.0f) : width(w), height(h), data(std::size_t(w) * h, fill) {}
+  float& at(int x, int y) { return data[std::size_t(y) * width + x]; }
+  float at(int x, int y) const { return data[std::size_t(y) * width + x]; }
+};
+
+// A linear-light colour, channels usually 0..1.
+struct Colour {
+  float r = 0, g = 0, b = 0;
+};
+
+// A picture of colours, row-major.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Colour> data;
+
+  Picture() = default;
+  Picture(int w, int h, Colour fill = {}) : width(w), height(h), data(std::size_t(w) * h, fill) {}
+  Colour& at(int x, int y) { return data[std::size_t(y) * width + x]; }
+  const Colour& at(int x, int y) const { return data[std::size_t(y) * width + x]; }
+};
+
+// splitmix64: a small seeded generator for placing things.
+struct Rng {
+  std::uint64_t state;
+  explicit Rng(std::uint64_t seed) : state(seed) {}
+  std::uint64_t next();
+  // Uniform in [0, 1).
+  float uniform();
+  // Uniform in [lo, hi).
+  float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
+  // Integer in [0, n).
+  int below(int n);
+};
+
+// Hash of a lattice point and a seed to [0, 1).
+float hash2(int x, int y, std::uint32_t seed);
+
+// Smooth value noise at (x, y); the lattice wraps with periodX / periodY cells when they are > 0.
+float valueNoise(float x, float y, std::uint32_t seed, int periodX = 0, int periodY = 0);
+
+// Fractal sum of octaves of value noise, about 0..1. The cell size of the first octave is `scale`
+// pixels; with wrapWidth / wrapHeight > 0 the result tiles with that period in pixels (the scale
+// must divide it).
+float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth = 0,
+          int wrapHeight = 0, float gain = 0.5f);
+
+// Ridged variant of fbm (sharp crests where the noise crosses its middle), about 0..1.
+float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth = 0,
+             int wrapHeight = 0);
+
+// A gear outline: tips at tipRadius, roots at rootRadius, `teeth` teeth turned by `phase`
+// radians; a bore of boreRadius and, when spokes > 0, windows between hubRadius and rimRadius.
+struct Gear {
+  float cx = 0, cy = 0;
+  float tipRadius = 50, rootRadius = 42;
+  int teeth = 12;
+  float phase = 0;
+  float boreRadius = 0;
+  int spokes = 0;
+  float hubRadius = 0, rimRadius = 0;
+};
+
+// Signed distance in pixels to the gear's solid (negative inside), approximate near the teeth.
+float gearDistance(float x, float y, const Gear& gear);
+
+// Radius of the tooth profile at angle theta (radians).
+float gearRadius(float theta, const Gear& gear);
+
+// Anti-aliased coverage 0..1 from a signed distance (negative inside), edge width `soft` pixels.
+float coverage(float distance, float soft = 1.0f);
+
+float clamp01(float v);
+float smoothstep(float e0, float e1, float x);
+float mix(float a, float b, float t);
+Colour mix(const Colour& a, const Colour& b, float t);
+Colour operator*(const Colour& c, float k);
+Colour operator+(const Colour& a, const Colour& b);
+
+// Box blur of a plane, `radius` pixels, `passes` times (edges clamp; wrapX wraps columns).
+void blur(Plane& plane, int radius, int passes, bool wrapX = false);
+
+// Plane values 0..1 to bytes 0..255 (rounded, clamped).
+std::vector<std::uint8_t> toBytes(const Plane& plane);
+
+// Picture to 32-bit pixels in the presentation's order (blue, green, red, spare), clamped;
+// `spare` fills the fourth byte.
+std::vector<std::uint8_t> toBgra(const Picture& picture, std::uint8_t spare = 0);
+
+// Distance from (px, py) to the segment (x0, y0)-(x1, y1).
+float segmentDistance(float px, float py, float x0, float y0, float x1, float y1);
+
+// Draws an anti-aliased line of the given width into a plane, combining by maximum; with wrapX
+// the columns wrap around the plane's width.
+void drawLine(Plane& plane, float x0, float y0, float x1, float y1, float width, float value,
+              bool wrapX = false);
+
+// Paints a shape given by a signed distance (negative inside) over the box x0..x1, y0..y1 of a
+// picture: each pixel is blended toward shade(x, y, distance) by the shape's coverage.
+template <class Distance, class Shade>
+void paint(Picture& picture, int x0, int y0, int x1, int y1, Distance distance, Shade shade,
+           float soft = 1.0f) {
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 > picture.width - 1) x1 = picture.width - 1;
+  if (y1 > picture.height - 1) y1 = picture.height - 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float fx = x + 0.5f, fy = y + 0.5f;
+      const float d = distance(fx, fy);
+      const float c = coverage(d, soft);
+      if (c <= 0) continue;
+      Colour& dst = picture.at(x, y);
+      dst = mix(dst, shade(fx, fy, d), c);
+    }
+}
+
+// Signed distance to an ellipse (approximate, exact on circles).
+float ellipseDistance(float x, float y, float cx, float cy, float rx, float ry);
+
+// Signed distance to a rounded box centred on (cx, cy) with half sizes hx, hy and corner radius.
+float boxDistance(float x, float y, float cx, float cy, float hx, float hy, float radius = 0);
+
+// An 18-byte uncompressed TGA header (true colour 32-bit, or grey 8-bit), first row on top.
+std::vector<std::uint8_t> tgaHeader(int width, int height, bool grey);
+
+}  // namespace marovel::forge
