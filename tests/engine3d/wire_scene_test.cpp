@@ -1,0 +1,172 @@
+// Keyframed wire scenes: edge flags, the near-plane cut at 1.01 and the far limit.
+#include "engine3d/wire_scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/exact.hpp"
+#include "engine3d/draw_fixture.hpp"
+
+namespace marovel::engine3d {
+namespace {
+
+using testing::blackFrame;
+using testing::byteAt;
+using testing::shadeTable;
+
+// A camera at the origin looking along +z (field of view 90, roll 0), on every track point.
+std::unique_ptr<AnimatedCamera> straightCamera() {
+  auto scene = std::make_unique<AnimatedCamera>();
+  for (int k = 0; k < kTrackPoints; ++k) {
+    scene->positionTrack.points[k] = {0, 0, 0};
+    scene->targetTrack.points[k] = {0, 10, 0};  // the second stored coordinate becomes z
+  }
+  scene->camera.fieldOfView = 90;
+  scene->camera.roll = 0;
+  return scene;
+}
+
+assets::Mesh triangleMesh(std::uint32_t flags, float z) {
+  assets::Mesh mesh;
+  mesh.vertexCount = 3;
+  mesh.faceCount = 1;
+  // At z = 10 these project to (256, 240), (384, 240) and (320, 176).
+  mesh.vertices = {{-2, 0, z, 0}, {2, 0, z, 0}, {0, 2, z, 0}};
+  mesh.cameraVertices.resize(3);
+  mesh.projectedVertices.resize(3);
+  mesh.faces = {{0, 1, 2, flags}};
+  return mesh;
+}
+
+struct FlagCase {
+  const char* name;
+  std::uint32_t flags;
+  bool ab, bc, ca;
+};
+
+class WireEdgeFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(WireEdgeFlags, DrawTheMarkedEdges) {
+  const FlagCase& c = GetParam();
+  auto scene = straightCamera();
+  assets::Mesh mesh = triangleMesh(c.flags, 10);
+  auto frame = blackFrame();
+  drawAnimatedWireScene(*frame, shadeTable(), mesh, *scene, 0.25f, 0xFFFF);
+  // Midpoints of a-b, b-c and c-a on screen.
+  EXPECT_EQ(byteAt(*frame, 320, 240, 0) > 0, c.ab);
+  EXPECT_EQ(byteAt(*frame, 352, 208, 0) > 0, c.bc);
+  EXPECT_EQ(byteAt(*frame, 288, 208, 0) > 0, c.ca);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, WireEdgeFlags,
+                         ::testing::Values(FlagCase{"none", 0, false, false, false},
+                                           FlagCase{"ab", assets::kEdgeAB, true, false, false},
+                                           FlagCase{"bc", assets::kEdgeBC, false, true, false},
+                                           FlagCase{"ca", assets::kEdgeCA, false, false, true},
+                                           FlagCase{"all", 0x07000000u, true, true, true},
+                                           FlagCase{"otherBits", 0x08FFFFFFu, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireScene, FacesBehindTheNearPlaneDrawNothing) {
+  auto scene = straightCamera();
+  assets::Mesh mesh = triangleMesh(0x07000000u, 1.0f);
+  auto frame = blackFrame();
+  drawAnimatedWireScene(*frame, shadeTable(), mesh, *scene, 3.5f, 0xFFFF);
+  EXPECT_EQ(testing::litPixels(*frame), 0);
+}
+
+// A mesh of two vertices placed directly in camera space, for drawWireEdge.
+struct EdgeFixture {
+  assets::Mesh mesh;
+  Camera camera{};
+  EdgeFixture(Vector3 a, Vector3 b) {
+    mesh.vertexCount = 2;
+    mesh.cameraVertices = {a, b};
+    mesh.projectedVertices = {{7, 7, 7, 0}, {9, 9, 9, 0}};
+    vectorSet(camera.position, 0, 0, 0);
+    vectorSet(camera.target, 0, 0, 10);
+    camera.fieldOfView = 90;
+    camera.roll = 0;
+    computeCamera(camera);
+    // Projected ends where the vertices are in front of the plane, as projectMesh leaves them.
+    for (int i = 0; i < 2; ++i) {
+      const Vector3& v = mesh.cameraVertices[static_cast<std::size_t>(i)];
+      if (v.z > 1) {
+        mesh.projectedVertices[static_cast<std::size_t>(i)] = {
+            core::floorToInt(v.x * 256.0L * camera.scaleX / v.z),
+            core::floorToInt(v.y * 256.0L * camera.scaleY / v.z), core::floorToInt(v.z * 256.0L), 0};
+      }
+    }
+  }
+};
+
+struct NearCase {
+  const char* name;
+  float nearZ;
+};
+
+class NearPlaneCut : public ::testing::TestWithParam<NearCase> {};
+
+TEST_P(NearPlaneCut, MovesTheNearEndToDepth101AtFullIntensity) {
+  for (bool nearFirst : {true, false}) {
+    const Vector3 nearEnd{0.2f, 0.1f, GetParam().nearZ, 0};
+    const Vector3 farEnd{2.0f, 1.0f, 10.0f, 0};
+    EdgeFixture f(nearFirst ? nearEnd : farEnd, nearFirst ? farEnd : nearEnd);
+    auto frame = blackFrame();
+    drawWireEdge(*frame, shadeTable(), f.mesh, f.camera, 0, 1, 0xFFFF);
+    const ProjectedVertex& cut = f.mesh.projectedVertices[nearFirst ? 0 : 1];
+    const long double s = (10.0L - 1.01L) / (10.0L - GetParam().nearZ);
+    const long double nx = 0.2f, ny = 0.1f;
+    EXPECT_EQ(cut.x, core::floorToInt(((nx - 2.0L) * s + 2.0L) * (f.camera.scaleX * 256.0L)));
+    EXPECT_EQ(cut.y, core::floorToInt(((ny - 1.0L) * s + 1.0L) * (f.camera.scaleY * 256.0L)));
+    EXPECT_EQ(cut.z, 256);
+    // The cut end is drawn at full intensity: its dot lights its top-left pixel with the weight
+    // of its fractions alone.
+    const std::int32_t sx = cut.x * 256 + 320 * 65536, sy = 240 * 65536 - cut.y * 256;
+    ASSERT_TRUE(sx >= 0 && sx < 639 * 65536 && sy >= 60 * 65536 && sy < 419 * 65536);
+    const int fx = (sx >> 8) & 255, fy = (sy >> 8) & 255;
+    EXPECT_GE(byteAt(*frame, sx >> 16, sy >> 16, 0), ((255 - fy) * (255 - fx) / 255)) << nearFirst;
+    EXPECT_GT(testing::litPixels(*frame), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NearPlaneCut,
+                         ::testing::Values(NearCase{"behind", 0.5f}, NearCase{"onThePlane", 1.0f},
+                                           NearCase{"behindTheEye", -3.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireEdge, BothEndsBeyondTheFarLimitAreNotDrawn) {
+  EdgeFixture far({-5, 0, 768, 0}, {5, 0, 900, 0});
+  auto frame = blackFrame();
+  drawWireEdge(*frame, shadeTable(), far.mesh, far.camera, 0, 1, 0xFFFF);
+  EXPECT_EQ(testing::litPixels(*frame), 0);
+  // From 700 to 800 the edge is walked, at intensity 0 at both ends: it lights nothing.
+  EdgeFixture fading({-50, 0, 700, 0}, {50, 0, 800, 0});
+  drawWireEdge(*frame, shadeTable(), fading.mesh, fading.camera, 0, 1, 0xFFFF);
+  EXPECT_EQ(testing::litPixels(*frame), 0);
+  // Nearer, it lights pixels; both ends behind the plane draw nothing.
+  EdgeFixture nearby({-50, 0, 100, 0}, {50, 0, 200, 0});
+  drawWireEdge(*frame, shadeTable(), nearby.mesh, nearby.camera, 0, 1, 0xFFFF);
+  EXPECT_GT(testing::litPixels(*frame), 0);
+  auto empty = blackFrame();
+  EdgeFixture behind({-50, 0, 1, 0}, {50, 0, 0.5f, 0});
+  drawWireEdge(*empty, shadeTable(), behind.mesh, behind.camera, 0, 1, 0xFFFF);
+  EXPECT_EQ(testing::litPixels(*empty), 0);
+}
+
+TEST(WireScene, TimesAWholeLoopApartDrawTheSame) {
+  auto scene = straightCamera();
+  for (int k = 0; k < kTrackPoints; ++k) scene->positionTrack.points[k] = {float(k % 7) * 0.3f, float(k % 5) * -0.2f, 0};
+  auto first = blackFrame();
+  auto second = blackFrame();
+  assets::Mesh a = triangleMesh(0x07000000u, 10), b = triangleMesh(0x07000000u, 10);
+  drawAnimatedWireScene(*first, shadeTable(), a, *scene, 0.25f, 0xBFFF);
+  drawAnimatedWireScene(*second, shadeTable(), b, *scene, 32.25f, 0xBFFF);
+  EXPECT_TRUE(testing::sameFrames(*first, *second));
+  EXPECT_GT(testing::litPixels(*first), 100);
+}
+
+}  // namespace
+}  // namespace marovel::engine3d
