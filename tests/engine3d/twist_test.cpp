@@ -1,0 +1,107 @@
+// The twisted emblem: the rest distances, the twist itself and what reaches the mask.
+#include "engine3d/twist.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine3d/draw_fixture.hpp"
+
+namespace marovel::engine3d {
+namespace {
+
+using testing::blackFrame;
+using testing::shadeTable;
+
+assets::Mesh emblem() {
+  assets::Mesh mesh;
+  mesh.vertices = {{-30, -20, 5, 0}, {40, -10, 0, 0}, {0, 35, -5, 0}, {10, 10, 0, 0}};
+  mesh.vertexCount = 4;
+  mesh.cameraVertices.resize(4);
+  mesh.projectedVertices.resize(4);
+  mesh.faces = {{0, 1, 2, assets::kEdgeAB}, {1, 2, 3, assets::kEdgeAB | assets::kEdgeBC},
+                {2, 0, 3, assets::kEdgeAB}};
+  mesh.faceCount = 3;
+  return mesh;
+}
+
+std::unique_ptr<TwistObject> object(const assets::Mesh& mesh) {
+  auto o = std::make_unique<TwistObject>();
+  o->rest = mesh;
+  o->twisted = mesh;
+  setUpTwistObject(*o);
+  return o;
+}
+
+TEST(TwistObject, RestVerticesCarryTheirDistance) {
+  auto o = object(emblem());
+  EXPECT_EQ(o->rest.vertices[1].w, static_cast<float>(std::sqrt(1700.0L)));
+  EXPECT_NEAR(o->camera.distance, 136.01, 0.01);
+  EXPECT_NEAR(o->camera.scaleX, 554.26, 0.01);
+}
+
+struct TwistCase {
+  const char* name;
+  float a, b;
+};
+
+class Twist : public ::testing::TestWithParam<TwistCase> {};
+
+TEST_P(Twist, TurnsEachVertexByItsOwnAngle) {
+  const TwistCase& c = GetParam();
+  auto o = object(emblem());
+  twistObject(*o, c.a, c.b);
+  for (std::size_t i = 0; i < o->rest.vertices.size(); ++i) {
+    const Vector3& r = o->rest.vertices[i];
+    const Vector3& t = o->twisted.vertices[i];
+    const long double angle = static_cast<float>(static_cast<long double>(c.b) * r.w + c.a);
+    EXPECT_NEAR(t.x, std::cos(angle) * r.x - std::sin(angle) * r.y, 1e-4) << i;
+    EXPECT_NEAR(t.y, std::sin(angle) * r.x + std::cos(angle) * r.y, 1e-4) << i;
+    EXPECT_EQ(t.z, r.z) << i;
+    // The distance from the z axis is kept.
+    EXPECT_NEAR(std::hypot(t.x, t.y), std::hypot(r.x, r.y), 1e-3) << i;
+  }
+  if (c.a == 0 && c.b == 0) {
+    for (std::size_t i = 0; i < o->rest.vertices.size(); ++i) {
+      EXPECT_EQ(o->twisted.vertices[i].x, o->rest.vertices[i].x);
+      EXPECT_EQ(o->twisted.vertices[i].y, o->rest.vertices[i].y);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, Twist,
+                         ::testing::Values(TwistCase{"none", 0, 0}, TwistCase{"rigid", 1.25f, 0},
+                                           TwistCase{"twisted", 0.3f, 0.018f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DrawTwistObject, UntwistedDrawsTheRestShapeIntoTheMaskAndBlendsItsRectangle) {
+  auto o = object(emblem());
+  auto frame = blackFrame();
+  auto mask = blackFrame();
+  for (auto& p : mask->pixels) p = 0x00FFFFFF;  // white shows through, no lines yet
+  drawTwistObject(*frame, *mask, *o, shadeTable(), 0, 0);
+  EXPECT_GT(testing::litSpares(*mask), 50);
+  // Light appears only inside the blend rectangle, and only where the mask has lines.
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 350 && x < 490 && y >= 258 && y < 386;
+      if (!inside || (mask->pixels[y * 640 + x] >> 24) == 0) EXPECT_EQ(frame->pixels[y * 640 + x], 0u) << x << "," << y;
+    }
+  EXPECT_GT(testing::litPixels(*frame), 50);
+}
+
+TEST(DrawTwistObject, AFaceWithAVertexBehindTheCameraDrawsNothing) {
+  assets::Mesh mesh = emblem();
+  mesh.vertices[1] = {0, -200, 60, 0};  // behind the camera at (0, -130, 40)
+  mesh.faces = {{0, 1, 2, assets::kEdgeAB}};
+  mesh.faceCount = 1;
+  auto o = object(mesh);
+  auto frame = blackFrame();
+  auto mask = blackFrame();
+  drawTwistObject(*frame, *mask, *o, shadeTable(), 0, 0);
+  EXPECT_EQ(testing::litSpares(*mask), 0);
+}
+
+}  // namespace
+}  // namespace marovel::engine3d
