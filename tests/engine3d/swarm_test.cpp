@@ -1,0 +1,177 @@
+// The scaled sprite and the two swarms: sizes, fast-against-plain, and repeatable shapes.
+#include "engine3d/swarm.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine3d/draw_fixture.hpp"
+#include "engine3d/sprite_scale.hpp"
+
+namespace marovel::engine3d {
+namespace {
+
+using testing::blackFrame;
+using testing::shadeTable;
+
+std::vector<std::uint8_t> gradientImage(int w, int h) {
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t k = 0; k < image.size(); ++k) image[k] = static_cast<std::uint8_t>((k * 37 + k / 512) & 255);
+  return image;
+}
+
+TEST(ScaledSprite, HalfSizesOfHalfTheImageDrawItOneToOne) {
+  const std::vector<std::uint8_t> image = gradientImage(128, 128);
+  auto frame = blackFrame();
+  drawScaledSprite(*frame, shadeTable(), image.data(), 300, 200, 128, 128, 64, 64, 255);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 236 && x <= 363 && y >= 136 && y <= 263;
+      for (int c = 0; c < 4; ++c) {
+        const int expected =
+            inside && c < 3 ? image[(static_cast<std::size_t>(y - 136) * 128 + (x - 236)) * 4 + c] : 0;
+        ASSERT_EQ(testing::byteAt(*frame, x, y, c), expected) << x << "," << y << "," << c;
+      }
+    }
+  auto untouched = blackFrame();
+  drawScaledSprite(*untouched, shadeTable(), image.data(), 300, 200, 128, 128, 64, 64, 0);
+  EXPECT_EQ(testing::litPixels(*untouched), 0);
+}
+
+TEST(ScaledSprite, FastRowsMatchThePlainFormByteForByte) {
+  const std::vector<std::uint8_t> image = gradientImage(128, 128);
+  testing::TestRandom random{777};
+  auto fast = blackFrame();
+  auto plain = blackFrame();
+  for (int n = 0; n < 400; ++n) {
+    const std::int32_t cx = random.range(-300, 940), cy = random.range(-200, 680);
+    const std::int32_t hw = random.range(-2, n % 10 == 0 ? 900 : 150);
+    const std::int32_t hh = n % 3 == 0 ? hw : random.range(-2, 200);
+    const std::int32_t intensity = random.range(-10, 300);
+    drawScaledSprite(*fast, shadeTable(), image.data(), cx, cy, 128, 128, hw, hh, intensity);
+    drawScaledSpriteReference(*plain, shadeTable(), image.data(), cx, cy, 128, 128, hw, hh, intensity);
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_GT(testing::litPixels(*fast), 100000);
+  EXPECT_EQ(testing::litSpares(*fast), 0);
+}
+
+struct SizeCase {
+  const char* name;
+  float distance;
+  float factor;  // z / distance
+  std::int32_t size;
+};
+
+class FlareSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FlareSizes, FallWithTheSquareOfTheDepth) {
+  const SizeCase& c = GetParam();
+  EXPECT_EQ(flareSize(c.distance * c.factor, c.distance), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FlareSizes,
+                         ::testing::Values(SizeCase{"atTheTarget", 143.17f, 1.0f, 4},
+                                           SizeCase{"twiceAsFar", 143.17f, 2.0f, 1},
+                                           SizeCase{"twiceAsFarRound", 500.0f, 2.0f, 1},
+                                           SizeCase{"beyondTwice", 500.0f, 2.01f, 0},
+                                           SizeCase{"halfWay", 500.0f, 0.5f, 16},
+                                           SizeCase{"anEighth", 500.0f, 0.125f, 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> flareFile() {
+  std::vector<std::uint8_t> bytes(18 + kFlareTextureBytes);
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 13);
+  return bytes;
+}
+
+TEST(FlareSwarm, SetUpDarkensTheTextureAndKeepsTheSpareBytes) {
+  auto swarm = std::make_unique<FlareSwarm>();
+  const std::vector<std::uint8_t> file = flareFile();
+  setUpFlareSwarm(*swarm, file);
+  ASSERT_EQ(swarm->texture.size(), kFlareTextureBytes);
+  for (std::size_t k = 0; k < kFlareTextureBytes; ++k) {
+    const int b = file[18 + k];
+    ASSERT_EQ(swarm->texture[k], k % 4 == 3 ? b : std::max(0, b - 16)) << k;
+  }
+  EXPECT_TRUE(swarm->ready);
+  EXPECT_EQ(swarm->points.vertexCount, 128);
+  EXPECT_EQ(swarm->camera.roll, 204.0f);
+}
+
+std::vector<Vector3> shapes(int calls) {
+  core::RandomGenerator random;
+  auto swarm = std::make_unique<FlareSwarm>();
+  setUpFlareSwarm(*swarm, flareFile());
+  std::vector<Vector3> all;
+  for (int k = 0; k < calls; ++k) {
+    reshapeFlareSwarm(*swarm, random);
+    if (k == 0) EXPECT_EQ(swarm->flareSeed, 27590);  // the first draw after seeding with 303
+    all.insert(all.end(), swarm->points.vertices.begin(), swarm->points.vertices.end());
+  }
+  return all;
+}
+
+TEST(FlareSwarm, TwoRunsGiveTheSameSeriesOfShapes) {
+  const std::vector<Vector3> first = shapes(4);
+  const std::vector<Vector3> second = shapes(4);
+  ASSERT_EQ(first.size(), 4u * 128u);
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(Vector3)), 0);
+  // Each call gives a new shape.
+  EXPECT_NE(std::memcmp(first.data(), first.data() + 128, 128 * sizeof(Vector3)), 0);
+  for (const Vector3& v : first) {
+    EXPECT_GE(v.x, -200.0f);
+    EXPECT_LE(v.x, 200.0f);
+  }
+}
+
+TEST(FlareSwarm, DrawsAroundItsScreenCentre) {
+  core::RandomGenerator random;
+  auto swarm = std::make_unique<FlareSwarm>();
+  std::vector<std::uint8_t> file(18 + kFlareTextureBytes, 200);
+  setUpFlareSwarm(*swarm, file);
+  reshapeFlareSwarm(*swarm, random);
+  auto frame = blackFrame();
+  drawFlareSwarm(*frame, shadeTable(), *swarm, 1000.0f, 255);
+  EXPECT_GT(testing::litPixels(*frame), 0);
+  EXPECT_EQ(testing::litSpares(*frame), 0);
+  for (int x = 0; x < 640; ++x) EXPECT_EQ(frame->pixels[59 * 640 + x], 0u);
+}
+
+TEST(SpriteSwarm, KeysFollowTheGeneratorSeededWith202) {
+  core::RandomGenerator random;
+  auto swarm = std::make_unique<SpriteSwarm>();
+  initSpriteSwarm(*swarm, random);
+  // randomBelow(200) from seed 202 begins 76, 156, 159, 8, 11, 73.
+  EXPECT_EQ(swarm->keys.keys[0].x, -24.0f);
+  EXPECT_EQ(swarm->keys.keys[0].y, 56.0f);
+  EXPECT_EQ(swarm->keys.keys[0].z, 59.0f);
+  EXPECT_EQ(swarm->keys.keys[1].x, -92.0f);
+  EXPECT_EQ(swarm->keys.keys[1].y, -89.0f);
+  EXPECT_EQ(swarm->keys.keys[1].z, -27.0f);
+  EXPECT_EQ(swarm->points.vertices[0].x, -24.0f);  // point 0 is key 0
+  core::RandomGenerator again;
+  auto second = std::make_unique<SpriteSwarm>();
+  initSpriteSwarm(*second, again);
+  EXPECT_EQ(std::memcmp(swarm->points.vertices.data(), second->points.vertices.data(), 64 * sizeof(Vector3)), 0);
+}
+
+TEST(SpriteSwarm, DrawsInsideSpriteClip) {
+  core::RandomGenerator random;
+  auto swarm = std::make_unique<SpriteSwarm>();
+  initSpriteSwarm(*swarm, random);
+  std::vector<std::uint8_t> sprite(64 * 64 * 4, 255);
+  const std::uint8_t* sprites[3] = {sprite.data(), sprite.data(), sprite.data()};
+  auto frame = blackFrame();
+  const ClipRect clip{100, 500, 100, 380};
+  drawSpriteSwarm(*frame, *swarm, sprites, 500.0f, 32, clip);
+  EXPECT_GT(testing::litPixels(*frame), 0);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (frame->pixels[y * 640 + x] != 0) ASSERT_TRUE(x >= 100 && x <= 500 && y >= 100 && y < 380) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace marovel::engine3d
