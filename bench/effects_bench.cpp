@@ -1,0 +1,76 @@
+// Figures for the 2D effects and the status overlay; compare each with BM_BandMemcpy.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/frame_buffer.hpp"
+#include "effects/bump_map.hpp"
+#include "effects/mosaic.hpp"
+#include "effects/sprites.hpp"
+
+namespace {
+
+using marovel::core::FrameBuffer;
+
+std::unique_ptr<FrameBuffer> noiseFrame(std::uint32_t seed) {
+  auto frame = std::make_unique<FrameBuffer>();
+  std::mt19937 rng(seed);
+  for (auto& p : frame->pixels) p = rng();
+  return frame;
+}
+
+std::vector<std::uint8_t> noisePlane(std::uint32_t seed, std::uint8_t mask) {
+  std::vector<std::uint8_t> plane(marovel::core::kBytePlaneBytes);
+  std::mt19937 rng(seed);
+  for (auto& b : plane) b = static_cast<std::uint8_t>(rng() & mask);
+  return plane;
+}
+
+void BM_DrawBumpMap(benchmark::State& state) {
+  // Gentle heights (0..15) keep most lookups inside the plane, as a landscape does.
+  const auto heights = noisePlane(1, 0x0F);
+  const auto texture = noisePlane(2, 0xFF);
+  auto frame = noiseFrame(3);
+  for (auto _ : state) {
+    marovel::effects::drawBumpMap(*frame, heights.data(), texture.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawBumpMap);
+
+void BM_DrawMosaic9(benchmark::State& state) {
+  auto source = noiseFrame(4);
+  auto frame = noiseFrame(5);
+  for (auto _ : state) {
+    marovel::effects::drawMosaic(640, 360, 9, 9, 0, 0, source->band(), frame->band());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawMosaic9);
+
+void BM_BlendAlphaViewport(benchmark::State& state) {
+  auto source = noiseFrame(6);
+  auto frame = noiseFrame(7);
+  for (auto _ : state) {
+    marovel::effects::blendAlphaViewport(*frame, *source);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BlendAlphaViewport);
+
+void BM_DrawAdditiveSprite64(benchmark::State& state) {
+  std::vector<std::uint8_t> sprite(64 * 64 * 4);
+  std::mt19937 rng(8);
+  for (auto& b : sprite) b = static_cast<std::uint8_t>(rng());
+  auto frame = noiseFrame(9);
+  const marovel::engine3d::ClipRect clip{10, 380, 70, 300};
+  for (auto _ : state) {
+    marovel::effects::drawAdditiveSprite(100, 120, 64, 64, 200, sprite.data(), *frame, clip);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawAdditiveSprite64);
+
+}  // namespace

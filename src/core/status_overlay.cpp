@@ -1,0 +1,138 @@
+// status_overlay.cpp: the trail, the animation decoder, the rolling dark band, the noise
+// disturbance and the magnified blend of the status overlay.
+#include "core/status_overlay.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "assets/images.hpp"
+
+namespace marovel::core {
+namespace {
+
+// One straight run of the trail: step i lies at (x0 + dx * i, y0 + dy * i).
+struct TrailSegment {
+  int x0, y0, dx, dy, count;
+};
+
+// Six segments, 588 pixels in one unbroken path around the magnified panel.
+constexpr TrailSegment kTrail[] = {
+    {480, 60, 0, 1, 37},   {480, 97, -1, 0, 83},  {397, 97, 0, 1, 125},
+    {397, 222, 1, 0, 161}, {558, 222, 0, -1, 100}, {558, 122, 1, 0, 82},
+};
+
+constexpr std::uint32_t kBlinkPeriodMask = 15;  // 16 positions per blink cycle
+constexpr std::uint32_t kBlinkDarkCount = 5;    // positions 0..5 of a cycle stay dark
+constexpr std::int32_t kIdleStrength = 7;       // disturbance when no animation frame is due
+constexpr std::int32_t kBandPeriod = 96;        // the dark band rolls down once per 96 frames
+constexpr std::int32_t kNoiseLevels = 128;
+constexpr int kMixShift = 5;                    // disturbance weights are out of 32
+
+// Lights one trail pixel: each colour byte moves half way to white.
+void brighten(std::uint8_t* pixel) {
+  for (int b = 0; b < 3; ++b) pixel[b] = static_cast<std::uint8_t>(pixel[b] + ((255 - pixel[b]) >> 1));
+}
+
+void drawTrail(StatusOverlay& overlay, FrameBuffer& frame) {
+  for (const TrailSegment& s : kTrail) {
+    for (int i = 0; i < s.count; ++i) {
+      if (((overlay.dotIndex + overlay.blinkPhase) & kBlinkPeriodMask) > kBlinkDarkCount) {
+        brighten(reinterpret_cast<std::uint8_t*>(frame.row(s.y0 + s.dy * i) + s.x0 + s.dx * i));
+      }
+      ++overlay.dotIndex;
+    }
+  }
+}
+
+}  // namespace
+
+void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay) {
+  overlay.mooFrames = assets::loadPadded(files, "moo.dat", kMooBytes);
+}
+
+void decodeMooFrame(StatusOverlay& overlay, std::int32_t f) {
+  // A frame outside the animation (or an animation that was never loaded) decodes nothing.
+  if (f < 0 || f >= kMooFrameCount || overlay.mooFrames.size() < kMooBytes) return;
+  const std::uint8_t* in = overlay.mooFrames.data() + static_cast<std::size_t>(f) * kMooFrameBytes;
+  // Source rows run bottom to top; each 3-byte cell holds two pixels of 4-bit channels.
+  for (int s = 0; s < kPanelRows; ++s) {
+    std::uint8_t* out = overlay.statusPanel + (kPanelRows - 1 - s) * kPanelRowBytes;
+    for (int n = 0; n < kPanelWidth / 2; ++n, in += 3, out += 8) {
+      out[0] = static_cast<std::uint8_t>((in[0] >> 4) * 8);    // blue of pixel 2n
+      out[1] = static_cast<std::uint8_t>((in[0] & 15) * 8);    // green of pixel 2n
+      out[2] = static_cast<std::uint8_t>((in[1] >> 4) * 8);    // red of pixel 2n
+      out[4] = static_cast<std::uint8_t>((in[1] & 15) * 8);    // blue of pixel 2n + 1
+      out[5] = static_cast<std::uint8_t>((in[2] >> 4) * 8);    // green of pixel 2n + 1
+      out[6] = static_cast<std::uint8_t>((in[2] & 15) * 8);    // red of pixel 2n + 1
+    }
+  }
+}
+
+void darkenPanelBand(StatusOverlay& overlay, std::int32_t t) {
+  const std::int32_t m = t % kBandPeriod;
+  for (std::int32_t r = 0; r < kPanelRows; ++r) {
+    if (std::abs(m - r - 8) >= 5) continue;
+    std::uint8_t* row = overlay.statusPanel + r * kPanelRowBytes;
+    for (int k = 0; k < kPanelRowBytes; ++k) row[k] = static_cast<std::uint8_t>((4 * row[k] - row[k]) >> 2);
+  }
+}
+
+void disturbPanel(StatusOverlay& overlay, RandomGenerator& random, std::int32_t strength) {
+  const std::int32_t a = strength;
+  std::uint8_t line[kPanelRowBytes];
+  for (int r = 0; r < kPanelRows; ++r) {
+    // A whole number of pixels (12 bytes = 3 pixels per unit), -12a .. 12(a - 1).
+    const std::int32_t shift = (randomBelow(random, 2 * a) - a) * 12;
+    std::uint8_t* row = overlay.statusPanel + r * kPanelRowBytes;
+    std::memcpy(line, row, kPanelRowBytes);
+    for (int p = 0; p < kPanelWidth; ++p) {
+      const std::int32_t noise = randomBelow(random, kNoiseLevels);
+      for (int b = 0; b < 4; ++b) {
+        const std::int32_t at = ((4 * p + b + kPanelRowBytes + shift) % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
+        row[4 * p + b] = static_cast<std::uint8_t>(((32 - a) * line[at] + a * noise) >> kMixShift);
+      }
+    }
+  }
+}
+
+void blendPanel(const StatusOverlay& overlay, FrameBuffer& frame) {
+  for (int py = 0; py < kPanelRows; ++py) {
+    std::uint8_t* top = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py) + kPanelLeft);
+    std::uint8_t* bottom = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py + 1) + kPanelLeft);
+    const std::uint8_t* panel = overlay.statusPanel + py * kPanelRowBytes;
+    for (int px = 0; px < kPanelWidth; ++px) {
+      for (int b = 0; b < 3; ++b) {
+        // The whole 2x2 block takes its background from its top-left pixel.
+        const std::uint32_t f = top[8 * px + b];
+        const std::uint32_t keep = f - (f >> 2);
+        const std::uint32_t v = panel[4 * px + b];
+        const auto upper = static_cast<std::uint8_t>(keep + (v >> 1));
+        const auto lower = static_cast<std::uint8_t>(keep + (v >> 2));
+        top[8 * px + b] = upper;
+        top[8 * px + 4 + b] = upper;
+        bottom[8 * px + b] = lower;
+        bottom[8 * px + 4 + b] = lower;
+      }
+    }
+  }
+}
+
+void drawStatusOverlay(StatusOverlay& overlay, RandomGenerator& random, FrameBuffer& frame, std::int32_t t) {
+  overlay.dotIndex = 0;
+  ++overlay.blinkPhase;
+  drawTrail(overlay, frame);
+  if (t > 0 && t < kMooFrameCount) {
+    decodeMooFrame(overlay, t);
+    darkenPanelBand(overlay, t);
+    for (const std::int16_t cue : cueFrames) {
+      const std::int32_t d = std::abs(cue - t);
+      if (d < 3) disturbPanel(overlay, random, 2 * (3 - d));
+    }
+  } else {
+    // No frame due: the panel decays under noise (black before the animation, its last frame after).
+    disturbPanel(overlay, random, kIdleStrength);
+  }
+  blendPanel(overlay, frame);
+}
+
+}  // namespace marovel::core
