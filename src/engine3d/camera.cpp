@@ -2,6 +2,7 @@
 #include "engine3d/camera.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/exact.hpp"
@@ -81,6 +82,94 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
   }
 }
 
-void projectMesh(assets::Mesh& mesh, const Camera& camera) { projectMeshReference(mesh, camera); }
+namespace {
+
+// The long double projection of one vertex: the reference, and the fast path's fallback.
+inline void projectVertexExtended(const Vector3& vertex, Vector3& c, ProjectedVertex& projected,
+                                  const Matrix34& m, Ext scaleX, Ext scaleY) {
+  transformPoint(c, vertex, m);
+  if (Ext{c.z} > kNearPlane) {
+    projected.x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
+    projected.y = core::floorToInt(Ext{c.y} * kSubpixel * scaleY / c.z);
+    projected.z = core::floorToInt(Ext{c.z} * kSubpixel);
+  }
+}
+
+// The double form of one row of the matrix applied to a point, rounded to float, when that float
+// is provably the one the long double form gives. Products of two floats are exact in double and
+// in long double; the three sums of each form stay within 3 roundings of the exact sum, so the
+// two results differ by less than 2^-51 * M (M = the sum of the terms' magnitudes). When every
+// value within 2^-50 * M of the double sum rounds to the same float, the long double sum does
+// too (rounding is monotone). NaN and infinities never pass the test.
+inline bool rowToFloat(double a, double b, double c, double w, double px, double py, double pz,
+                       float& out) {
+  const double ta = a * px, tb = b * py, tc = c * pz;
+  const double sum = ta + tb + tc + w;
+  const double margin = (std::fabs(ta) + std::fabs(tb) + std::fabs(tc) + std::fabs(w)) * 0x1p-50;
+  const float low = static_cast<float>(sum - margin);
+  const float high = static_cast<float>(sum + margin);
+  out = low;
+  // Compared as bits, so -0 and +0 (a sum that might round either way) count as different.
+  return std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high);
+}
+
+// floor(q) as int32 with floorToInt's out-of-range rule, when every value within 2^-49 * |q| of
+// q has the same floor. The double quotient is within 3 roundings (2^-53 each) of the exact one
+// and the long double quotient within 2 (2^-64 each), so they differ by less than 2^-51 * |q|.
+inline bool floorFast(double q, std::int32_t& out) {
+  const double margin = std::fabs(q) * 0x1p-49;
+  const double low = q - margin;
+  const double high = q + margin;
+  // Whole-number range where truncation through int64 is exact; NaN fails the test too.
+  if (!(low > -4.0e9 && high < 4.0e9)) return false;
+  auto floorOf = [](double v) {
+    const std::int64_t t = static_cast<std::int64_t>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
+  };
+  const std::int64_t fl = floorOf(low);
+  if (fl != floorOf(high)) return false;
+  out = (fl >= INT32_MIN && fl <= INT32_MAX) ? static_cast<std::int32_t>(fl) : core::kIntegerIndefinite;
+  return true;
+}
+
+}  // namespace
+
+// Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
+// and only falls back to long double when a rounding or a floor lies too close to call.
+void projectMesh(assets::Mesh& mesh, const Camera& camera) {
+  const Vector3* vertices = mesh.vertices.data();
+  Vector3* cameraVertices = mesh.cameraVertices.data();
+  ProjectedVertex* projected = mesh.projectedVertices.data();
+  const Matrix34& m = camera.viewMatrix;
+  const Ext scaleXExt = camera.scaleX;
+  const Ext scaleYExt = camera.scaleY;
+  const double scaleX = static_cast<double>(scaleXExt) * 256.0;  // 256 * scale: exact (a power of 2)
+  const double scaleY = static_cast<double>(scaleYExt) * 256.0;
+  const std::int32_t count = projectableCount(mesh);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const Vector3& v = vertices[i];
+    const double px = v.x, py = v.y, pz = v.z;
+    float cx, cy, cz;
+    if (!rowToFloat(m.xx, m.xy, m.xz, m.xw, px, py, pz, cx) ||
+        !rowToFloat(m.yx, m.yy, m.yz, m.yw, px, py, pz, cy) ||
+        !rowToFloat(m.zx, m.zy, m.zz, m.zw, px, py, pz, cz)) {
+      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      continue;
+    }
+    cameraVertices[i] = Vector3{cx, cy, cz, 0.0f};
+    if (!(cz > 1.0f)) continue;
+    // cx * 256 * scale is rounded once here, where the long double form rounds (cx * 256) * scale
+    // once; 256 * scale in double is the double scale times a power of two, so no extra rounding.
+    std::int32_t x, y;
+    if (!floorFast(static_cast<double>(cx) * scaleX / cz, x) ||
+        !floorFast(static_cast<double>(cy) * scaleY / cz, y)) {
+      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      continue;
+    }
+    projected[i].x = x;
+    projected[i].y = y;
+    projected[i].z = core::floorToInt(Ext{cz} * kSubpixel);  // cz * 256 is exact: no rounding
+  }
+}
 
 }  // namespace marovel::engine3d

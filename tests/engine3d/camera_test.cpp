@@ -150,5 +150,25 @@ TEST(Camera, FastProjectionMatchesTheReference) {
   }
 }
 
+// A camera-space x of exactly 1 + 2^-24 lies halfway between two floats; the fast path cannot
+// decide it and hands the vertex to the long double form, which rounds the tie to even (1.0).
+TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
+  Camera camera{};
+  camera.position = Vector3{-0x1p-24f, 0, 0, 0};
+  camera.target = Vector3{-0x1p-24f, 0, 10, 0};
+  camera.fieldOfView = 90;
+  computeCamera(camera);
+  ASSERT_EQ(camera.viewMatrix.xw, 0x1p-24f);
+  assets::Mesh fast = meshOf({Vector3{1, 0, 4, 0}, Vector3{1.0f + 0x1p-23f, 0, 4, 0}});
+  assets::Mesh plain = fast;
+  projectMesh(fast, camera);
+  projectMeshReference(plain, camera);
+  EXPECT_EQ(fast.cameraVertices[0].x, 1.0f);
+  EXPECT_EQ(fast.cameraVertices[1].x, 1.0f + 0x1p-22f);  // 1 + 3 * 2^-24 ties up to even
+  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(Vector3)), 0);
+  EXPECT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
+                        2 * sizeof(ProjectedVertex)), 0);
+}
+
 }  // namespace
 }  // namespace marovel::engine3d

@@ -1,0 +1,99 @@
+// Whole-band pixel operations and mesh projection, to compare with BM_BandMemcpy.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "assets/mesh.hpp"
+#include "core/frame_buffer.hpp"
+#include "engine3d/camera.hpp"
+
+namespace {
+
+using namespace marovel;
+
+void BM_BlendViewport(benchmark::State& state) {
+  auto frame = std::make_unique<core::FrameBuffer>();
+  std::vector<std::uint8_t> source(core::kBandBytes, 200);
+  core::fillPixels(frame->pixels, core::kFramePixels, 0x11223344u);
+  std::uint32_t factor = 1;
+  for (auto _ : state) {
+    core::blendViewport(source.data(), *frame, factor);
+    factor = (factor + 37) & 255;
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * core::kBandBytes);
+}
+BENCHMARK(BM_BlendViewport);
+
+void BM_BlendViewportReference(benchmark::State& state) {
+  auto frame = std::make_unique<core::FrameBuffer>();
+  std::vector<std::uint8_t> source(core::kBandBytes, 200);
+  std::uint32_t factor = 1;
+  for (auto _ : state) {
+    core::blendViewportReference(source.data(), *frame, factor);
+    factor = (factor + 37) & 255;
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * core::kBandBytes);
+}
+BENCHMARK(BM_BlendViewportReference);
+
+void BM_CopyPixelsBand(benchmark::State& state) {
+  auto from = std::make_unique<core::FrameBuffer>();
+  auto to = std::make_unique<core::FrameBuffer>();
+  core::fillPixels(from->pixels, core::kFramePixels, 7);
+  for (auto _ : state) {
+    core::copyPixels(from->band(), to->band(), core::kBandPixels);
+    benchmark::DoNotOptimize(to->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * core::kBandBytes);
+}
+BENCHMARK(BM_CopyPixelsBand);
+
+// 10,000 vertices spread in front of and around a moving camera.
+struct ProjectionFixture {
+  assets::Mesh mesh;
+  engine3d::Camera camera{};
+  ProjectionFixture() {
+    std::uint32_t seed = 7;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 16777216.0f * 200.0f - 100.0f;
+    };
+    for (int i = 0; i < 10000; ++i) mesh.vertices.push_back(engine3d::Vector3{next(), next(), next(), 0});
+    mesh.vertexCount = 10000;
+    mesh.cameraVertices.resize(10000);
+    mesh.projectedVertices.resize(10000);
+    camera.position = engine3d::Vector3{10, 20, -150, 0};
+    camera.target = engine3d::Vector3{0, 0, 0, 0};
+    camera.fieldOfView = 48.0024033f;
+    camera.roll = 12;
+    engine3d::computeCamera(camera);
+  }
+};
+
+void BM_ProjectMesh10k(benchmark::State& state) {
+  ProjectionFixture f;
+  for (auto _ : state) {
+    engine3d::projectMesh(f.mesh, f.camera);
+    benchmark::DoNotOptimize(f.mesh.projectedVertices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_ProjectMesh10k);
+
+void BM_ProjectMesh10kReference(benchmark::State& state) {
+  ProjectionFixture f;
+  for (auto _ : state) {
+    engine3d::projectMeshReference(f.mesh, f.camera);
+    benchmark::DoNotOptimize(f.mesh.projectedVertices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_ProjectMesh10kReference);
+
+}  // namespace
