@@ -1,0 +1,147 @@
+// Start-up: the depth words, the 29 loading-bar frames, scene C's tables, the final steps and
+// the music failures.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "core/loading.hpp"
+#include "core/main_loop.hpp"
+#include "core/startup.hpp"
+#include "timeline_core/timeline_fixture.hpp"
+
+namespace marovel::core {
+namespace {
+
+using testing::TimelineRig;
+
+struct DepthCase {
+  std::vector<std::string> args;
+  int depth;
+};
+
+class DepthWords : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(DepthWords, OnlyASingleExactWordForcesADepth) {
+  EXPECT_EQ(chooseDisplayDepth(GetParam().args), GetParam().depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DepthWords,
+    ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/32"}, 32}, DepthCase{{"/24"}, 24},
+                      DepthCase{{"/16"}, 16}, DepthCase{{"/8"}, 0}, DepthCase{{"/16 "}, 0},
+                      DepthCase{{"16"}, 0}, DepthCase{{"/32", "/16"}, 0}, DepthCase{{"/32", "x"}, 0}));
+
+// The fill widths of the 29 bar frames: percent * 640 div 100 at 0, 3, ... 84 percent.
+constexpr std::array<std::uint32_t, kLoadingSteps> kFillWidths = {
+    0,   19,  38,  57,  76,  96,  115, 134, 153, 172, 192, 211, 230, 249, 268,
+    288, 307, 326, 345, 364, 384, 403, 422, 441, 460, 480, 499, 518, 537};
+
+// The bar frame expected for one fill width, pixel for pixel.
+std::uint32_t expectedBarPixel(int x, int y, std::uint32_t fill) {
+  const bool lines = y == 230 || y == 250;
+  const bool inside = y >= 230 && y <= 250;
+  const bool white = lines || (inside && (x == 639 || static_cast<std::uint32_t>(x) < fill));
+  return white ? 0xFFFFFFFFu : 0u;
+}
+
+void expectBarFrame(const std::vector<std::uint32_t>& frame, int step) {
+  int wrong = 0;
+  for (int y = 0; y < kFrameHeight; ++y)
+    for (int x = 0; x < kFrameWidth; ++x)
+      if (frame[y * kFrameWidth + x] != expectedBarPixel(x, y, kFillWidths[step])) ++wrong;
+  EXPECT_EQ(wrong, 0) << "bar frame " << step;
+}
+
+TEST(LoadingBar, TwentyNineFramesPixelForPixel) {
+  TimelineRig rig;
+  rig.p->screenFrame = std::make_unique<FrameBuffer>();
+  fillPixels(rig.p->screenFrame->pixels, kFramePixels, 0x12345678);  // cleared by every call
+  rig.presenter.keepFrames = true;
+  for (int i = 0; i < kLoadingSteps; ++i) showLoadingProgress(*rig.p);
+  ASSERT_EQ(rig.presenter.frames.size(), static_cast<std::size_t>(kLoadingSteps));
+  for (int i = 0; i < kLoadingSteps; ++i) expectBarFrame(rig.presenter.frames[i], i);
+  EXPECT_EQ(rig.p->loadingPercent, 87u);
+}
+
+TEST(SceneCTables, ShapesAndThirtyRingsAtTheirDepths) {
+  TimelineRig rig;
+  fillSceneCTables(*rig.p);
+  EXPECT_EQ(rig.p->ringCounter, 30);
+  for (int i = 1; i <= kRingCount; ++i) EXPECT_EQ(rig.p->ringList[i - 1].depth, 200 * i - 200);
+  EXPECT_EQ(rig.p->circleShape[1].x, 707);
+  EXPECT_EQ(rig.p->circleShape[7].x, -707);
+  EXPECT_EQ(rig.p->circleShape[7].y, 707);
+  EXPECT_EQ(rig.p->squareShape[5].x, -1000);
+  EXPECT_EQ(rig.p->squareShape[5].y, -1000);
+  EXPECT_EQ(rig.p->starShape[4].y, -2000);
+  EXPECT_EQ(rig.p->starShape[8].x, 0);
+  EXPECT_EQ(rig.p->starShape[8].y, 0);
+}
+
+// A rig that runs the real start-up (the assets are missing here, so the loaders pad with zeros).
+struct StartupRig : TimelineRig {
+  StartupRig() {
+    staticInitialise(*p);
+    allocateScreenFrame(*p);
+  }
+};
+
+int runPresentationStartup(StartupRig& rig) {
+  mountPresentationArchive(*rig.p);
+  return finishStartup(*rig.p);
+}
+
+TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
+  StartupRig rig;
+  rig.presenter.keepFrames = true;
+  rig.counter.value = 5000;
+  ASSERT_EQ(runPresentationStartup(rig), 0);
+  ASSERT_EQ(rig.presenter.frames.size(), static_cast<std::size_t>(kLoadingSteps + 1));
+  for (int i = 0; i < kLoadingSteps; ++i) expectBarFrame(rig.presenter.frames[i], i);
+  const std::vector<std::uint32_t>& black = rig.presenter.frames.back();
+  EXPECT_TRUE(std::all_of(black.begin(), black.end(), [](std::uint32_t v) { return v == 0; }));
+  EXPECT_EQ(rig.counter.value, 6500u);  // the 1.5 s pause
+  EXPECT_EQ(rig.music.surveys, 1);
+  EXPECT_EQ(rig.music.inits, 1);
+  EXPECT_EQ(rig.music.plays, 1);
+  EXPECT_TRUE(rig.p->sceneDStartPending);
+  EXPECT_EQ(rig.p->sceneDScale, 0.01f);
+  EXPECT_EQ(rig.p->ringCounter, 30);
+  // Every buffer exists and workFrame starts black.
+  ASSERT_TRUE(rig.p->workFrame && rig.p->fadeFrame && rig.p->spareFrame);
+  ASSERT_TRUE(rig.p->bytePlane1 && rig.p->bytePlane2 && rig.p->bytePlane3);
+  EXPECT_TRUE(std::all_of(rig.p->workFrame->pixels, rig.p->workFrame->pixels + kFramePixels,
+                          [](std::uint32_t v) { return v == 0; }));
+  // The clock counts from playMusic: 40 ms later sceneTime is 2.
+  rig.counter.value += 40;
+  rig.music.position = music::makePosition(2, 0);
+  EXPECT_EQ(runMainLoopPass(*rig.p), PassOutcome::kPresented);
+  EXPECT_EQ(rig.p->sceneTime, 2u);
+}
+
+TEST(Startup, MusicFailureShowsItsTextAndEndsWithCode1BeforePlaying) {
+  for (const char* text : {"BASS initialization error!", "BASS can't music load file."}) {
+    StartupRig rig;
+    rig.music.failInit = true;
+    rig.music.failMessage = text;
+    EXPECT_EQ(runPresentation(*rig.p), kFailureExitCode);
+    ASSERT_EQ(rig.presenter.failures.size(), 1u);
+    EXPECT_EQ(rig.presenter.failures[0], std::string("Error|") + text);
+    EXPECT_EQ(rig.music.plays, 0);
+    EXPECT_EQ(rig.presenter.blits, static_cast<std::uint64_t>(kLoadingSteps));
+  }
+}
+
+TEST(Startup, WholeRunEndsThroughTheQuitPathWithCode0) {
+  StartupRig rig;
+  std::uint32_t reads = 0;
+  rig.music.script = [&] { return music::makePosition(reads++ / 4, 0); };  // 4 passes per order
+  EXPECT_EQ(runPresentation(*rig.p), 0);
+  EXPECT_EQ(rig.music.stops, 1);
+  EXPECT_TRUE(rig.presenter.doneCalled);
+  EXPECT_EQ(rig.presenter.blits, static_cast<std::uint64_t>(kLoadingSteps + 1 + 32 * 4));
+  EXPECT_EQ(testing::sceneLog().size(), 32u * 4 + 12 * 4);  // overlays after scenes A and C
+}
+
+}  // namespace
+}  // namespace marovel::core
