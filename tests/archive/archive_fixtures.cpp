@@ -1,0 +1,170 @@
+// archive_fixtures.cpp: shared helpers of the archive tests.
+#include "archive_fixtures.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace marovel::archive::testing {
+
+TempDir::TempDir() {
+  std::string pattern = "/tmp/marovel-archive-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir)
+    : previous(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous, ignored);
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+int runShell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  if (status == -1 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+Bytes wordText(std::size_t size, std::uint32_t seed) {
+  static const char* const kWords[] = {"glow", "mesh", "ring", "tunnel", "flare", "bump",
+                                       "mosaic", "sphere", "lattice", "swarm", "order", "row",
+                                       "\n", "0x7f", "camera", "key"};
+  std::mt19937 rng(seed);
+  Bytes out;
+  out.reserve(size + 16);
+  while (out.size() < size) {
+    const char* w = kWords[rng() % std::size(kWords)];
+    for (const char* p = w; *p; ++p) out.push_back(static_cast<std::uint8_t>(*p));
+    out.push_back(rng() % 5 == 0 ? static_cast<std::uint8_t>('0' + rng() % 10) : ' ');
+  }
+  out.resize(size);
+  return out;
+}
+
+Bytes noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng() >> 24);
+  return out;
+}
+
+Bytes rawDeflate(const Bytes& data, int level) {
+  z_stream s{};
+  if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2 failed");
+  Bytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 16);
+  s.next_in = const_cast<Bytef*>(data.data());
+  s.avail_in = static_cast<uInt>(data.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  const int ret = deflate(&s, Z_FINISH);
+  deflateEnd(&s);
+  if (ret != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  out.resize(s.total_out);
+  return out;
+}
+
+void BitWriter::put(std::uint32_t value, std::uint32_t bits) {
+  for (std::uint32_t i = 0; i < bits; ++i) {
+    if (bitCount % 8 == 0) bytes.push_back(0);
+    if ((value >> i) & 1u) bytes.back() |= static_cast<std::uint8_t>(1u << (bitCount % 8));
+    ++bitCount;
+  }
+}
+
+void BitWriter::alignToByte() { bitCount = static_cast<std::uint32_t>(bytes.size()) * 8; }
+
+RawMember storedMember(const std::string& name, const Bytes& content) {
+  RawMember m;
+  m.name = name;
+  m.method = 0;
+  m.data = content;
+  m.compressedSize = m.size = static_cast<std::uint32_t>(content.size());
+  return m;
+}
+
+RawMember deflatedMember(const std::string& name, const Bytes& content) {
+  RawMember m;
+  m.name = name;
+  m.method = 8;
+  m.data = rawDeflate(content, 6);
+  m.compressedSize = static_cast<std::uint32_t>(m.data.size());
+  m.size = static_cast<std::uint32_t>(content.size());
+  return m;
+}
+
+namespace {
+void put16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+}  // namespace
+
+void appendMember(Bytes& archive, const RawMember& m) {
+  put32(archive, 0x04034B50);
+  put16(archive, 20);
+  put16(archive, m.flags);
+  put16(archive, m.method);
+  put16(archive, m.time);
+  put16(archive, m.date);
+  put32(archive, static_cast<std::uint32_t>(crc32(0, m.data.data(), static_cast<uInt>(m.data.size()))));
+  put32(archive, m.compressedSize);
+  put32(archive, m.size);
+  put16(archive, static_cast<std::uint32_t>(m.name.size()));
+  put16(archive, static_cast<std::uint32_t>(m.extra.size()));
+  archive.insert(archive.end(), m.name.begin(), m.name.end());
+  archive.insert(archive.end(), m.extra.begin(), m.extra.end());
+  archive.insert(archive.end(), m.data.begin(), m.data.end());
+}
+
+void appendCentralDirectoryStart(Bytes& archive) {
+  put32(archive, 0x02014B50);
+  for (int i = 0; i < 42; ++i) archive.push_back(0);
+}
+
+}  // namespace marovel::archive::testing

@@ -1,0 +1,78 @@
+// archive_fixtures.hpp: helpers the archive tests share: scratch directories, files, shell
+// commands, deterministic contents, raw deflate streams and a writer for hand-made ZIP headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace marovel::archive::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Changes the working directory for the scope (plain-file lookups resolve against it).
+struct ScopedWorkingDirectory {
+  std::string previous;
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ~ScopedWorkingDirectory();
+};
+
+void writeFile(const std::string& path, const Bytes& bytes);
+Bytes readFile(const std::string& path);
+Bytes bytesOf(const std::string& text);
+
+// Runs a shell command; returns its exit status (0 on success).
+int runShell(const std::string& command);
+// Single-quotes a string for the shell.
+std::string shellQuote(const std::string& text);
+
+// Text that compresses well but not trivially (words drawn from a small list).
+Bytes wordText(std::size_t size, std::uint32_t seed);
+// Bytes that do not compress.
+Bytes noise(std::size_t size, std::uint32_t seed);
+
+// A raw DEFLATE stream (no wrapper) of data at the given zlib level.
+Bytes rawDeflate(const Bytes& data, int level);
+
+// Little-endian bit writer for hand-made DEFLATE streams (bits go in LSB first).
+struct BitWriter {
+  Bytes bytes;
+  std::uint32_t bitCount = 0;
+  void put(std::uint32_t value, std::uint32_t bits);
+  void alignToByte();
+};
+
+// One local header and its data, written exactly as given (sizes are not checked).
+struct RawMember {
+  std::string name;
+  std::uint16_t method = 0;
+  Bytes data;               // what follows the header
+  std::uint32_t compressedSize = 0;
+  std::uint32_t size = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  Bytes extra;
+};
+
+// Stored member with consistent sizes.
+RawMember storedMember(const std::string& name, const Bytes& content);
+// Deflated member (zlib level 6) with consistent sizes.
+RawMember deflatedMember(const std::string& name, const Bytes& content);
+
+// Appends the local header and data of a member.
+void appendMember(Bytes& archive, const RawMember& member);
+// Appends a central directory header signature and a few bytes (the walk stops there).
+void appendCentralDirectoryStart(Bytes& archive);
+
+}  // namespace marovel::archive::testing
