@@ -1,0 +1,97 @@
+// The real program, headless (SDL's dummy video and audio drivers), with a short module as a loose
+// "marovel.mo3" beside the data: it must load, play, follow the song to its end and exit 0.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "music/tiny_xm.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string errors;
+  double seconds = 0;
+};
+
+// Runs marovel with the dummy drivers and the given arguments, under a time limit.
+RunResult runMarovel(const std::string& args, const fs::path& workDir) {
+  const fs::path errFile = workDir / "stderr.txt";
+  const std::string command = "cd '" + workDir.string() +
+                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
+                              MAROVEL_MAROVEL_PATH + "' " + args + " > /dev/null 2> '" +
+                              errFile.string() + "'";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  RunResult r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  r.errors = text.str();
+  return r;
+}
+
+struct DataDir {
+  fs::path path;
+  explicit DataDir(const std::string& name)
+      : path(fs::temp_directory_path() / ("marovel_headless_" + name)) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    // The built data set, when there is one; the short module beside it takes precedence.
+    const fs::path built = fs::path(MAROVEL_BINARY_DIR) / "data" / "marovel.yip";
+    if (fs::exists(built)) fs::copy_file(built, path / "marovel.yip");
+    marovel::testing::TinyXmSpec spec;
+    spec.orders = 3;
+    spec.rows = 8;
+    spec.speed = 3;  // 1.44 s of music
+    const std::vector<std::uint8_t> module = marovel::testing::makeTinyXm(spec);
+    std::ofstream(path / "marovel.mo3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  }
+  ~DataDir() { fs::remove_all(path); }
+};
+
+TEST(HeadlessRun, PlaysAShortModuleToItsEndAndExits0) {
+  DataDir data("live");
+  const RunResult r = runMarovel("--data '" + data.path.string() + "' --sync-report", fs::temp_directory_path());
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  // The order changes 0 -> 1 -> 2 -> the end were all seen.
+  EXPECT_NE(r.errors.find("sync: 3 order changes seen"), std::string::npos) << r.errors;
+  // 1.5 s pause + 1.44 s of music + 1.25 s fade at the least.
+  EXPECT_GT(r.seconds, 4.0);
+}
+
+TEST(HeadlessRun, SilentModeEndsTheSameWay) {
+  DataDir data("silent");
+  const RunResult r = runMarovel("--nosound --no-vsync", data.path);  // found in the working directory
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(HeadlessRun, NoDataAnywhereNamesTheDirectoriesAndExits1) {
+  const fs::path empty = fs::temp_directory_path() / "marovel_headless_empty";
+  fs::remove_all(empty);
+  fs::create_directories(empty);
+  const RunResult r = runMarovel("--data '" + empty.string() + "'", fs::temp_directory_path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find(empty.string()), std::string::npos) << r.errors;
+  fs::remove_all(empty);
+}
+
+TEST(HeadlessRun, AModuleThatCannotBeLoadedEndsWithItsTextAndCode1) {
+  DataDir data("badmodule");
+  std::ofstream(data.path / "marovel.mo3", std::ios::binary | std::ios::trunc) << "not a module";
+  const RunResult r = runMarovel("", data.path);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find("BASS can't music load file."), std::string::npos) << r.errors;
+}
+
+}  // namespace
