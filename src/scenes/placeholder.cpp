@@ -11,7 +11,6 @@ void fillBand(core::FrameBuffer& frame, std::uint32_t colour) {
 }
 }  // namespace
 
-void drawSceneA(core::Presentation&) {}
 void drawSceneG(core::Presentation&, core::FrameBuffer& f) { fillBand(f, 0xa0c0e0); }
 
 }  // namespace marovel::scenes

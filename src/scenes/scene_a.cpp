@@ -1,0 +1,124 @@
+// scene_a.cpp: the opening scene, a scrolling bump landscape. Two byte images scroll sideways in
+// opposite directions to make the texture plane, a third scrolls upward as the height plane, and
+// the bump pass lights the one through the other in green. A dot map of the two scrolling images
+// sits in the lower left corner inside a thin frame, and from order 4 on the sprite swarm fades in
+// over 32 passes. Everything is redrawn each pass; only sceneAFrameCount carries over.
+#include <cstdint>
+
+#include "core/clock.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/presentation.hpp"
+#include "effects/bump_map.hpp"
+#include "engine3d/glow.hpp"
+#include "scenes/scenes.hpp"
+#include "scenes/scroll.hpp"
+
+namespace marovel::scenes {
+
+namespace {
+
+constexpr int kWideRow = 4096;        // row length of "mrvl1gb.raw" and "fm1gb.raw"
+constexpr int kLappRow = 640;         // row length of "lapp.raw"
+constexpr int kTopOnlyLastRow = 320;  // image F covers band rows 0..320 only
+constexpr int kFRowOffset = 38;       // image F is read 38 rows further down
+constexpr int kFColumnOffset = 3456;  // ... and from column 3456
+constexpr int kDotStep = 8;           // the dot map samples every 8th row and column
+constexpr int kDotColumns = 941;      // sampled columns 0..940, wider than the screen
+constexpr int kDotLeft = 10;          // the dot map's top-left pixel
+constexpr int kDotTop = 370;
+constexpr std::int32_t kFrameBrightness = 155;
+constexpr std::uint32_t kSwarmFadePasses = 32;
+
+// Linear offsets of the three images at band row y, column x and scroll t. The offsets grow with
+// t; the reads take them modulo each image's size (see scroll.hpp), so they never leave the image.
+std::int64_t offsetM(int y, int x, std::uint32_t t) {
+  return static_cast<std::int64_t>(y) * kWideRow + x + t;
+}
+std::int64_t offsetF(int y, int x, std::uint32_t t) {
+  return static_cast<std::int64_t>(y + kFRowOffset) * kWideRow + kFColumnOffset + x -
+         static_cast<std::int64_t>(t);
+}
+std::int64_t offsetL(int y, std::uint32_t t) {
+  return (static_cast<std::int64_t>(y) + t) * kLappRow;
+}
+
+// The two samples a (image M) and b (image F, zero below row 320) of band position (x, y).
+struct Samples {
+  std::uint32_t a;
+  std::uint32_t b;
+};
+
+Samples samplesAt(const core::Presentation& p, int y, int x, std::uint32_t t) {
+  Samples s;
+  s.a = wrappedByte(p.mrvl1gbImage, offsetM(y, x, t)) >> 2;
+  s.b = y > kTopOnlyLastRow ? 0u : wrappedByte(p.fm1gbImage, offsetF(y, x, t)) >> 2;
+  return s;
+}
+
+// Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
+void buildPlanes(core::Presentation& p, std::uint32_t t) {
+  std::uint8_t rowM[core::kFrameWidth];
+  std::uint8_t rowF[core::kFrameWidth];
+  std::uint8_t rowL[core::kFrameWidth];
+  for (int y = 0; y < core::kBandRows; ++y) {
+    copyWrapped(p.mrvl1gbImage, offsetM(y, 0, t), core::kFrameWidth, rowM);
+    if (y > kTopOnlyLastRow) {
+      for (int x = 0; x < core::kFrameWidth; ++x) rowF[x] = 0;
+    } else {
+      copyWrapped(p.fm1gbImage, offsetF(y, 0, t), core::kFrameWidth, rowF);
+    }
+    copyWrapped(p.lappImage, offsetL(y, t), core::kFrameWidth, rowL);
+    std::uint8_t* texture = p.bytePlane1.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
+    std::uint8_t* heights = p.bytePlane2.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
+    // Every pixel of the row: texture 2 * (F >> 2) + (M >> 2), height 255 - L.
+    for (int x = 0; x < core::kFrameWidth; ++x) {
+      texture[x] = static_cast<std::uint8_t>(2 * (rowF[x] >> 2) + (rowM[x] >> 2));
+      heights[x] = static_cast<std::uint8_t>(255 - rowL[x]);
+    }
+  }
+}
+
+// The 118 x 45 grey dots at columns 10..127, rows 370..414: v = 2a + b (weights swapped against
+// the texture plane); the spare byte of each dot pixel is kept.
+void drawDotMap(core::Presentation& p, std::uint32_t t) {
+  core::FrameBuffer& frame = *p.screenFrame;
+  for (int y = 0; y < core::kBandRows; y += kDotStep) {
+    for (int x = 0; x < kDotColumns; x += kDotStep) {
+      const Samples s = samplesAt(p, y, x, t);
+      const auto v = static_cast<std::uint8_t>(2 * s.a + s.b);
+      std::uint8_t* px =
+          frame.bytes() + (static_cast<std::size_t>(kDotTop + y / kDotStep) * core::kFrameWidth +
+                           kDotLeft + x / kDotStep) * 4;
+      px[0] = v;
+      px[1] = v;
+      px[2] = v;
+    }
+  }
+}
+
+}  // namespace
+
+void drawSceneA(core::Presentation& p) {
+  core::FrameBuffer& frame = *p.screenFrame;
+  const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
+
+  buildPlanes(p, t);
+  core::clearPixels(frame.band(), core::kBandPixels);
+  effects::drawBumpMap(frame, p.bytePlane2.get(), p.bytePlane1.get());
+  drawDotMap(p, t);
+
+  // The thin frame around the dot map.
+  const engine3d::ClipRect& clip = p.clipRects.lineClip;
+  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
+  engine3d::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
+  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);
+  engine3d::drawAdditiveLine(frame, clip, 9, 416, kFrameBrightness, 128, 416, kFrameBrightness);
+
+  // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
+  if (p.musicOrder > 3) {
+    if (p.sceneAFrameCount < kSwarmFadePasses) ++p.sceneAFrameCount;
+    // NOTE: drawSpriteSwarm goes here once the swarm has its slot in the Presentation.
+  }
+}
+
+}  // namespace marovel::scenes

@@ -1,0 +1,104 @@
+// scene_a_test.cpp: the scrolling landscape's planes, its dot map and the swarm's fade-in counter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "scenes/scenes.hpp"
+#include "scene_fixture.hpp"
+
+namespace marovel::scenes {
+namespace {
+
+using testing::SceneFixture;
+
+struct SceneAFixture : SceneFixture {
+  SceneAFixture() {
+    p->mrvl1gbImage = testing::hashedBytes(4096 * 361, 31);
+    p->fm1gbImage = testing::hashedBytes(4096 * 360, 32);
+    p->lappImage = testing::hashedBytes(640 * 4200, 33);
+    for (auto& t : p->flareTextures) t = testing::hashedBytes(64 * 64 * 4, 34);
+  }
+  std::uint8_t m(std::size_t i) const { return p->mrvl1gbImage[i % p->mrvl1gbImage.size()]; }
+  std::uint8_t fm(std::size_t i) const { return p->fm1gbImage[i % p->fm1gbImage.size()]; }
+};
+
+struct ScrollCase {
+  std::uint32_t ms;  // clock time; t = clockTicks(91) >> 1 = ms / 20
+};
+
+class SceneAPlanes : public ::testing::TestWithParam<ScrollCase> {};
+
+// Texture plane 2 * (F >> 2) + (M >> 2), with F only for rows 0..320 (rows 321..359 take M
+// alone), height plane 255 - L; the offsets move with t and wrap at the images' ends.
+TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
+  SceneAFixture f;
+  f.setTime(GetParam().ms);
+  f.setPosition(1, 0);
+  drawSceneA(*f.p);
+  const std::size_t t = GetParam().ms / 20;
+  for (int y = 0; y < 360; y += 3)
+    for (int x = 0; x < 640; x += 5) {
+      const std::uint32_t a = f.m(static_cast<std::size_t>(y) * 4096 + x + t) >> 2;
+      const std::int64_t fOffset = static_cast<std::int64_t>(y + 38) * 4096 + 3456 + x -
+                                   static_cast<std::int64_t>(t);
+      const std::int64_t fSize = static_cast<std::int64_t>(f.p->fm1gbImage.size());
+      const std::uint32_t b =
+          y > 320 ? 0u : f.fm(static_cast<std::size_t>(((fOffset % fSize) + fSize) % fSize)) >> 2;
+      ASSERT_EQ(f.p->bytePlane1[y * 640 + x], 2 * b + a) << x << "," << y;
+      const std::size_t lOffset = ((static_cast<std::size_t>(y) + t) * 640 + x) % f.p->lappImage.size();
+      ASSERT_EQ(f.p->bytePlane2[y * 640 + x], 255 - f.p->lappImage[lOffset]) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, SceneAPlanes,
+                         ::testing::Values(ScrollCase{0}, ScrollCase{61440},
+                                           ScrollCase{4200u * 20u + 60u}, ScrollCase{4000000000u}));
+
+TEST(SceneA, RowsBelow320TakeImageMAlone) {
+  SceneAFixture f;
+  f.setTime(20 * 77);
+  drawSceneA(*f.p);
+  for (int y = 321; y < 360; ++y)
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(f.p->bytePlane1[y * 640 + x], f.m(static_cast<std::size_t>(y) * 4096 + x + 77) >> 2);
+}
+
+// At t = 0 the dot at (10, 370) shows 2 * (M[0] >> 2) + (F[38 * 4096 + 3456] >> 2) in blue, green
+// and red; its spare byte is the 0 of the band clear. The grid covers columns 10..127, rows
+// 370..414.
+TEST(SceneA, DotMapAtTimeZero) {
+  SceneAFixture f;
+  std::memset(f.screen().bytes(), 0x77, core::kFrameBytes);
+  drawSceneA(*f.p);
+  const std::uint32_t v = 2 * (f.m(0) >> 2) + (f.fm(38 * 4096 + 3456) >> 2);
+  EXPECT_EQ(SceneFixture::pixel(f.screen(), 10, 370), v << 16 | v << 8 | v);
+  // The last dot: column 127 (x = 936), row 414 (y = 352, below row 320: M alone, doubled).
+  const std::uint32_t last = 2 * (f.m(352 * 4096 + 936) >> 2);
+  EXPECT_EQ(SceneFixture::pixel(f.screen(), 127, 414) & 0xFFFFFFu, last << 16 | last << 8 | last);
+}
+
+// The dot map's frame: four additive lines of 155 around it.
+TEST(SceneA, DotMapFrameLines) {
+  SceneAFixture f;
+  drawSceneA(*f.p);
+  // The corner (9, 369) gets 155 added (saturating) to whatever the bump pass left there.
+  const std::uint32_t corner = SceneFixture::pixel(f.screen(), 9, 369);
+  EXPECT_GE(corner & 0xFF, 155u);
+  EXPECT_GE((corner >> 8) & 0xFF, 155u);
+}
+
+// No swarm before order 4; the first pass in order 4 counts 1, the count stops at 32.
+TEST(SceneA, SwarmFadesInFromOrderFour) {
+  SceneAFixture f;
+  f.setPosition(3, 63);
+  for (int i = 0; i < 5; ++i) drawSceneA(*f.p);
+  EXPECT_EQ(f.p->sceneAFrameCount, 0u);
+  f.setPosition(4, 0);
+  drawSceneA(*f.p);
+  EXPECT_EQ(f.p->sceneAFrameCount, 1u);
+  for (int i = 0; i < 40; ++i) drawSceneA(*f.p);
+  EXPECT_EQ(f.p->sceneAFrameCount, 32u);
+}
+
+}  // namespace
+}  // namespace marovel::scenes
