@@ -120,22 +120,25 @@ void SdlPresenter::blit(const core::FrameBuffer& frame) {
 
 bool SdlPresenter::pumpMessages(bool& escapePressed) {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    // The quit message: posted after Escape, sent by the window's close button and by SIGINT or
-    // SIGTERM (SDL turns both into it). Whatever follows stays queued.
+  for (;;) {
+    // Escape posts the quit message; the same drain takes it next, before anything is drawn.
+    if (quitPosted_) {
+      quitPosted_ = false;
+      return true;
+    }
+    if (SDL_PollEvent(&event) == 0) return false;
+    // The quit message also comes from the window's close button and from SIGINT or SIGTERM
+    // (SDL turns both into it). Whatever follows stays queued.
     if (event.type == SDL_QUIT) return true;
     if (event.type != SDL_KEYDOWN) continue;
     const SDL_Keycode key = event.key.keysym.sym;
     if (key == SDLK_ESCAPE) {
       escapePressed = true;
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
+      quitPosted_ = true;
     } else if (key == SDLK_F12 && onScreenshot && lastFrame_ != nullptr) {
       onScreenshot(*lastFrame_);
     }
   }
-  return false;
 }
 
 void SdlPresenter::done() {

@@ -62,6 +62,7 @@ class SdlPresenter final : public core::Presenter {
   SDL_Texture* texture_ = nullptr;
   int depth_ = 32;
   bool videoStarted_ = false;
+  bool quitPosted_ = false;  // Escape posted the quit message; the drain takes it next
   const core::FrameBuffer* lastFrame_ = nullptr;
   std::vector<std::uint32_t> quantised_;  // the 5-6-5 picture, allocated once at depth 16
 };

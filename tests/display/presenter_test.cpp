@@ -1,0 +1,126 @@
+// The SDL presenter on the dummy video driver: window creation, the depth it shows at, the
+// 5-6-5 quantisation, and the event pump's Escape, quit and other keys.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "core/frame_buffer.hpp"
+#include "display/sdl_presenter.hpp"
+
+namespace marovel::display {
+namespace {
+
+TEST(Quantise565, KeepsTheTopBitsAndWidensThemBack) {
+  EXPECT_EQ(quantise565(0x00FFFFFF), 0x00FFFFFFu);
+  EXPECT_EQ(quantise565(0x00000000), 0x00000000u);
+  EXPECT_EQ(quantise565(0x00070307), 0x00000000u);  // below one step in every channel
+  EXPECT_EQ(quantise565(0x00080408), 0x00080408u);  // exactly one step in every channel
+  // Red 0x84 -> 5 bits 10000 -> 0x84; green 0x85 -> 6 bits 100001 -> 0x86; blue 0x7F -> 01111 -> 0x7B.
+  EXPECT_EQ(quantise565(0x0084857F), 0x0084867Bu);
+  EXPECT_EQ(quantise565(0xAB000000) >> 24, 0xABu);  // the spare byte passes through
+}
+
+class DummyDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+
+struct DepthCase {
+  int asked;
+  int shown;  // 0: the desktop's depth
+};
+
+class DepthShown : public DummyDisplay, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DepthShown, GivenDepthsPassThroughAndZeroTakesTheDesktops) {
+  DisplayOptions options;
+  options.depth = GetParam().asked;
+  options.windowScale = 1;
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(options);
+  ASSERT_TRUE(p);
+  if (GetParam().shown != 0) {
+    EXPECT_EQ(p->depth(), GetParam().shown);
+  } else {
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    EXPECT_EQ(p->depth(), static_cast<int>(SDL_BITSPERPIXEL(mode.format)));
+  }
+  auto frame = std::make_unique<core::FrameBuffer>();
+  core::fillPixels(frame->pixels, core::kFramePixels, 0x00123456);
+  p->blit(*frame);  // no crash at any depth
+  p->done();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DepthShown,
+                         ::testing::Values(DepthCase{32, 32}, DepthCase{24, 24}, DepthCase{16, 16},
+                                           DepthCase{0, 0}));
+
+TEST_F(DummyDisplay, WindowHasItsTitleAndIsResizable) {
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+  ASSERT_TRUE(p);
+  // The one window SDL knows about.
+  bool found = false;
+  for (Uint32 id = 1; id < 16 && !found; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w == nullptr) continue;
+    found = true;
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "marovel:54 - cold!gearwheelz");
+    EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE, 0u);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  p->done();
+}
+
+SDL_Event keyDown(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+TEST_F(DummyDisplay, EscapeSetsTheFlagAndTheSameDrainTakesTheQuitMessage) {
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+  ASSERT_TRUE(p);
+  bool escape = false;
+  EXPECT_FALSE(p->pumpMessages(escape));
+  SDL_Event e = keyDown(SDLK_LEFT);  // no character: nothing happens
+  SDL_PushEvent(&e);
+  e = keyDown(SDLK_a);
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(p->pumpMessages(escape));
+  EXPECT_FALSE(escape);
+  e = keyDown(SDLK_ESCAPE);
+  SDL_PushEvent(&e);
+  EXPECT_TRUE(p->pumpMessages(escape));
+  EXPECT_TRUE(escape);
+  p->done();
+}
+
+TEST_F(DummyDisplay, ClosingTheWindowSendsTheQuitMessage) {
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+  ASSERT_TRUE(p);
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  bool escape = false;
+  EXPECT_TRUE(p->pumpMessages(escape));
+  EXPECT_FALSE(escape);
+  p->done();
+}
+
+TEST(DisplayFailure, AVideoSystemThatCannotStartShowsTheRegisterText) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(p);
+  EXPECT_NE(err.find("Jajaj!... FAIL: RegisterClass()."), std::string::npos) << err;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace marovel::display
