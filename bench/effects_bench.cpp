@@ -1,11 +1,14 @@
 // Figures for the 2D effects and the status overlay; compare each with BM_BandMemcpy.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "core/frame_buffer.hpp"
+#include "core/random.hpp"
+#include "core/status_overlay.hpp"
 #include "effects/bump_map.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sprites.hpp"
@@ -29,8 +32,11 @@ std::vector<std::uint8_t> noisePlane(std::uint32_t seed, std::uint8_t mask) {
 }
 
 void BM_DrawBumpMap(benchmark::State& state) {
-  // Gentle heights (0..15) keep most lookups inside the plane, as a landscape does.
-  const auto heights = noisePlane(1, 0x0F);
+  // Smooth rolling heights keep most lookups inside the plane, as a landscape does.
+  std::vector<std::uint8_t> heights(marovel::core::kBytePlaneBytes);
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x)
+      heights[y * 640 + x] = static_cast<std::uint8_t>(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.07));
   const auto texture = noisePlane(2, 0xFF);
   auto frame = noiseFrame(3);
   for (auto _ : state) {
@@ -72,5 +78,22 @@ void BM_DrawAdditiveSprite64(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawAdditiveSprite64);
+
+// The argument is the animation time t: 500 decodes a frame only, 262 adds a cue disturbance
+// (4740 random draws), 0 disturbs with strength 7 and decodes nothing.
+void BM_DrawStatusOverlay(benchmark::State& state) {
+  auto overlay = std::make_unique<marovel::core::StatusOverlay>();
+  overlay->mooFrames.resize(marovel::core::kMooBytes);
+  for (std::size_t k = 0; k < overlay->mooFrames.size(); ++k)
+    overlay->mooFrames[k] = static_cast<std::uint8_t>(k * 131);
+  marovel::core::RandomGenerator random;
+  auto frame = noiseFrame(10);
+  const auto t = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    marovel::core::drawStatusOverlay(*overlay, random, *frame, t);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawStatusOverlay)->Arg(500)->Arg(262)->Arg(0);
 
 }  // namespace

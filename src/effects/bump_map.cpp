@@ -1,9 +1,16 @@
 // bump_map.cpp: offset bump mapping. For plane position (j, i), i = 1..358 and j = 1..638, the
 // vertical and horizontal height differences displace the texture lookup; the result lands one
-// pixel up and to the left, at band pixel (j - 1, i - 1).
+// pixel up and to the left, at band pixel (j - 1, i - 1). The fast form does eight positions a
+// step with AVX2 gathers; the plain form is the reference it is tested against.
 #include "effects/bump_map.hpp"
 
 #include <algorithm>
+
+#include "effects/simd.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace marovel::effects {
 namespace {
@@ -14,44 +21,134 @@ using core::kFrameWidth;
 
 constexpr int kPlaneWidth = kFrameWidth;  // 640 bytes per plane row
 constexpr int kPlaneRows = kBandRows;     // 360 plane rows
+constexpr int kLastColumn = kPlaneWidth - 2;  // positions j = 1 .. 638
+constexpr int kLastRow = kPlaneRows - 2;      // positions i = 1 .. 358
 
-// Walks every plane position whose displaced lookup stays inside the texture and hands the
-// texel and the destination pixel to `put`. The two range tests are single unsigned compares:
-// a negative displacement wraps to a huge value and is skipped like one past the end.
-template <typename Put>
-inline void walkBumpPositions(core::FrameBuffer& frame, const std::uint8_t* heights,
-                              const std::uint8_t* texture, Put put) {
-  for (int i = 1; i <= kPlaneRows - 2; ++i) {
+inline std::uint32_t drawnPixel(std::uint32_t old, std::uint32_t s) {
+  return (old & 0xFF000000u) | ((s >> 1) << 16) | (s << 8) | (s >> 2);
+}
+
+inline std::uint32_t addedPixel(std::uint32_t old, std::uint32_t s) {
+  const std::uint32_t d = s >> 2;
+  const std::uint32_t blue = std::min<std::uint32_t>(255, (old & 0xFF) + d);
+  const std::uint32_t green = std::min<std::uint32_t>(255, ((old >> 8) & 0xFF) + (d >> 2));
+  const std::uint32_t red = std::min<std::uint32_t>(255, ((old >> 16) & 0xFF) + (d >> 1));
+  return (old & 0xFF000000u) | (red << 16) | (green << 8) | blue;
+}
+
+// Positions j = first .. last of plane row i, one at a time. The two range tests are single
+// unsigned compares: a negative displacement wraps to a huge value and is skipped like one past
+// the end.
+template <bool kAdd>
+void bumpRowPlain(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
+                  int first, int last) {
+  const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
+  const std::uint8_t* here = heights + i * kPlaneWidth;
+  const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
+  for (int j = first; j <= last; ++j) {
+    const std::uint32_t v = static_cast<std::uint32_t>(i + above[j] - below[j]);
+    if (v >= static_cast<std::uint32_t>(kPlaneRows)) continue;
+    const std::uint32_t u = static_cast<std::uint32_t>(j + here[j - 1] - here[j + 1]);
+    if (u >= static_cast<std::uint32_t>(kPlaneWidth)) continue;
+    const std::uint32_t s = texture[v * kPlaneWidth + u];
+    out[j - 1] = kAdd ? addedPixel(out[j - 1], s) : drawnPixel(out[j - 1], s);
+  }
+}
+
+template <bool kAdd>
+void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+  for (int i = 1; i <= kLastRow; ++i)
+    bumpRowPlain<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] inline __m256i widenBytes(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight positions a step: the displacements in 32-bit lanes, one masked gather of the texels
+// (a masked-off lane reads nothing), then the pixels of the valid lanes. A gather reads 4 bytes
+// from the texel on, so the few steps that reach one of the plane's last 3 bytes go through the
+// plain form instead of reading past the plane.
+template <bool kAdd>
+[[gnu::target("avx2")]] void bumpAvx2(core::FrameBuffer& frame, const std::uint8_t* heights,
+                                      const std::uint8_t* texture) {
+  constexpr int kPlaneBytes = kPlaneWidth * kPlaneRows;
+  const __m256i laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lastRow = _mm256_set1_epi32(kPlaneRows - 1);
+  const __m256i lastColumn = _mm256_set1_epi32(kPlaneWidth - 1);
+  const __m256i eight = _mm256_set1_epi32(8);
+  const __m256i safeLimit = _mm256_set1_epi32(kPlaneBytes - 4);
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const int* texels = reinterpret_cast<const int*>(texture);
+  for (int i = 1; i <= kLastRow; ++i) {
     const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
     const std::uint8_t* here = heights + i * kPlaneWidth;
     const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
     std::uint32_t* out = frame.row(kBandTop + i - 1);
-    for (int j = 1; j <= kPlaneWidth - 2; ++j) {
-      const std::uint32_t v = static_cast<std::uint32_t>(i + above[j] - below[j]);
-      if (v >= static_cast<std::uint32_t>(kPlaneRows)) continue;
-      const std::uint32_t u = static_cast<std::uint32_t>(j + here[j - 1] - here[j + 1]);
-      if (u >= static_cast<std::uint32_t>(kPlaneWidth)) continue;
-      put(out[j - 1], texture[v * kPlaneWidth + u]);
+    const __m256i row = _mm256_set1_epi32(i);
+    int j = 1;
+    __m256i column = _mm256_add_epi32(_mm256_set1_epi32(j), laneOffsets);
+    for (; j + 7 <= kLastColumn; j += 8, column = _mm256_add_epi32(column, eight)) {
+      const __m256i v = _mm256_sub_epi32(_mm256_add_epi32(row, widenBytes(above + j)), widenBytes(below + j));
+      const __m256i u = _mm256_sub_epi32(_mm256_add_epi32(column, widenBytes(here + j - 1)), widenBytes(here + j + 1));
+      // Unsigned range tests: v <= 359 and u <= 639 exactly when min(v, limit) == v.
+      const __m256i valid = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, lastRow), v),
+                                             _mm256_cmpeq_epi32(_mm256_min_epu32(u, lastColumn), u));
+      const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(v, 9), _mm256_slli_epi32(v, 7)), u);
+      if (!_mm256_testz_si256(valid, _mm256_cmpgt_epi32(index, safeLimit))) {
+        bumpRowPlain<kAdd>(out, heights, texture, i, j, j + 7);
+        continue;
+      }
+      const __m256i s = _mm256_and_si256(
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, valid, 1), byteMask);
+      __m256i* target = reinterpret_cast<__m256i*>(out + j - 1);
+      const __m256i old = _mm256_loadu_si256(target);
+      if constexpr (kAdd) {
+        // Invalid lanes gathered 0, so they add nothing.
+        const __m256i d = _mm256_srli_epi32(s, 2);
+        const __m256i add = _mm256_or_si256(
+            _mm256_or_si256(d, _mm256_slli_epi32(_mm256_srli_epi32(d, 2), 8)),
+            _mm256_slli_epi32(_mm256_srli_epi32(d, 1), 16));
+        _mm256_storeu_si256(target, _mm256_adds_epu8(old, add));
+      } else {
+        const __m256i colour = _mm256_or_si256(
+            _mm256_or_si256(_mm256_srli_epi32(s, 2), _mm256_slli_epi32(s, 8)),
+            _mm256_slli_epi32(_mm256_srli_epi32(s, 1), 16));
+        const __m256i drawn = _mm256_or_si256(_mm256_and_si256(old, spare), colour);
+        _mm256_storeu_si256(target, _mm256_blendv_epi8(old, drawn, valid));
+      }
     }
+    bumpRowPlain<kAdd>(out, heights, texture, i, j, kLastColumn);
   }
+}
+#endif
+
+template <bool kAdd>
+void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+#if defined(__x86_64__)
+  if (haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture);
+#endif
+  bumpPlain<kAdd>(frame, heights, texture);
 }
 
 }  // namespace
 
 void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  walkBumpPositions(frame, heights, texture, [](std::uint32_t& pixel, std::uint32_t s) {
-    pixel = (pixel & 0xFF000000u) | ((s >> 1) << 16) | (s << 8) | (s >> 2);
-  });
+  bump<false>(frame, heights, texture);
 }
 
 void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  walkBumpPositions(frame, heights, texture, [](std::uint32_t& pixel, std::uint32_t s) {
-    const std::uint32_t d = s >> 2;
-    const std::uint32_t blue = std::min<std::uint32_t>(255, (pixel & 0xFF) + d);
-    const std::uint32_t green = std::min<std::uint32_t>(255, ((pixel >> 8) & 0xFF) + (d >> 2));
-    const std::uint32_t red = std::min<std::uint32_t>(255, ((pixel >> 16) & 0xFF) + (d >> 1));
-    pixel = (pixel & 0xFF000000u) | (red << 16) | (green << 8) | blue;
-  });
+  bump<true>(frame, heights, texture);
+}
+
+void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+  bumpPlain<false>(frame, heights, texture);
+}
+
+void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+  bumpPlain<true>(frame, heights, texture);
 }
 
 }  // namespace marovel::effects

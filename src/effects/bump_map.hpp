@@ -18,4 +18,8 @@ void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const st
 // 255) to what the band already holds; the same pixels as drawBumpMap are touched.
 void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
 
+// The position-at-a-time forms of drawBumpMap and addBumpMap, kept as the references.
+void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
+void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
+
 }  // namespace marovel::effects

@@ -1,9 +1,17 @@
 // mosaic.cpp: block means and the in-place-capable box filter. All sums and divisions are
-// unsigned integer arithmetic.
+// unsigned integer arithmetic. The mosaic's fast form sums whole source rows with AVX2; the plain
+// form, block by block, is the reference it is tested against.
 #include "effects/mosaic.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#include "effects/simd.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace marovel::effects {
 namespace {
@@ -26,6 +34,56 @@ BlockColour sumBlock(std::size_t stride, const std::uint32_t* first, std::uint32
   return {blue, green, red};
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t kMaxFastWidth = 640;      // the column sums live on the stack
+constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-bit column sum
+
+// One block row at a time: the source rows of the block row are summed column by column into
+// 16-bit lanes (every source pixel read once), the block means come from those column sums, and
+// the block row's colours are painted row by row.
+[[gnu::target("avx2")]] void mosaicAvx2(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
+                                        const std::uint32_t* src, std::uint32_t* origin) {
+  alignas(32) std::uint16_t columnSums[kMaxFastWidth * 4];
+  alignas(32) std::uint32_t rowColours[kMaxFastWidth];
+  const std::uint32_t nx = w / bw, rx = w % bw;
+  const std::uint32_t ny = h / bh, ry = h % bh;
+  const std::uint32_t columns = nx + (rx > 0 ? 1 : 0);
+  const std::uint32_t rows = ny + (ry > 0 ? 1 : 0);
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    const std::uint32_t ch = (i == ny) ? ry : bh;
+    std::memset(columnSums, 0, sizeof(std::uint16_t) * 4 * w);
+    const std::uint32_t* first = src + static_cast<std::size_t>(i) * bh * w;
+    for (std::uint32_t r = 0; r < ch; ++r) {
+      const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(first + static_cast<std::size_t>(r) * w);
+      std::uint32_t x = 0;
+      for (; x + 4 <= w; x += 4) {
+        __m256i* sums = reinterpret_cast<__m256i*>(columnSums + 4 * x);
+        const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)));
+        _mm256_store_si256(sums, _mm256_add_epi16(_mm256_load_si256(sums), bytes));
+      }
+      for (; x < w; ++x)
+        for (int b = 0; b < 4; ++b) columnSums[4 * x + b] = static_cast<std::uint16_t>(columnSums[4 * x + b] + in[4 * x + b]);
+    }
+    for (std::uint32_t j = 0; j < columns; ++j) {
+      const std::uint32_t cw = (j == nx) ? rx : bw;
+      const std::uint32_t x0 = j * bw;
+      std::uint32_t blue = 0, green = 0, red = 0;
+      for (std::uint32_t q = x0; q < x0 + cw; ++q) {
+        blue += columnSums[4 * q];
+        green += columnSums[4 * q + 1];
+        red += columnSums[4 * q + 2];
+      }
+      const std::uint32_t count = cw * ch;
+      const std::uint32_t colour = (red / count) << 16 | (green / count) << 8 | (blue / count);
+      for (std::uint32_t q = x0; q < x0 + cw; ++q) rowColours[q] = colour;
+    }
+    std::uint32_t* out = origin + static_cast<std::size_t>(i) * bh * kDestStride;
+    for (std::uint32_t r = 0; r < ch; ++r, out += kDestStride)
+      for (std::uint32_t x = 0; x < w; ++x) out[x] = (out[x] & kSpareMask) | rowColours[x];
+  }
+}
+#endif
+
 }  // namespace
 
 BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, std::uint32_t bw,
@@ -37,7 +95,7 @@ BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, st
   return {sum.blue / count, sum.green / count, sum.red / count};
 }
 
-void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
+void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
                 std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
   if (bw == 0 || bh == 0) return;
   const std::uint32_t nx = w / bw, rx = w % bw;
@@ -58,6 +116,18 @@ void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_
       }
     }
   }
+}
+
+void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
+                std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
+  if (bw == 0 || bh == 0) return;
+#if defined(__x86_64__)
+  if (haveAvx2() && w <= kMaxFastWidth && bh <= kMaxFastBlockRows) {
+    std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
+    return mosaicAvx2(w, h, bw, bh, src, origin);
+  }
+#endif
+  drawMosaicReference(w, h, bw, bh, dx, dy, src, dst);
 }
 
 void blurRect(std::uint32_t w, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,

@@ -25,6 +25,10 @@ BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, st
 void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
                 std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);
 
+// The block-at-a-time form of drawMosaic, kept as the reference.
+void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
+                         std::int32_t dx, std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);
+
 // Replaces columns x0+3 .. x1-7 of rows y0+4 .. y1-4 (stride w) by the sum of their 3x3
 // neighbourhood over 8, clamped at 255, left to right and top to bottom. src and dst may be the
 // same image: then the filter reads pixels it has already replaced, which smears brightness right

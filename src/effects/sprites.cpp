@@ -1,8 +1,9 @@
 // sprites.cpp: additive sprites and alpha blends. The fast forms compute the table entries with
-// 16-bit SSE2 arithmetic instead of reading the tables:
+// 16-bit AVX2 arithmetic instead of reading the tables, and the plain forms by formula:
 //   MulTable[s][i]   = (s * i) >> 8
-//   ShadeTable[a][j] = (a * j) div 255 = (x + 1 + ((x + 1) >> 8)) >> 8 with x = a * j,
-// which is exact for every x up to 255 * 255 (the tests check all 65,536 pairs).
+//   ShadeTable[a][j] = (a * j) div 255 = (x + 1 + ((x + 1) >> 8)) >> 8 = (x * 0x8081) >> 23,
+// with x = a * j, exact for every x up to 255 * 255 (the tests check all 65,536 pairs against the
+// tables). The reference functions read the tables themselves.
 #include "effects/sprites.hpp"
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 
 #include "core/tables.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "effects/simd.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace marovel::effects {
@@ -35,22 +38,9 @@ SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
           std::max<std::int64_t>(y, clip.yMin), std::min<std::int64_t>(bottom, clip.yMax)};
 }
 
-// Saturating add of (sprite byte * intensity) >> 8 over count bytes.
-inline void addScaledBytes(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
-                           std::uint32_t intensity) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i scale = _mm_set1_epi16(static_cast<short>(intensity));
-  for (; k + 16 <= count; k += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), scale), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), scale), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(f, _mm_packus_epi16(lo, hi)));
-  }
-#endif
-  for (; k < count; ++k) {
+// Saturating add of (sprite byte * intensity) >> 8 over count bytes, one byte at a time.
+void addScaledBytesPlain(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint32_t intensity) {
+  for (std::size_t k = 0; k < count; ++k) {
     out[k] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, out[k] + ((in[k] * intensity) >> 8)));
   }
 }
@@ -71,36 +61,93 @@ inline std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src) {
   return result;
 }
 
-// Alpha blend of count consecutive pixels of src over dst. Kept out of line: inlined with the
-// band's constant count, GCC warns falsely about the (then dead) tail loop.
-[[gnu::noinline]] void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) dst[k] = blendPixel(dst[k], src[k]);
+}
+
+#if defined(__x86_64__)
+// The same add, 32 bytes a step: widen to 16 bits, multiply, shift, narrow, add with saturation.
+[[gnu::target("avx2")]] inline void addScaledBytesAvx2(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                                                std::uint32_t intensity) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i scale = _mm256_set1_epi16(static_cast<short>(intensity));
   std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
-  auto div255 = [one](__m128i x) {
-    x = _mm_add_epi16(x, one);
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-  // Two pixels widened to 16-bit lanes: the blended colour lanes (the spare lane is dropped later).
-  auto blendHalf = [&](__m128i s, __m128i d) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    const __m128i inverse = _mm_sub_epi16(full, a);
-    return _mm_add_epi16(div255(_mm_mullo_epi16(a, s)), div255(_mm_mullo_epi16(inverse, d)));
-  };
-  for (; k + 4 <= count; k += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
-    const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-    const __m128i mixed = _mm_packus_epi16(lo, hi);
-    const __m128i result = _mm_or_si128(_mm_andnot_si128(spare, mixed), _mm_and_si128(spare, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), result);
+  for (; k + 32 <= count; k += 32) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k));
+    const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + k));
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), scale), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), scale), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_adds_epu8(f, _mm256_packus_epi16(lo, hi)));
   }
+  for (; k + 16 <= count; k += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+    const __m128i scale128 = _mm256_castsi256_si128(scale);
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_cvtepu8_epi16(s), scale128), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, _mm_setzero_si128()), scale128), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(f, _mm_packus_epi16(lo, hi)));
+  }
+  addScaledBytesPlain(out + k, in + k, count - k, intensity);
+}
+
+// x div 255 for x up to 255 * 255 is (x * 0x8081) >> 23, which the 16-bit high multiply gives as
+// ((x * 0x8081) >> 16) >> 7.
+[[gnu::target("avx2")]] inline __m256i div255Avx2(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Two pixels per 128-bit lane widened to 16 bits: Shade[a][s] + Shade[255 - a][d] in every lane
+// (the spare lanes are dropped by the caller).
+[[gnu::target("avx2")]] inline __m256i blendHalfAvx2(__m256i s, __m256i d) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return _mm256_add_epi16(div255Avx2(_mm256_mullo_epi16(a, s)), div255Avx2(_mm256_mullo_epi16(inverse, d)));
+}
+
+// The alpha blend, 8 pixels a step. Steps whose eight opacities are all 0 leave the frame as it
+// is, as the plain form does.
+[[gnu::target("avx2")]] void blendPixelsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    if (_mm256_testz_si256(s, spare)) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + k));
+    const __m256i lo = blendHalfAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blendHalfAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    const __m256i mixed = _mm256_packus_epi16(lo, hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_blendv_epi8(mixed, d, spare));
+  }
+  blendPixelsPlain(dst + k, src + k, count - k);
+}
 #endif
-  for (; k < count; ++k) dst[k] = blendPixel(dst[k], src[k]);
+
+// The drawn rows of a clipped sprite, each through the row function AddRow.
+template <void (*AddRow)(std::uint8_t*, const std::uint8_t*, std::size_t, std::uint32_t)>
+inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y, std::int32_t w,
+                          std::uint32_t intensity, const std::uint8_t* sprite, core::FrameBuffer& frame) {
+  const std::size_t rowBytes = static_cast<std::size_t>(span.x1 - span.x0 + 1) * 4;
+  for (std::int64_t row = span.y0; row < span.y1; ++row) {
+    const std::uint8_t* in = sprite + ((row - y) * w + (span.x0 - x)) * 4;
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(frame.row(static_cast<int>(row)) + span.x0);
+    AddRow(out, in, rowBytes, intensity);
+  }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void addSpriteRowsAvx2(const SpriteSpan& span, std::int32_t x, std::int32_t y,
+                                               std::int32_t w, std::uint32_t intensity,
+                                               const std::uint8_t* sprite, core::FrameBuffer& frame) {
+  addSpriteRows<addScaledBytesAvx2>(span, x, y, w, intensity, sprite, frame);
+}
+#endif
+
+void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+#if defined(__x86_64__)
+  if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
+#endif
+  blendPixelsPlain(dst, src, count);
 }
 
 }  // namespace
@@ -110,12 +157,10 @@ void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int
                         const engine3d::ClipRect& spriteClip) {
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(span.x1 - span.x0 + 1) * 4;
-  for (std::int64_t row = span.y0; row < span.y1; ++row) {
-    const std::uint8_t* in = sprite + ((row - y) * w + (span.x0 - x)) * 4;
-    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(frame.row(static_cast<int>(row)) + span.x0);
-    addScaledBytes(out, in, rowBytes, intensity);
-  }
+#if defined(__x86_64__)
+  if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+#endif
+  addSpriteRows<addScaledBytesPlain>(span, x, y, w, intensity, sprite, frame);
 }
 
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,

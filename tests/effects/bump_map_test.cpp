@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,47 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{255, 0x22000AFAu, 0x227FFF3Fu, 0x221F19FFu},
         ColourCase{127, 0x00F0F0F0u, 0x003F7F1Fu, 0x00FFF7FFu},
         ColourCase{3, 0x00102030u, 0x00010300u, 0x00102030u}));
+
+enum class HeightKind { kNoise, kGentleNoise, kHills, kEdgeReach };
+
+class BumpMapFastForm : public ::testing::TestWithParam<HeightKind> {};
+
+// The vector form gives the same bytes as the plain one, including lookups into the texture's last
+// bytes (kEdgeReach makes the last row read plane row 359, up to its last byte).
+TEST_P(BumpMapFastForm, MatchesThePlainForm) {
+  Planes planes;
+  fillPatternTexture(planes);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      std::uint8_t h = 0;
+      switch (GetParam()) {
+        case HeightKind::kNoise: h = static_cast<std::uint8_t>(seed >> 16); break;
+        case HeightKind::kGentleNoise: h = static_cast<std::uint8_t>((seed >> 16) & 7); break;
+        case HeightKind::kHills: h = static_cast<std::uint8_t>((x * x / 97 + y * 3) & 0xFF); break;
+        case HeightKind::kEdgeReach: h = static_cast<std::uint8_t>(y == 357 ? 1 : y > 357 ? 0 : (seed >> 16) & 3); break;
+      }
+      planes.heights[y * 640 + x] = h;
+    }
+  for (int add = 0; add < 2; ++add) {
+    auto fast = sentinelFrame();
+    auto plain = sentinelFrame();
+    for (std::size_t k = 0; k < core::kFramePixels; ++k) fast->pixels[k] = plain->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
+    if (add) {
+      addBumpMap(*fast, planes.heights.data(), planes.texture.data());
+      addBumpMapReference(*plain, planes.heights.data(), planes.texture.data());
+    } else {
+      drawBumpMap(*fast, planes.heights.data(), planes.texture.data());
+      drawBumpMapReference(*plain, planes.heights.data(), planes.texture.data());
+    }
+    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0) << "add " << add;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, BumpMapFastForm,
+                         ::testing::Values(HeightKind::kNoise, HeightKind::kGentleNoise, HeightKind::kHills,
+                                           HeightKind::kEdgeReach));
 
 }  // namespace
 }  // namespace marovel::effects

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -123,6 +124,32 @@ TEST(Mosaic, WritesAtTheDestinationOffset) {
   for (int k = 0; k < 64; ++k) sum += narrow[(k / 8) * 64 + k % 8] & 0xFF;
   EXPECT_EQ(frame->pixels[80 * 640 + 100] & 0xFF, sum / 64);
 }
+
+struct SizeCase {
+  std::uint32_t w, h, bw, bh;
+};
+
+class MosaicFastForm : public ::testing::TestWithParam<SizeCase> {};
+
+// The row-summing fast form gives the same bytes as the block-by-block plain form.
+TEST_P(MosaicFastForm, MatchesThePlainForm) {
+  const SizeCase& c = GetParam();
+  auto source = std::make_unique<FrameBuffer>();
+  std::uint32_t seed = 99;
+  for (auto& p : source->pixels) p = seed = seed * 1664525u + 1013904223u;
+  auto fast = filledFrame(0x12345678u);
+  auto plain = filledFrame(0x12345678u);
+  drawMosaic(c.w, c.h, c.bw, c.bh, 0, 0, source->pixels, fast->pixels);
+  drawMosaicReference(c.w, c.h, c.bw, c.bh, 0, 0, source->pixels, plain->pixels);
+  ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MosaicFastForm,
+                         ::testing::Values(SizeCase{640, 360, 1, 1}, SizeCase{640, 360, 9, 9},
+                                           SizeCase{640, 360, 33, 33}, SizeCase{640, 420, 33, 33},
+                                           SizeCase{640, 360, 65, 65}, SizeCase{640, 360, 256, 256},
+                                           SizeCase{640, 360, 257, 257}, SizeCase{37, 50, 4, 7},
+                                           SizeCase{101, 3, 1000, 2}, SizeCase{640, 480, 640, 480}));
 
 TEST(Mosaic, ZeroBlockSizeTouchesNothing) {
   drawMosaic(640, 360, 0, 9, 0, 0, nullptr, nullptr);
