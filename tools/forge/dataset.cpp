@@ -47,7 +47,7 @@ DataSet forgeDataSet() {
   add("back01.tga", makeNightBackdrop());
   add("clouds.tga", makeClouds());
   add("greets.tga", makeGreetings());
-  add("radioact.s3d", serializeMesh(makeEmblem(kEmblemRadius)));
+  add("radioact.s3d", serializeMesh(makeEmblem(kEmblemRadius, kEmblemLift)));
   add("flare128.tga", makeBigFlare(), true);
   World tunnel = makeMachineTunnel();
   add("virtua.s3d", serializeMesh(tunnel.mesh));

@@ -146,13 +146,13 @@ MeshData makeMorphShape(int shape) {
 
   // Seen from outside, the corners a, b, c of every face run clockwise on a y-down screen: the
   // face normal (b - a) x (c - a) points into the shape.
-  for (int i = 0; i < columns; ++i) mesh.faces.push_back({top, ring(0, i + 1), ring(0, i), 0});
+  for (int i = 0; i < columns; ++i) mesh.faces.push_back({top, ring(0, i), ring(0, i + 1), 0});
   for (int j = 0; j + 1 < rings; ++j)
     for (int i = 0; i < columns; ++i) {
-      mesh.faces.push_back({ring(j, i), ring(j, i + 1), ring(j + 1, i + 1), 0});
-      mesh.faces.push_back({ring(j, i), ring(j + 1, i + 1), ring(j + 1, i), 0});
+      mesh.faces.push_back({ring(j, i), ring(j + 1, i + 1), ring(j, i + 1), 0});
+      mesh.faces.push_back({ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), 0});
     }
-  for (int i = 0; i < columns; ++i) mesh.faces.push_back({bottom, ring(rings - 1, i), ring(rings - 1, i + 1), 0});
+  for (int i = 0; i < columns; ++i) mesh.faces.push_back({bottom, ring(rings - 1, i + 1), ring(rings - 1, i), 0});
   return mesh;
 }
 
@@ -171,7 +171,7 @@ MeshData makeSmallMesh() {
   return mesh;
 }
 
-MeshData makeEmblem(float radius) {
+MeshData makeEmblem(float radius, float lift) {
   MeshData mesh;
   const double s = radius / 60.0;
   const double halfDepth = 5 * s;
@@ -230,9 +230,9 @@ MeshData makeEmblem(float radius) {
     std::int32_t first[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
       const double y = side ? halfDepth : -halfDepth;
-      const std::int32_t centre = mesh.addVertex(float(cx), float(y), float(cz));
+      const std::int32_t centre = mesh.addVertex(float(cx), float(y), float(cz + lift));
       first[side] = std::int32_t(mesh.vertices.size());
-      for (const auto& [x, z] : outline) mesh.addVertex(float(x), float(y), float(z));
+      for (const auto& [x, z] : outline) mesh.addVertex(float(x), float(y), float(z + lift));
       for (std::size_t k = 0; k < n; ++k)
         mesh.faces.push_back({first[side] + std::int32_t(k), first[side] + std::int32_t((k + 1) % n), centre, kDrawAB});
     }

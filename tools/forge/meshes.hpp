@@ -49,10 +49,14 @@ MeshData makeMorphShape(int shape);
 MeshData makeSmallMesh();
 
 // "radioact.s3d": a gear ring around a trefoil, extruded; the edges to draw are a-b edges with
-// bit 24 set. `radius` is the outer tooth radius in units.
-MeshData makeEmblem(float radius);
+// bit 24 set. `radius` is the outer tooth radius in units; the emblem lies in the x-z plane,
+// moved by `lift` along z (the twist axis).
+MeshData makeEmblem(float radius, float lift);
 
-// The emblem radius used for the data set.
-inline constexpr float kEmblemRadius = 88.0f;
+// The emblem as the data set has it. The last scene projects the object around (410, 295) into
+// the rectangle x 350..489, y 258..385, whose middle lies lower right; moving the emblem 62 units
+// down its twist axis centres it there, and a 96-unit radius fills about 92 x 99 pixels of it.
+inline constexpr float kEmblemRadius = 96.0f;
+inline constexpr float kEmblemLift = -62.0f;
 
 }  // namespace marovel::forge

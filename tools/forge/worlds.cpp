@@ -138,20 +138,21 @@ World makeGearField() {
                 260 * std::sin(t) - 60 * std::sin(2 * t)};
   };
   const Path look = [flight](double s) {
-    const Vec3 ahead = flight(s + 1.6);
-    return Vec3{ahead.x, 8 + 10 * std::sin(2 * kPi * s * 2 / kLoop), ahead.z};
+    // Far enough ahead that the view glides over the field instead of looking straight down.
+    const Vec3 ahead = flight(s + 4.0);
+    return Vec3{ahead.x, 18 + 10 * std::sin(2 * kPi * s * 2 / kLoop), ahead.z};
   };
   World world;
   MeshData& mesh = world.mesh;
   Rng rng(0x74617265u);
   // Floor grid.
-  const double floorY = -90, cell = 120, extent = 600;
+  const double floorY = -90, cell = 120, extent = 720;
   for (double x = -extent; x < extent; x += cell)
     for (double z = -extent; z < extent; z += cell)
       addQuad(mesh, {x, floorY, z}, {x + cell, floorY, z}, {x + cell, floorY, z + cell}, {x, floorY, z + cell});
   // Gears on axles on a jittered grid. Low gears sit below the flight; tall ones stand clear of it.
-  for (double gx = -540; gx <= 540; gx += 120)
-    for (double gz = -480; gz <= 480; gz += 120) {
+  for (double gx = -660; gx <= 660; gx += 120)
+    for (double gz = -600; gz <= 600; gz += 120) {
       const double x = gx + rng.range(-30, 30), z = gz + rng.range(-30, 30);
       const double r = rng.range(24, 50);
       const int teeth = std::max(8, int(r / 4.2));
