@@ -185,9 +185,10 @@ void arp(ArrangeState& s, int bar, Arp style, double level) {
       }
       break;
     case Arp::Stabs:
-      // The whole chord on each beat, as a fast tracker arpeggio over the root.
+      // The whole chord on each beat, as a fast tracker arpeggio over the root (three octaves
+      // above the bass, so the major or minor third and the fifth land on chord tones).
       for (int r = 0; r < 16; r += 4) {
-        hit(s, kChArp, bar, r, c.arp[0], kInsArp, level);
+        hit(s, kChArp, bar, r, c.bass + 36, kInsArp, level);
         setEffect(s.grid, rowOf(bar, r), kChArp, kXmFxArpeggio, c.minor ? 0x37 : 0x47);
       }
       break;

@@ -24,7 +24,7 @@ struct SongMix {
   };
   // Global volume (0..64) from the first order of each section on: the sections' loudness,
   // set so that the beats of every section peak a little under full scale.
-  int sectionGain[7] = {52, 64, 48, 64, 54, 50, 50};
+  int sectionGain[7] = {52, 64, 48, 54, 57, 50, 50};
 };
 
 // What the arrangement keeps while it walks the bars: the grid, and which pad voices sound.

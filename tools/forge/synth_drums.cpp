@@ -90,8 +90,9 @@ std::vector<std::int16_t> synthKick() {
     const double body = std::sin(phase) * (t < 0.03 ? 1.0 : std::exp(-(t - 0.03) / 0.13));
     phase += kTwoPi * freq / kSynthRate;
     const double click = nextNoise(noise) * 0.25 * std::exp(-t / 0.0015);
-    // A gentle saturation thickens the body and rounds the first swing.
-    x[i] = std::tanh(1.8 * (body + click)) / std::tanh(1.8);
+    // A gentle saturation thickens the body and rounds the first swing; a 0.3 ms ramp keeps the
+    // first value near zero.
+    x[i] = std::min(1.0, t / 0.0003) * std::tanh(1.8 * (body + click)) / std::tanh(1.8);
   }
   fadeTail(x, 0.03);
   return toPcm16(x, 0.97);
