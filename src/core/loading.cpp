@@ -6,8 +6,12 @@
 #include "assets/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
+#include "core/status_overlay.hpp"
 #include "core/tables.hpp"
+#include "effects/backdrop.hpp"
 #include "effects/sine_path.hpp"
+#include "engine3d/swarm.hpp"
+#include "engine3d/twist.hpp"
 
 namespace marovel::core {
 
@@ -74,16 +78,18 @@ void runLoadingSequence(Presentation& p) {
   assets::loadMesh(files, p.tkWorkMesh, "tk1._3d");
   showLoadingProgress(p);
 
-  // 11: scene G's backdrops. NOTE: loadBackdropImages lands with the compositing unit.
+  // 11: scene G's backdrops; 12: its twisted object.
+  effects::loadBackdropImages(files, p.backdropImages);
+  showLoadingProgress(p);
+  engine3d::initTwistObject(p.twistObject, files);
   showLoadingProgress(p);
 
-  // 12: scene G's twisted object. NOTE: initTwistObject lands with the wire renderer.
+  // 13: scene G's flares: the first call loads "flare128.tga" and seeds the generator with 303.
+  engine3d::updateFlareSwarm(p.flareSwarm, p.random, files);
   showLoadingProgress(p);
 
-  // 13: scene G's flares (seeds the generator with 303). NOTE: lands with the swarms.
-  showLoadingProgress(p);
-
-  // 14: scene A's sprite swarm (seeds the generator with 202). NOTE: lands with the swarms.
+  // 14: scene A's sprite swarm, seeded with 202.
+  engine3d::initSpriteSwarm(p.spriteSwarm, p.random);
   showLoadingProgress(p);
 
   // 15, 16: the two wire flights.
@@ -106,7 +112,7 @@ void runLoadingSequence(Presentation& p) {
 
   // 20: scene D's scale, the status animation, and the first whole-file image.
   p.sceneDScale = 0.01f;
-  // NOTE: loadMooFrames lands with the status overlay.
+  loadMooFrames(files, p.statusOverlay);
   loadImageInto(p, p.fm1gbImage, "fm1gb.raw");
   showLoadingProgress(p);
 

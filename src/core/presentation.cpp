@@ -10,8 +10,7 @@ std::int32_t overlayTime(Presentation& p) {
 SceneEntryPoints::SceneEntryPoints() : overlay(drawOverlay) {}
 
 void drawOverlay(Presentation& p) {
-  // NOTE: the status overlay unit is not in yet; its drawStatusOverlay(screenFrame, t) goes here.
-  (void)overlayTime(p);
+  drawStatusOverlay(p.statusOverlay, p.random, *p.screenFrame, overlayTime(p));
 }
 
 std::uint32_t readMusicLevel(Presentation& p) { return p.music->readMusicLevel(); }

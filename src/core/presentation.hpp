@@ -18,10 +18,14 @@
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
+#include "core/status_overlay.hpp"
 #include "core/seams.hpp"
 #include "engine3d/camera.hpp"
+#include "effects/backdrop.hpp"
 #include "effects/level_meter.hpp"
 #include "engine3d/clip.hpp"
+#include "engine3d/swarm.hpp"
+#include "engine3d/twist.hpp"
 #include "scenes/scene_state.hpp"
 #include "scenes/scenes.hpp"
 
@@ -42,9 +46,6 @@ struct RingRecord {
 
 // One point of a scene C outline shape (the scenes' own outline point type).
 using ShapePoint = scenes::OutlinePoint;
-
-// A slot whose owning unit has not landed its type yet; replaced member by member as they do.
-struct PendingSlot {};
 
 // The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
 using ImageBlock = std::vector<std::uint8_t>;
@@ -136,12 +137,11 @@ struct Presentation {
   std::array<ImageBlock, kFlareTextureCount> flareTextures;  // "flare1.raw" .. "flare3.raw"
   ImageBlock marovel2Image;                        // "marovel2.32", scene B
 
-  // Slots still waiting for their owners' types (filled in as those units land).
-  PendingSlot backdropImages;  // "back01.tga", "clouds.tga", "greets.tga" (scene G)
-  PendingSlot twistObject;     // "radioact.s3d" (scene G)
-  PendingSlot flareSwarm;      // "flare128.tga" and seed 303 (scene G)
-  PendingSlot spriteSwarm;     // seed 202 (scene A)
-  PendingSlot statusOverlay;   // "moo.dat" and the overlay's panel, trail and counters
+  effects::BackdropImages backdropImages;  // "back01.tga", "clouds.tga", "greets.tga" (scene G)
+  engine3d::TwistObject twistObject;       // "radioact.s3d" (scene G)
+  engine3d::FlareSwarm flareSwarm;         // "flare128.tga", first seed 303 (scene G)
+  engine3d::SpriteSwarm spriteSwarm;       // seed 202 (scene A)
+  StatusOverlay statusOverlay;             // "moo.dat" and the overlay's panel and counters
 
   // Level histories and the meter image (scene C); allocated by the static initialisation.
   std::unique_ptr<effects::LevelMeter> levelMeter;
