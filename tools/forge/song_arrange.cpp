@@ -333,6 +333,7 @@ void riseSection(ArrangeState& s) {
       fourOnTheFloor(s, bar, 0.95);
     }
     hats(s, bar, order == 20 ? 1 : order == 21 ? 2 : 3, 0.7);
+    if (order == 21) snare(s, bar, 12, 0.8);
     if (order >= 22 && bar < 94) backbeat(s, bar, 0.85);
   }
   crash(s, 80, 0.7);

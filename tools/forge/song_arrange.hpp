@@ -12,19 +12,19 @@ namespace marovel::forge {
 struct SongMix {
   double channel[kSongChannels] = {
       1.00,  // kick
-      0.80,  // snare
+      1.00,  // snare
       0.55,  // hat
       0.80,  // bass
-      0.62,  // lead
+      0.80,  // lead
       0.62,  // echo and harmony
-      0.50,  // arpeggio
+      0.60,  // arpeggio
       0.50, 0.50, 0.50,  // pad voices
       0.55,  // crash
       0.60,  // toms
   };
   // Global volume (0..64) from the first order of each section on: the sections' loudness,
   // set so that the beats of every section peak a little under full scale.
-  int sectionGain[7] = {52, 64, 48, 54, 57, 50, 50};
+  int sectionGain[7] = {52, 60, 48, 54, 54, 48, 48};
 };
 
 // What the arrangement keeps while it walks the bars: the grid, and which pad voices sound.
