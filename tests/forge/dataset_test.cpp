@@ -76,8 +76,8 @@ TEST(ForgedArchive, LocalHeadersCarrySizesMethodsAndTheFixedTime) {
     const std::vector<std::uint8_t> bytes = builtMember(entry.name);
     EXPECT_EQ(entry.size, bytes.size()) << entry.name;
     EXPECT_EQ(entry.dosDateTime, dosDateTime) << entry.name;
-    const bool flare = entry.name.rfind("flare", 0) == 0;
-    EXPECT_EQ(entry.method, flare ? archive::kMethodStored : archive::kMethodDeflated) << entry.name;
+    const bool stored = entry.name.rfind("flare", 0) == 0 || bytes.empty();
+    EXPECT_EQ(entry.method, stored ? archive::kMethodStored : archive::kMethodDeflated) << entry.name;
     sawStored |= entry.method == archive::kMethodStored;
     sawDeflated |= entry.method == archive::kMethodDeflated;
   }

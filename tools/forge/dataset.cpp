@@ -67,7 +67,9 @@ DataSet forgeDataSet() {
   add("flare2.raw", makeFlare(1), true);
   add("flare3.raw", makeFlare(2), true);
   add("marovel2.32", makeTitlePicture());
-  add("marovel.mo3", std::move(module));
+  // An empty soundtrack (none composed yet) is stored: there is nothing to deflate.
+  const bool silent = module.empty();
+  add("marovel.mo3", std::move(module), silent);
   return set;
 }
 

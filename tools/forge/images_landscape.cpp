@@ -175,7 +175,11 @@ Bytes makePlateHeights() {
   emblem.spokes = 5;
   emblem.hubRadius = 46;
   emblem.rimRadius = 92;
-  auto nearEmblem = [&](float x, float y) { return std::hypot(x - emblem.cx, y - emblem.cy) < emblem.tipRadius + 8; };
+  auto nearEmblem = [&](float x, float y) {
+    // The gear and the name are left clear of seams and rivets.
+    return std::hypot(x - emblem.cx, y - emblem.cy) < emblem.tipRadius + 8 ||
+           boxDistance(x, y, 482, 312, 162, 34) < 0;
+  };
 
   // Seams between plates, with rivets beside them.
   Plane seams(kBandWidth, kBandHeight);

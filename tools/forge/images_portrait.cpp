@@ -46,7 +46,7 @@ void calmRect(Picture& pic, float x0, float y0, float x1, float y1, float keep) 
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) {
       const float d = boxDistance(x + 0.5f, y + 0.5f, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, 6);
-      const float inside = 1.0f - smoothstep(-2.0f, 14.0f, d);
+      const float inside = 1.0f - smoothstep(-6.0f, 26.0f, d);
       pic.at(x, y) = pic.at(x, y) * (1.0f - (1.0f - keep) * inside);
     }
 }
@@ -88,7 +88,7 @@ Bytes makeTitlePicture() {
     g.rimRadius = p.r * 0.74f;
     paintGear(pic, g, steel);
   }
-  calmRect(pic, 400, 40, 555, 159, 0.35f);
+  calmRect(pic, 400, 40, 555, 159, 0.5f);
 
   Font font("DejaVuSans-Bold.ttf");
   Plane title(kBandWidth, kBandHeight), subtitle(kBandWidth, kBandHeight);
@@ -139,10 +139,13 @@ Bytes makePortrait() {
 
   const float cx = 510;
   // Shoulders with a gear on each.
-  paint(pic, 380, 300, 639, 359, [&](float x, float y) { return boxDistance(x, y, cx, 372, 118, 50, 34); },
+  paint(pic, 380, 300, 639, 359, [&](float x, float y) { return ellipseDistance(x, y, cx, 394, 122, 72); },
         [&](float x, float y, float) {
-          return litBulge({0.16f, 0.20f, 0.26f}, (x - cx) / 130.0f, (y - 372) / 70.0f, 0.8f);
+          return litBulge({0.16f, 0.20f, 0.26f}, (x - cx) / 122.0f, (y - 394) / 72.0f, 0.8f);
         });
+  // A collar plate under the neck.
+  paint(pic, int(cx) - 40, 318, int(cx) + 40, 345, [&](float x, float y) { return ellipseDistance(x, y, cx, 334, 34, 10); },
+        [&](float x, float y, float) { return litBulge({0.22f, 0.30f, 0.40f}, (x - cx) / 34.0f, (y - 334) / 10.0f, 0.6f); });
   for (float gx : {cx - 80, cx + 80}) {
     Gear g;
     g.cx = gx;
