@@ -21,13 +21,20 @@ struct RunResult {
   double seconds = 0;
 };
 
-// Runs marovel with the dummy drivers and the given arguments, under a time limit.
-RunResult runMarovel(const std::string& args, const fs::path& workDir) {
+// Runs marovel with the dummy drivers and the given arguments, under a time limit. With
+// termAfter > 0 it is sent SIGTERM after that many seconds.
+RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0) {
   const fs::path errFile = workDir / "stderr.txt";
-  const std::string command = "cd '" + workDir.string() +
-                              "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" +
-                              MAROVEL_MAROVEL_PATH + "' " + args + " > /dev/null 2> '" +
-                              errFile.string() + "'";
+  const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 120 '" +
+                          std::string(MAROVEL_MAROVEL_PATH) + "' " + args + " > /dev/null 2> '" +
+                          errFile.string() + "'";
+  std::string command = "cd '" + workDir.string() + "' || exit 99; ";
+  if (termAfter > 0) {
+    command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) +
+               "; kill -TERM $pid; wait $pid";
+  } else {
+    command += run;
+  }
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
   RunResult r;
@@ -42,7 +49,7 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir) {
 
 struct DataDir {
   fs::path path;
-  explicit DataDir(const std::string& name)
+  explicit DataDir(const std::string& name, int orders = 3)
       : path(fs::temp_directory_path() / ("marovel_headless_" + name)) {
     fs::remove_all(path);
     fs::create_directories(path);
@@ -50,7 +57,7 @@ struct DataDir {
     const fs::path built = fs::path(MAROVEL_BINARY_DIR) / "data" / "marovel.yip";
     if (fs::exists(built)) fs::copy_file(built, path / "marovel.yip");
     marovel::testing::TinyXmSpec spec;
-    spec.orders = 3;
+    spec.orders = orders;
     spec.rows = 8;
     spec.speed = 3;  // 1.44 s of music
     const std::vector<std::uint8_t> module = marovel::testing::makeTinyXm(spec);
@@ -74,6 +81,13 @@ TEST(HeadlessRun, SilentModeEndsTheSameWay) {
   DataDir data("silent");
   const RunResult r = runMarovel("--nosound --no-vsync", data.path);  // found in the working directory
   EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+TEST(HeadlessRun, SigtermRunsTheQuitPathAndExits0) {
+  DataDir data("sigterm", 200);  // about 96 s of music
+  const RunResult r = runMarovel("--nosound", data.path, 4);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_LT(r.seconds, 30.0);
 }
 
 TEST(HeadlessRun, NoDataAnywhereNamesTheDirectoriesAndExits1) {
