@@ -6,7 +6,9 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <cctype>
 #include <stdexcept>
+#include <string>
 
 namespace marovel::forge {
 namespace {
@@ -66,9 +68,9 @@ TEST(XmWriter, PatternsInstrumentsAndSamplesFollowInOrder) {
   EXPECT_EQ(u32At(b, at), 9u);
   EXPECT_EQ(u16At(b, at + 5), 4u);
   const std::uint32_t packed = u16At(b, at + 7);
-  // Row 0 ch 0: mask + note + instrument + volume; row 0 ch 1: empty; row 1: two empties;
-  // row 2 ch 0 empty, ch 1: mask + 5 fields' worth minus none = full cell in 5 bytes;
-  // row 3 ch 0: mask + note, ch 1 empty.
+  // Row 0: mask, note, instrument, volume (4 bytes), then an empty cell (1). Row 1: two empty
+  // cells (2). Row 2: empty (1), then a cell with all five fields, written unpacked (5).
+  // Row 3: mask and key off (2), empty (1).
   EXPECT_EQ(packed, 4u + 1 + 2 + 1 + 5 + 2 + 1);
   EXPECT_EQ(b[at + 9], 0x87);
   EXPECT_EQ(b[at + 10], kXmNoteC4);
@@ -150,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"loop past the end", [](XmModule& m) { m.instruments[0].sample.loopLength = 3; }},
         BadModule{"empty sample", [](XmModule& m) { m.instruments[0].sample.data.clear(); }},
         BadModule{"volume above 64", [](XmModule& m) { m.instruments[0].sample.volume = 65; }},
-        BadModule{"note above key off", [](XmModule& m) { m.patterns[0].at(1, 1).note = 98; }}));
+        BadModule{"note above key off", [](XmModule& m) { m.patterns[0].at(1, 1).note = 98; }}),
+    [](const ::testing::TestParamInfo<BadModule>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace marovel::forge
