@@ -64,7 +64,8 @@ struct TestRandom {
     return static_cast<std::uint32_t>(state >> 33);
   }
   std::int32_t range(std::int32_t lo, std::int32_t hi) {
-    return lo + static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(hi - lo + 1));
+    const std::uint64_t width = static_cast<std::uint64_t>(std::int64_t{hi} - lo + 1);
+    return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(next() % width));
   }
 };
 

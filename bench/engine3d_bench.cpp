@@ -1,0 +1,93 @@
+// Drawing costs of the 3D engine, to be read against BM_BandMemcpy (one viewport band copy).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/frame_buffer.hpp"
+#include "core/tables.hpp"
+#include "engine3d/clip.hpp"
+#include "engine3d/glow.hpp"
+#include "engine3d/raster.hpp"
+#include "engine3d/sprite_scale.hpp"
+
+namespace {
+
+using namespace marovel;
+
+std::unique_ptr<core::FrameBuffer> benchFrame() {
+  auto frame = std::make_unique<core::FrameBuffer>();
+  std::memset(frame->pixels, 0x20, sizeof(frame->pixels));
+  return frame;
+}
+
+std::vector<std::uint8_t> flareImage() {
+  std::vector<std::uint8_t> image(128 * 128 * 4);
+  for (std::size_t k = 0; k < image.size(); ++k) image[k] = static_cast<std::uint8_t>((k * 7) >> 4);
+  return image;
+}
+
+// One flare scaled to a 256 x 256 box (half size 128) in the middle of the band.
+template <bool kPlain>
+void scaledSprite(benchmark::State& state) {
+  auto frame = benchFrame();
+  const std::vector<std::uint8_t> image = flareImage();
+  const core::ShadeTable& shade = core::sharedShadeTable();
+  for (auto _ : state) {
+    if (kPlain)
+      engine3d::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+    else
+      engine3d::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_DrawScaledSprite(benchmark::State& state) { scaledSprite<false>(state); }
+void BM_DrawScaledSpritePlain(benchmark::State& state) { scaledSprite<true>(state); }
+BENCHMARK(BM_DrawScaledSprite);
+BENCHMARK(BM_DrawScaledSpritePlain);
+
+// A diagonal glow line 200 pixels long (201 dots).
+void BM_DrawGlowLine(benchmark::State& state) {
+  auto frame = benchFrame();
+  const core::ShadeTable& shade = core::sharedShadeTable();
+  const std::int32_t x0 = 100 * 65536 + 12345, y0 = 100 * 65536 + 54321;
+  const std::int32_t x1 = x0 + 160 * 65536, y1 = y0 + 120 * 65536;  // 200 pixels
+  for (auto _ : state) {
+    engine3d::drawGlowLine(*frame, shade, x0, y0, 0x4000, x1, y1, 0xFFFF);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawGlowLine);
+
+// A 100 x 100 depth-tested quad with a depth slope across and down. Each pass draws it one unit
+// nearer than the last, so every pass writes every pixel and its depth.
+template <bool kPlain>
+void depthQuad(benchmark::State& state) {
+  auto frame = benchFrame();
+  auto depth = std::make_unique<engine3d::DepthBuffer>();
+  engine3d::clearDepthBuffer(*depth, 0xFFFFFFFFu);
+  auto edges = std::make_unique<engine3d::EdgeTable>();
+  std::int32_t lift = 2000000000;
+  for (auto _ : state) {
+    if (--lift < 0) {
+      lift = 2000000000;
+      engine3d::clearDepthBuffer(*depth, 0xFFFFFFFFu);
+    }
+    const engine3d::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
+    const engine3d::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
+    const engine3d::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
+    const engine3d::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
+    if (kPlain)
+      engine3d::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+    else
+      engine3d::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_FillDepthQuad(benchmark::State& state) { depthQuad<false>(state); }
+void BM_FillDepthQuadPlain(benchmark::State& state) { depthQuad<true>(state); }
+BENCHMARK(BM_FillDepthQuad);
+BENCHMARK(BM_FillDepthQuadPlain);
+
+}  // namespace
