@@ -2,7 +2,10 @@
 #include "scenes/warp.hpp"
 
 #include <cmath>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
@@ -21,6 +24,52 @@ constexpr double kRoundMagic = 6755399441055744.0;
 // The double result differs from the long double one by far less than 1e-12 for the map values
 // here (|U|, |V| < 1000); within this distance of a .5 boundary the long double form decides.
 constexpr double kBoundaryMargin = 1e-9;
+
+// True when a double value lies within the margin of a .5 rounding boundary.
+inline bool nearBoundary(double p) {
+  const double r = (p + kRoundMagic) - kRoundMagic;
+  return std::fabs(p - r) > 0.5 - kBoundaryMargin;
+}
+
+// Rounds a = U sin + V cos and b = V sin - U cos for the 640 pixels of a row in double (ties to
+// even) into rowA and rowB; returns true when any of them lies within the margin of a boundary.
+bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t* rowA,
+              std::int32_t* rowB) {
+#if defined(__SSE2__)
+  const __m128d s2 = _mm_set1_pd(sd);
+  const __m128d c2 = _mm_set1_pd(cd);
+  const __m128d magic = _mm_set1_pd(kRoundMagic);
+  const __m128d limit = _mm_set1_pd(0.5 - kBoundaryMargin);
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  __m128d near = _mm_setzero_pd();
+  for (int x = 0; x < kRow; x += 2) {
+    const __m128d ud = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(u + x))));
+    const __m128d vd = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v + x))));
+    const __m128d pa = _mm_add_pd(_mm_mul_pd(ud, s2), _mm_mul_pd(vd, c2));
+    const __m128d pb = _mm_sub_pd(_mm_mul_pd(vd, s2), _mm_mul_pd(ud, c2));
+    const __m128d ra = _mm_sub_pd(_mm_add_pd(pa, magic), magic);
+    const __m128d rb = _mm_sub_pd(_mm_add_pd(pb, magic), magic);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rowA + x), _mm_cvttpd_epi32(ra));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rowB + x), _mm_cvttpd_epi32(rb));
+    const __m128d da = _mm_and_pd(_mm_sub_pd(pa, ra), absMask);
+    const __m128d db = _mm_and_pd(_mm_sub_pd(pb, rb), absMask);
+    near = _mm_or_pd(near, _mm_or_pd(_mm_cmpgt_pd(da, limit), _mm_cmpgt_pd(db, limit)));
+  }
+  return _mm_movemask_pd(near) != 0;
+#else
+  bool anyNear = false;
+  for (int x = 0; x < kRow; ++x) {
+    const double ud = u[x];
+    const double vd = v[x];
+    const double pa = ud * sd + vd * cd;
+    const double pb = vd * sd - ud * cd;
+    rowA[x] = static_cast<std::int32_t>((pa + kRoundMagic) - kRoundMagic);
+    rowB[x] = static_cast<std::int32_t>((pb + kRoundMagic) - kRoundMagic);
+    anyNear |= nearBoundary(pa) | nearBoundary(pb);
+  }
+  return anyNear;
+#endif
+}
 
 inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::int32_t b,
                              std::uint32_t off) {
@@ -50,37 +99,23 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
   const long double c = std::cos(static_cast<long double>(theta));
   const double sd = static_cast<double>(s);
   const double cd = static_cast<double>(c);
-  std::int32_t rowA[kRow];
-  std::int32_t rowB[kRow];
-  std::uint8_t nearBoundary[kRow];
+  alignas(16) std::int32_t rowA[kRow];
+  alignas(16) std::int32_t rowB[kRow];
   for (int y = 0; y < core::kBandRows; ++y) {
     const float* u = warpU + static_cast<std::size_t>(y) * kRow;
     const float* v = warpV + static_cast<std::size_t>(y) * kRow;
     std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
-    // Both coordinates of the 640 pixels of this row in double, rounded by the magic constant;
-    // nearBoundary marks a pixel whose a or b lies within the margin of a .5 boundary.
-    std::uint8_t anyNear = 0;
-    for (int x = 0; x < kRow; ++x) {
-      const double ud = u[x];
-      const double vd = v[x];
-      const double pa = ud * sd + vd * cd;
-      const double pb = vd * sd - ud * cd;
-      const double ra = (pa + kRoundMagic) - kRoundMagic;
-      const double rb = (pb + kRoundMagic) - kRoundMagic;
-      rowA[x] = static_cast<std::int32_t>(ra);
-      rowB[x] = static_cast<std::int32_t>(rb);
-      const bool near = (0.5 - std::fabs(pa - ra) < kBoundaryMargin) |
-                        (0.5 - std::fabs(pb - rb) < kBoundaryMargin);
-      nearBoundary[x] = near;
-      anyNear |= near;
-    }
-    if (anyNear) {
+    // Both coordinates of the row's 640 pixels in double; a row with any value within the margin
+    // of a .5 boundary is redone pixel by pixel where it matters.
+    if (roundRow(u, v, sd, cd, rowA, rowB)) {
       for (int x = 0; x < kRow; ++x) {
-        if (!nearBoundary[x]) continue;
         const long double ul = u[x];
         const long double vl = v[x];
-        rowA[x] = core::roundHalfEven(ul * s + vl * c);
-        rowB[x] = core::roundHalfEven(vl * s - ul * c);
+        if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
+            nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
+          rowA[x] = core::roundHalfEven(ul * s + vl * c);
+          rowB[x] = core::roundHalfEven(vl * s - ul * c);
+        }
       }
     }
     for (int x = 0; x < kRow; ++x) out[x] = texelAt(texels, rowA[x], rowB[x], off);

@@ -1,0 +1,56 @@
+// scenes_bench.cpp: scene E's warp, the fast double form against the plain long double form.
+// Figures are read against BM_BandMemcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "assets/images.hpp"
+#include "core/frame_buffer.hpp"
+#include "scenes/warp.hpp"
+
+namespace {
+
+struct WarpInputs {
+  marovel::assets::SphereTexture sphere;
+  std::vector<std::uint32_t> texels = std::vector<std::uint32_t>(256 * 256);
+  std::vector<std::uint32_t> band = std::vector<std::uint32_t>(marovel::core::kBandPixels);
+  WarpInputs() {
+    marovel::assets::buildWarpMaps(sphere);
+    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  }
+};
+
+WarpInputs& inputs() {
+  static WarpInputs in;
+  return in;
+}
+
+void BM_SceneEWarp(benchmark::State& state) {
+  WarpInputs& in = inputs();
+  std::uint32_t t = 0;
+  for (auto _ : state) {
+    marovel::scenes::drawWarp(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(),
+                              in.sphere.warpMapV.data(), static_cast<float>(t * 0.005L), (t >> 1) & 255);
+    benchmark::DoNotOptimize(in.band.data());
+    benchmark::ClobberMemory();
+    t += 3;
+  }
+}
+BENCHMARK(BM_SceneEWarp);
+
+void BM_SceneEWarpReference(benchmark::State& state) {
+  WarpInputs& in = inputs();
+  std::uint32_t t = 0;
+  for (auto _ : state) {
+    marovel::scenes::drawWarpReference(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(),
+                                       in.sphere.warpMapV.data(), static_cast<float>(t * 0.005L),
+                                       (t >> 1) & 255);
+    benchmark::DoNotOptimize(in.band.data());
+    benchmark::ClobberMemory();
+    t += 3;
+  }
+}
+BENCHMARK(BM_SceneEWarpReference);
+
+}  // namespace
