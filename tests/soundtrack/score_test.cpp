@@ -66,12 +66,12 @@ bool chordTone(int pitch, const Chord& c) {
 class Arrangement : public ::testing::Test {
  protected:
   static const ArrangeState& song() {
-    static const ArrangeState* state = [] {
-      auto* s = new ArrangeState;
-      arrangeSong(*s);
+    static const ArrangeState state = [] {
+      ArrangeState s;
+      arrangeSong(s);
       return s;
     }();
-    return *state;
+    return state;
   }
   static const XmCell& cell(int row, int channel) {
     return song().grid.cells[static_cast<std::size_t>(row) * kSongChannels + static_cast<std::size_t>(channel)];

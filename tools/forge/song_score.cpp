@@ -26,14 +26,12 @@ const Chord kEm{pitchOf(E, 1), {pitchOf(G, 3), pitchOf(B, 3), pitchOf(E, 4)},
 // Semitones of the degrees of A natural minor above A.
 constexpr std::array<int, 7> kMinorFromA = {0, 2, 3, 5, 7, 8, 10};
 
-XmCell gScratch;
-
 }  // namespace
 
 XmCell& cellAt(SongGrid& grid, int row, int channel) {
   if (row < 0 || row >= kSongRows || channel < 0 || channel >= kSongChannels) {
-    gScratch = XmCell{};
-    return gScratch;
+    grid.scratch = XmCell{};
+    return grid.scratch;
   }
   return grid.cells[static_cast<std::size_t>(row) * kSongChannels + static_cast<std::size_t>(channel)];
 }

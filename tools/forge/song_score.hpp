@@ -35,6 +35,7 @@ constexpr int pitchOf(int semitone, int octave) { return 12 * octave + semitone;
 // The whole song, rows × channels, before it is cut into patterns.
 struct SongGrid {
   std::vector<XmCell> cells = std::vector<XmCell>(static_cast<std::size_t>(kSongRows) * kSongChannels);
+  XmCell scratch;  // where writes past the song's end go
 };
 
 // The cell at an absolute row; rows past the song's end land in a scratch cell and are dropped.
