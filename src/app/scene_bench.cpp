@@ -3,13 +3,14 @@
 // of frames and prints, per scene, the median and 95th-percentile milliseconds per frame, the
 // frames per second at the median, and the median as a multiple of one 921,600-byte band copy
 // timed in the same run. Scenes A and C are timed with the overlay the main loop adds to them, so
-// every row is one whole scene frame.
+// every row is one whole scene frame. Times are the drawing thread's CPU time, so other processes
+// on a shared machine do not inflate them.
 #include "app/scene_bench.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,7 +29,6 @@ namespace marovel::app {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
 constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
@@ -51,8 +51,11 @@ struct Figures {
   double bandCopies = 0;
 };
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The calling thread's CPU time in milliseconds.
+double threadMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 // The value at fraction q of the sorted samples (nearest rank).
@@ -70,9 +73,9 @@ double bandCopyMs() {
   volatile std::uint8_t sink = 0;
   for (int i = 0; i < kBandCopyRuns; ++i) {
     from[static_cast<std::size_t>(i) % core::kBandBytes] = static_cast<std::uint8_t>(i);
-    const Clock::time_point start = Clock::now();
+    const double start = threadMs();
     std::memcpy(to.data(), from.data(), core::kBandBytes);
-    samples.push_back(msSince(start));
+    samples.push_back(threadMs() - start);
     sink = to[static_cast<std::size_t>(i) % core::kBandBytes];  // keeps the copy observable
   }
   (void)sink;
@@ -113,9 +116,9 @@ Figures runScene(core::Presentation& p, core::VirtualCounter& counter, music::Sc
     p.musicOrder = order;
     p.musicRow = row;
     p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
-    const Clock::time_point start = Clock::now();
+    const double start = threadMs();
     drawOne(p, scene.entry);
-    samples.push_back(msSince(start));
+    samples.push_back(threadMs() - start);
   }
   Figures f;
   f.medianMs = percentile(samples, 0.5);
