@@ -10,6 +10,8 @@
 #include "core/presentation.hpp"
 #include "effects/bump_map.hpp"
 #include "engine3d/glow.hpp"
+#include "engine3d/swarm.hpp"
+#include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/scroll.hpp"
 
@@ -28,6 +30,7 @@ constexpr int kDotLeft = 10;          // the dot map's top-left pixel
 constexpr int kDotTop = 370;
 constexpr std::int32_t kFrameBrightness = 155;
 constexpr std::uint32_t kSwarmFadePasses = 32;
+constexpr std::size_t kSpriteBytes = 64 * 64 * 4;  // each of the three 64 x 64 flare sprites
 
 // Linear offsets of the three images at band row y, column x and scroll t. The offsets grow with
 // t; the reads take them modulo each image's size (see scroll.hpp), so they never leave the image.
@@ -117,7 +120,11 @@ void drawSceneA(core::Presentation& p) {
   // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
   if (p.musicOrder > 3) {
     if (p.sceneAFrameCount < kSwarmFadePasses) ++p.sceneAFrameCount;
-    // NOTE: drawSpriteSwarm goes here once the swarm has its slot in the Presentation.
+    const std::uint8_t* const sprites[3] = {bytesOrBlack(p.flareTextures[0], kSpriteBytes),
+                                            bytesOrBlack(p.flareTextures[1], kSpriteBytes),
+                                            bytesOrBlack(p.flareTextures[2], kSpriteBytes)};
+    engine3d::drawSpriteSwarm(frame, p.spriteSwarm, sprites, static_cast<float>(t),
+                              static_cast<std::int32_t>(p.sceneAFrameCount), p.clipRects.spriteClip);
   }
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "engine3d/swarm.hpp"
 #include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
 
@@ -98,6 +100,24 @@ TEST(SceneA, SwarmFadesInFromOrderFour) {
   EXPECT_EQ(f.p->sceneAFrameCount, 1u);
   for (int i = 0; i < 40; ++i) drawSceneA(*f.p);
   EXPECT_EQ(f.p->sceneAFrameCount, 32u);
+}
+
+// The first pass in order 4 draws the swarm with factor 1 over the picture order 3 gives at the
+// same time.
+TEST(SceneA, FirstPassOfOrderFourDrawsTheSwarmAtFactorOne) {
+  SceneAFixture f;
+  engine3d::initSpriteSwarm(f.p->spriteSwarm, f.p->random);
+  f.setTime(30000);
+  f.setPosition(3, 10);
+  drawSceneA(*f.p);
+  auto expected = std::make_unique<core::FrameBuffer>(f.screen());
+  const std::uint8_t* const sprites[3] = {f.p->flareTextures[0].data(), f.p->flareTextures[1].data(),
+                                          f.p->flareTextures[2].data()};
+  engine3d::SpriteSwarm swarm = f.p->spriteSwarm;
+  engine3d::drawSpriteSwarm(*expected, swarm, sprites, 1500.0f, 1, f.p->clipRects.spriteClip);
+  f.setPosition(4, 0);
+  drawSceneA(*f.p);
+  EXPECT_EQ(std::memcmp(expected->bytes(), f.screen().bytes(), core::kFrameBytes), 0);
 }
 
 }  // namespace
