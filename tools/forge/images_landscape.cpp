@@ -213,7 +213,9 @@ Bytes makePlateHeights() {
       raised.at(x, y) = coverage(gearDistance(x + 0.5f, y + 0.5f, emblem));
   Font font("DejaVuSans-Bold.ttf");
   font.draw(raised, "MAROVEL", 332, 332, 54, 1.0f);
-  blur(raised, 2, 2);
+  // Short, steep bevels: the bump pass shifts its texture by the height difference across two
+  // pixels, so the outlines of the relief light up.
+  blur(raised, 1, 2);
 
   Plane inset(kBandWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
@@ -226,7 +228,7 @@ Bytes makePlateHeights() {
       const float fx = x + 0.5f, fy = y + 0.5f;
       float h = height.at(x, y);
       if (!inInset(fx, fy) && !nearEmblem(fx, fy)) h -= 0.10f * seams.at(x, y);
-      h += 0.10f * rivets.at(x, y) + 0.20f * raised.at(x, y);
+      h += 0.20f * rivets.at(x, y) + 0.34f * raised.at(x, y);
       // The inset is one flat level; its bevel lies outside the panel's area.
       h = mix(h, 0.36f, inset.at(x, y));
       height.at(x, y) = h;
@@ -235,25 +237,42 @@ Bytes makePlateHeights() {
 }
 
 Bytes makeStreaks(int rows) {
+  // The plate reads through how its slopes shift this texture, so the texture is smooth at the
+  // scale of those shifts (a few to a dozen pixels): soft light pools, broad slanted streaks and
+  // a few sharp glints, all sliding sideways across the plate.
   Plane plane(kStripWidth, rows);
   for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < kStripWidth; ++x) {
-      const float fy = float(y);
-      const float wide = valueNoise(x / 256.0f, fy / 3.0f, 61u, kStripWidth / 256);
-      const float fine = valueNoise(x / 64.0f, fy / 1.3f, 67u, kStripWidth / 64);
-      const float sweep = 0.5f + 0.5f * std::sin(6.2831853f * (x / 1024.0f) + fy * 0.045f);
-      plane.at(x, y) = 0.10f + 0.30f * wide * wide + 0.12f * fine + 0.10f * sweep;
-    }
+    for (int x = 0; x < kStripWidth; ++x)
+      plane.at(x, y) = 0.04f + 0.12f * fbm(float(x), float(y), 128, 3, 61u, kStripWidth) +
+                       0.34f * std::pow(0.5f + 0.5f * std::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256, 2, 63u, kStripWidth)), 3.0f);
   Rng rng(0x73747265u);
-  for (int i = 0; i < 160; ++i) {
-    const float x = rng.range(0, kStripWidth), y = rng.range(0, float(rows));
-    const float len = rng.range(120, 700);
-    drawLine(plane, x, y, x + len, y + rng.range(-3, 3), rng.range(0.8f, 2.0f), rng.range(0.45f, 0.8f), true);
+  auto addGlow = [&](float cx, float cy, float radius, float value) {
+    const int r = int(radius * 2.5f);
+    for (int y = std::max(0, int(cy) - r); y <= std::min(rows - 1, int(cy) + r); ++y)
+      for (int x = int(cx) - r; x <= int(cx) + r; ++x) {
+        const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+        const int px = ((x % kStripWidth) + kStripWidth) % kStripWidth;
+        plane.at(px, y) += value * std::exp(-(dx * dx + dy * dy) / (radius * radius));
+      }
+  };
+  for (int i = 0; i < 26; ++i)
+    addGlow(i * (kStripWidth / 26.0f) + rng.range(-40, 40), rng.range(40, float(kBandHeight) - 40), rng.range(28, 70),
+            rng.range(0.45f, 0.75f));
+  // Slanted streaks, each a soft band a few dozen pixels wide.
+  for (int i = 0; i < 14; ++i) {
+    const float c = i * (kStripWidth / 14.0f) + rng.range(-60, 60);
+    const float width = rng.range(10, 26), value = rng.range(0.2f, 0.4f);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < kStripWidth; ++x) {
+        float d = x + 0.55f * y - c;
+        d -= kStripWidth * std::round(d / kStripWidth);
+        if (std::fabs(d) < width * 3) plane.at(x, y) += value * std::exp(-(d * d) / (width * width));
+      }
   }
   // Glints: small four-pointed stars.
-  for (int i = 0; i < 260; ++i) {
+  for (int i = 0; i < 90; ++i) {
     const float cx = rng.range(0, kStripWidth), cy = rng.range(4, float(rows) - 4);
-    const float arm = rng.range(4, 12);
+    const float arm = rng.range(4, 10);
     drawLine(plane, cx - arm, cy, cx + arm, cy, 1.0f, 0.8f, true);
     drawLine(plane, cx, cy - arm * 0.6f, cx, cy + arm * 0.6f, 1.0f, 0.8f, true);
     drawLine(plane, cx - 1, cy, cx + 1, cy, 2.6f, 1.0f, true);

@@ -67,8 +67,9 @@ Picture backdropGradient(const Colour& top, const Colour& middle, const Colour& 
 }  // namespace
 
 Bytes makeTitlePicture() {
-  Picture pic = backdropGradient({0.05f, 0.07f, 0.11f}, {0.10f, 0.13f, 0.19f}, {0.04f, 0.05f, 0.08f}, 71u);
-  const Colour steel{0.30f, 0.36f, 0.45f};
+  // Mid-dark, so that the glowing wire flight drawn over it stands out.
+  Picture pic = backdropGradient({0.04f, 0.05f, 0.08f}, {0.07f, 0.09f, 0.14f}, {0.03f, 0.04f, 0.06f}, 71u);
+  const Colour steel{0.19f, 0.23f, 0.30f};
   struct Placed { float x, y, r; int teeth; float phase; int spokes; };
   const Placed gears[] = {
       {120, 175, 110, 22, 0.0f, 5}, {258, 79, 70, 14, 0.11f, 4}, {242, 277, 60, 12, 0.2f, 0},

@@ -134,13 +134,13 @@ std::vector<std::uint8_t> makeKeyFile(const Path& position, const Path& target) 
 World makeGearField() {
   const Path flight = [](double s) {
     const double t = 2 * kPi * s / kLoop;
-    return Vec3{330 * std::cos(t) + 70 * std::cos(2 * t), 72 + 16 * std::sin(3 * t),
+    return Vec3{330 * std::cos(t) + 70 * std::cos(2 * t), 40 + 12 * std::sin(3 * t),
                 260 * std::sin(t) - 60 * std::sin(2 * t)};
   };
   const Path look = [flight](double s) {
     // Far enough ahead that the view glides over the field instead of looking straight down.
-    const Vec3 ahead = flight(s + 4.0);
-    return Vec3{ahead.x, 18 + 10 * std::sin(2 * kPi * s * 2 / kLoop), ahead.z};
+    const Vec3 ahead = flight(s + 3.5);
+    return Vec3{ahead.x, 2 + 8 * std::sin(2 * kPi * s * 2 / kLoop), ahead.z};
   };
   World world;
   MeshData& mesh = world.mesh;
@@ -157,8 +157,8 @@ World makeGearField() {
       const double r = rng.range(24, 50);
       const int teeth = std::max(8, int(r / 4.2));
       const double clear = distanceToPath(flight, x, z);
-      double y = rng.range(-35, 20);
-      if (clear > r + 45 && rng.uniform() < 0.45f) y = rng.range(60, 120);
+      double y = rng.range(-40, 5);
+      if (clear > r + 45 && rng.uniform() < 0.45f) y = rng.range(70, 130);
       addAxle(mesh, x, z, floorY, y, 3);
       addFlatGear(mesh, x, y, z, r, teeth, rng.range(0, 1));
     }

@@ -1,0 +1,111 @@
+// The forged data played by the real scenes: the data set loads through the presentation's own
+// loading sequence, and a frame in the middle of every scene shows a picture (neither black nor
+// washed out). The frames are written to forge_scenes/ in the build directory for a look.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/clock.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/loading.hpp"
+#include "core/presentation.hpp"
+#include "core/seams.hpp"
+#include "core/startup.hpp"
+#include "display/null_presenter.hpp"
+#include "music/scripted_music.hpp"
+#include "preview.hpp"
+
+namespace marovel::forge {
+namespace {
+
+constexpr std::uint32_t kRowMs = 120;
+constexpr std::uint32_t kOrderMs = 64 * kRowMs;
+
+struct SceneFrame {
+  const char* name;
+  int entry;            // 0 = A .. 6 = G
+  std::uint32_t order;  // the order the frame is taken in (row 16)
+  double minMean, maxMean;
+};
+
+class SceneFrames : public ::testing::TestWithParam<SceneFrame> {};
+
+TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
+  const SceneFrame& s = GetParam();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::string(MAROVEL_BINARY_DIR) + "/data");
+  auto p = std::make_unique<core::Presentation>();
+  core::VirtualCounter counter;
+  core::VirtualSleeper sleeper(counter);
+  display::NullPresenter presenter;
+  music::ScriptedMusic music;
+  core::staticInitialise(*p);
+  core::allocateScreenFrame(*p);
+  p->clock.counter = &counter;
+  p->presenter = &presenter;
+  p->sleeper = &sleeper;
+  p->music = &music;
+  core::mountPresentationArchive(*p);
+  core::runLoadingSequence(*p);
+  core::fillSceneCTables(*p);
+  core::clockStart(p->clock);
+  std::filesystem::current_path(previous);
+
+  // Forty frames, 16 ms apart, from row 16 of the order on (scene D dissolves over its first 16).
+  // Scene B fades its picture in during order 8 first.
+  const core::SceneEntryPoints& e = p->sceneEntries;
+  core::FrameBuffer& screen = *p->screenFrame;
+  if (s.entry == 1)
+    for (std::uint32_t row = 0; row < 64; ++row) {
+      counter.value = 8 * kOrderMs + row * kRowMs;
+      p->sceneTime = core::clockTicks(p->clock, 100) >> 1;
+      p->musicOrder = 8;
+      p->musicRow = row;
+      e.sceneB(*p, screen);
+    }
+  counter.value = s.order * kOrderMs + 16 * kRowMs;
+  for (int n = 0; n < 40; ++n) {
+    counter.value += 16;
+    music.level = std::uint32_t(n * 37 % 160);
+    p->sceneTime = core::clockTicks(p->clock, 100) >> 1;
+    p->musicLevel = music.level;
+    p->musicOrder = s.order;
+    p->musicRow = 16 + std::uint32_t(n) / 8;
+    p->sceneDTime = core::clockTicks(p->clock, 50) - p->sceneDStart;
+    switch (s.entry) {
+      case 0: e.sceneA(*p); e.overlay(*p); break;
+      case 1: e.sceneB(*p, screen); break;
+      case 2: e.sceneC(*p, screen); e.overlay(*p); break;
+      case 3: e.sceneD(*p, screen); break;
+      case 4: e.sceneE(*p, screen); break;
+      case 5: e.sceneF(*p, screen); break;
+      default: e.sceneG(*p, screen); break;
+    }
+  }
+  RgbImage image{640, 360, std::vector<std::uint8_t>(640 * 360 * 3)};
+  const std::uint8_t* band = screen.bytes() + 153600;
+  double sum = 0;
+  for (std::size_t i = 0; i < 640 * 360; ++i) {
+    image.rgb[3 * i + 0] = band[4 * i + 2];
+    image.rgb[3 * i + 1] = band[4 * i + 1];
+    image.rgb[3 * i + 2] = band[4 * i + 0];
+    sum += (band[4 * i] + band[4 * i + 1] + band[4 * i + 2]) / 3.0;
+  }
+  const double mean = sum / (640 * 360);
+  EXPECT_GT(mean, s.minMean) << s.name;
+  EXPECT_LT(mean, s.maxMean) << s.name;
+  std::filesystem::create_directories(std::string(MAROVEL_BINARY_DIR) + "/forge_scenes");
+  writePng(std::string(MAROVEL_BINARY_DIR) + "/forge_scenes/scene_" + s.name + ".png", image);
+  std::printf("scene %s: mean brightness %.1f\n", s.name, mean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forge, SceneFrames,
+                         ::testing::Values(SceneFrame{"A", 0, 5, 8, 180}, SceneFrame{"B", 1, 9, 8, 180},
+                                           SceneFrame{"C", 2, 13, 4, 180}, SceneFrame{"D", 3, 17, 4, 180},
+                                           SceneFrame{"E", 4, 21, 8, 180}, SceneFrame{"F", 5, 25, 8, 180},
+                                           SceneFrame{"G", 6, 30, 4, 180}),
+                         [](const auto& info) { return std::string("Scene") + info.param.name; });
+
+}  // namespace
+}  // namespace marovel::forge
