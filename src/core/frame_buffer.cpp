@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace marovel::core {
@@ -35,33 +35,90 @@ void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std:
   }
 }
 
-void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
-  if (factor == 0) return;  // r = d exactly
-  std::uint8_t* band = frame.bandBytes();
-  std::size_t k = 0;
+namespace {
+
+// The same byte formula on 16-bit lanes: widen, (s - d) * f + (d << 8) wrapping, keep the high
+// byte. Handles bytes [k, end) in steps of 16 and returns where it stopped.
 #if defined(__SSE2__)
-  // 16 bytes per step: widen to 16-bit lanes, (s - d) * f + (d << 8) wrapping, take the high byte.
+std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
+                      std::uint32_t factor) {
   const __m128i f = _mm_set1_epi16(static_cast<short>(factor & 0xFFFFu));
   const __m128i zero = _mm_setzero_si128();
-  for (; k + 16 <= kBandBytes; k += 16) {
+  for (; k + 16 <= end; k += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + k));
-    const __m128i sLo = _mm_unpacklo_epi8(s, zero);
-    const __m128i sHi = _mm_unpackhi_epi8(s, zero);
     const __m128i dLo = _mm_unpacklo_epi8(d, zero);
     const __m128i dHi = _mm_unpackhi_epi8(d, zero);
     const __m128i rLo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(sLo, dLo), f), _mm_slli_epi16(dLo, 8)), 8);
+        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), dLo), f),
+                      _mm_slli_epi16(dLo, 8)), 8);
     const __m128i rHi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(sHi, dHi), f), _mm_slli_epi16(dHi, 8)), 8);
+        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(s, zero), dHi), f),
+                      _mm_slli_epi16(dHi, 8)), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(band + k), _mm_packus_epi16(rLo, rHi));
   }
+  return k;
+}
 #endif
-  for (; k < kBandBytes; ++k) {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MAROVEL_HAVE_AVX2_BLEND 1
+// 32 bytes per step. The unpacks and the pack both work within 128-bit lanes, so bytes keep
+// their order.
+__attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source, std::uint8_t* band,
+                                                      std::size_t k, std::size_t end,
+                                                      std::uint32_t factor) {
+  const __m256i f = _mm256_set1_epi16(static_cast<short>(factor & 0xFFFFu));
+  const __m256i zero = _mm256_setzero_si256();
+  for (; k + 32 <= end; k += 32) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band + k));
+    const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i rLo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dLo), f),
+                         _mm256_slli_epi16(dLo, 8)), 8);
+    const __m256i rHi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dHi), f),
+                         _mm256_slli_epi16(dHi, 8)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + k), _mm256_packus_epi16(rLo, rHi));
+  }
+  return k;
+}
+
+bool cpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void blendBytes(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
+                std::uint32_t factor) {
+  for (; k < end; ++k) {
     const std::uint32_t s = source[k];
     const std::uint32_t d = band[k];
     band[k] = static_cast<std::uint8_t>(((s - d) * factor + d * 256u) >> 8);
   }
+}
+
+}  // namespace
+
+void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& frame,
+                       std::uint32_t factor) {
+  std::uint8_t* band = frame.bandBytes();
+  std::size_t k = 0;
+#if defined(MAROVEL_HAVE_AVX2_BLEND)
+  if (path == BlendPath::kAvx2 && cpuHasAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
+#endif
+#if defined(__SSE2__)
+  if (path != BlendPath::kBytes) k = blendSse2(source, band, k, kBandBytes, factor);
+#endif
+  blendBytes(source, band, k, kBandBytes, factor);
+}
+
+void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
+  if (factor == 0) return;  // r = d exactly
+  blendViewportWith(BlendPath::kAvx2, source, frame, factor);
 }
 
 void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount) {

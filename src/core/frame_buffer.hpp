@@ -56,6 +56,14 @@ void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t
 // The byte-at-a-time form of blendViewport, kept as the reference the fast form is tested against.
 void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
 
+// The vector forms of blendViewport, selectable so tests can compare each with the reference.
+// kAvx2 falls back to kSse2 on processors without AVX2; kBytes is the plain loop.
+enum class BlendPath { kBytes, kSse2, kAvx2 };
+
+// blendViewport through the given path (the factor-0 shortcut included in none of them).
+void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& frame,
+                       std::uint32_t factor);
+
 // Adds amount to the blue, green and red bytes of pixel (x, y), each clamped at 255; the spare byte
 // is left alone. x and y are already clipped by the caller.
 void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount);

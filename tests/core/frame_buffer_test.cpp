@@ -82,6 +82,14 @@ TEST(BlendViewport, FastFormMatchesReferenceByteForByte) {
   for (std::size_t i = 0; i < kFramePixels; ++i) a->pixels[i] = (x = x * 1103515245u + 12345u);
   for (std::uint32_t factor : {0u, 1u, 31u, 127u, 128u, 129u, 250u, 255u, 256u, 300u, 70000u,
                                0xFFFFFFFFu}) {
+    for (BlendPath path : {BlendPath::kBytes, BlendPath::kSse2, BlendPath::kAvx2}) {
+      auto fast = std::make_unique<FrameBuffer>(*a);
+      *b = *a;
+      blendViewportWith(path, source.data(), *fast, factor);
+      blendViewportReference(source.data(), *b, factor);
+      ASSERT_EQ(std::memcmp(fast->pixels, b->pixels, kFrameBytes), 0)
+          << "factor " << factor << " path " << static_cast<int>(path);
+    }
     *b = *a;
     blendViewport(source.data(), *a, factor);
     blendViewportReference(source.data(), *b, factor);
