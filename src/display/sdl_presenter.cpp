@@ -70,7 +70,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (p->renderer_ == nullptr)
-      p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+      p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | vsync);
   }
   if (p->renderer_ != nullptr) {
     SDL_RenderSetLogicalSize(p->renderer_, kFrameW, kFrameH);  // letterboxed, aspect kept
