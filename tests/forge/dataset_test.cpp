@@ -85,6 +85,26 @@ TEST(ForgedArchive, LocalHeadersCarrySizesMethodsAndTheFixedTime) {
   EXPECT_TRUE(sawDeflated);
 }
 
+// The presentation walks local headers only: each must carry its sizes, with no data descriptor.
+TEST(ForgedArchive, LocalHeadersNeedNoDataDescriptors) {
+  const std::vector<std::uint8_t> zip = readFile(builtArchivePath());
+  auto u16 = [&](std::size_t at) { return std::uint32_t(zip[at] | zip[at + 1] << 8); };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::size_t at = 0, members = 0;
+  while (at + 30 <= zip.size() && u32(at) == 0x04034B50u) {
+    const std::uint32_t flags = u16(at + 6), compressed = u32(at + 18), size = u32(at + 22);
+    const std::uint32_t nameLength = u16(at + 26), extraLength = u16(at + 28);
+    const std::string name(zip.begin() + std::ptrdiff_t(at + 30), zip.begin() + std::ptrdiff_t(at + 30 + nameLength));
+    EXPECT_EQ(flags & 8u, 0u) << name;
+    EXPECT_EQ(size, builtMember(name).size()) << name;
+    at += 30 + nameLength + extraLength + compressed;
+    ++members;
+  }
+  EXPECT_EQ(members, std::size(kLoaded));
+  ASSERT_LE(at + 4, zip.size());
+  EXPECT_EQ(u32(at), 0x02014B50u);  // the central directory follows the last member
+}
+
 TEST(ForgedArchive, ReadsTheSameWholeAndInPieces) {
   std::ostringstream out, err;
   EXPECT_EQ(yip::checkArchive(builtArchivePath(), false, out, err), yip::kExitOk) << out.str() << err.str();
