@@ -1,6 +1,8 @@
 // raster.cpp: edge walking into the EdgeTable, the flat triangle and the depth-tested quad.
 #include "engine3d/raster.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -86,36 +88,55 @@ void depthSpanReference(std::uint32_t* pixels, std::uint32_t* depths, std::int32
   }
 }
 
-// The same span with the quotient stepped instead of divided. Exact while |zr - zl| * (r - l)
-// fits in 31 bits (then no product wraps and every quotient is floor(|dz| k / w) with dz's sign);
-// wider spans take the reference path.
+// The same span without a division per pixel, four pixels at a time (SSE2). While
+// |zr - zl| * (r - l) fits in 31 bits no product wraps, and each quotient is floor(a / w) with
+// a = |zr - zl| * k, taken with dz's sign. a is exact in a double; a * (1 / w) is within 2^-21 of
+// a / w, so adding 2^-20 and truncating gives exactly floor(a / w): a fraction of a / w is either 0
+// or at least 1 / w >= 1 / 639, far above the error. Wider spans take the reference path.
 void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
                    std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
-  const std::int32_t w = r - l;
+  const std::int32_t w = r - l;  // 1..639: both ends are inside the frame here
   const std::int64_t dz = wrapSub(zr, zl);
   const std::int64_t magnitude = dz < 0 ? -dz : dz;
   if (magnitude * w > INT32_MAX) {
     depthSpanReference(pixels, depths, l, r, zl, zr, colour);
     return;
   }
-  const std::uint32_t qStep = static_cast<std::uint32_t>(magnitude / w);
-  const std::uint32_t rStep = static_cast<std::uint32_t>(magnitude % w);
-  const std::uint32_t width = static_cast<std::uint32_t>(w);
-  // z = zl + sign * q, in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
-  const std::uint32_t base = static_cast<std::uint32_t>(zl);
-  const bool negative = dz < 0;
-  std::uint32_t q = 0, rem = 0;
+  const int count = w + 1;
   std::uint32_t* p = pixels + l;
   std::uint32_t* d = depths + l;
-  for (std::int32_t k = 0; k <= w; ++k) {
-    const std::uint32_t z = negative ? base - q : base + q;
-    depthPixel(p + k, d + k, z, colour);
-    q += qStep;
-    rem += rStep;
-    if (rem >= width) {
-      rem -= width;
-      ++q;
-    }
+  // z = zl + sign * q in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
+  const __m128i base = _mm_set1_epi32(zl);
+  const __m128i sign = _mm_set1_epi32(dz < 0 ? -1 : 0);  // q or -q: (q ^ sign) - sign
+  const __m128d step = _mm_set1_pd(static_cast<double>(magnitude));
+  const __m128d inverse = _mm_set1_pd(1.0 / w);
+  const __m128d nudge = _mm_set1_pd(0x1p-20);
+  const __m128d four = _mm_set1_pd(4.0);
+  __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
+  const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
+    const __m128i q23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
+    const __m128i q = _mm_unpacklo_epi64(q01, q23);
+    const __m128i zv = _mm_add_epi32(base, _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(dv, flip), _mm_xor_si128(zv, flip));
+    const __m128i painted = _mm_or_si128(_mm_and_si128(pv, spare), paint);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                     _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, dv)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k),
+                     _mm_or_si128(_mm_and_si128(nearer, painted), _mm_andnot_si128(nearer, pv)));
+    k01 = _mm_add_pd(k01, four);
+    k23 = _mm_add_pd(k23, four);
+  }
+  const std::int32_t sgn = dz < 0 ? -1 : 1;
+  for (; k < count; ++k) {
+    const std::int32_t q = static_cast<std::int32_t>(magnitude * k / w);
+    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
   }
 }
 

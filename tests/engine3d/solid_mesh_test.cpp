@@ -43,7 +43,9 @@ TEST_P(DepthSort, PutsTheDeepestFirstAndKeepsOrderAndDepthTogether) {
   sortFacesByDepth(*tables, 0, n - 1);
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(tables->faceDepth[i], depths[static_cast<std::size_t>(tables->faceOrder[i])]) << i;
-    if (i > 0) EXPECT_GE(tables->faceDepth[i - 1], tables->faceDepth[i]) << i;
+    if (i > 0) {
+      EXPECT_GE(tables->faceDepth[i - 1], tables->faceDepth[i]) << i;
+    }
   }
 }
 

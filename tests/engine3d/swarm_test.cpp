@@ -108,7 +108,9 @@ std::vector<Vector3> shapes(int calls) {
   std::vector<Vector3> all;
   for (int k = 0; k < calls; ++k) {
     reshapeFlareSwarm(*swarm, random);
-    if (k == 0) EXPECT_EQ(swarm->flareSeed, 27590);  // the first draw after seeding with 303
+    if (k == 0) {
+      EXPECT_EQ(swarm->flareSeed, 27590);  // the first draw after seeding with 303
+    }
     all.insert(all.end(), swarm->points.vertices.begin(), swarm->points.vertices.end());
   }
   return all;
@@ -170,7 +172,9 @@ TEST(SpriteSwarm, DrawsInsideSpriteClip) {
   EXPECT_GT(testing::litPixels(*frame), 0);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
-      if (frame->pixels[y * 640 + x] != 0) ASSERT_TRUE(x >= 100 && x <= 500 && y >= 100 && y < 380) << x << "," << y;
+      if (frame->pixels[y * 640 + x] != 0) {
+        ASSERT_TRUE(x >= 100 && x <= 500 && y >= 100 && y < 380) << x << "," << y;
+      }
 }
 
 }  // namespace

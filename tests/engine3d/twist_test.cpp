@@ -86,7 +86,9 @@ TEST(DrawTwistObject, UntwistedDrawsTheRestShapeIntoTheMaskAndBlendsItsRectangle
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       const bool inside = x >= 350 && x < 490 && y >= 258 && y < 386;
-      if (!inside || (mask->pixels[y * 640 + x] >> 24) == 0) EXPECT_EQ(frame->pixels[y * 640 + x], 0u) << x << "," << y;
+      if (!inside || (mask->pixels[y * 640 + x] >> 24) == 0) {
+        EXPECT_EQ(frame->pixels[y * 640 + x], 0u) << x << "," << y;
+      }
     }
   EXPECT_GT(testing::litPixels(*frame), 50);
 }
