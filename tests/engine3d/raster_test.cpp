@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -175,6 +177,33 @@ TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
   EXPECT_TRUE(testing::sameFrames(*fast, *plain));
   EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
   EXPECT_GT(testing::litPixels(*fast), 10000);
+}
+
+
+TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
+  // Spans of every width with depth ranges whose products reach just below and just past 2^31,
+  // both slopes, compared with the dividing span.
+  auto fast = blackFrame();
+  auto plain = blackFrame();
+  auto fastDepth = testing::depthBuffer(0xFFFFFFFFu);
+  auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
+  auto edges = std::make_unique<EdgeTable>();
+  for (std::int32_t w = 1; w <= 639; ++w) {
+    const std::int32_t limit = static_cast<std::int32_t>(INT32_MAX / w);
+    for (std::int32_t dz : {limit, limit + 1, -limit, -limit - 1, w, 3 * w - 1, -(7 * w + 3)}) {
+      const std::int32_t zl = dz < 0 ? 2100000000 : -5;
+      const std::int32_t row = 60 + (w % 360);
+      const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zl + dz);
+      const ScreenVertex c = fx(w, row + 1, zl + dz), d = fx(0, row + 1, zl);
+      fillDepthQuad(*fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+      fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+      ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
+          << w << " " << dz;
+      std::fill_n(fastDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+      std::fill_n(plainDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+    }
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
 }
 
 }  // namespace
