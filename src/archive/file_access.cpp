@@ -377,6 +377,8 @@ WholeFile loadWholeFile(ArchiveSystem& system, std::string_view name) {
         result.bytes.clear();
       }
       result.readError = code;
+    } else if (cursor != nullptr && cursor->method != kMethodStored) {
+      result.readError = kErrorUnsupportedMethod;  // what the read would give; nothing to allocate
     } else {
       std::uint64_t room = result.size;
       if (cursor != nullptr && cursor->method == kMethodStored)
