@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -63,73 +64,107 @@ class PngFolderSink final : public FrameSink {
   unsigned index_ = 0;
 };
 
-// Raw BGRA frames into ffmpeg's standard input. The command is run directly (no shell), so no
-// file name can change what runs.
+// Starts ffmpeg with args (no shell, so no file name can change what runs). When stdinFd is
+// given, ffmpeg reads a pipe whose writing end is returned there; otherwise it reads nothing.
+// Returns the child's pid, or -1 with error set (saying so plainly when ffmpeg is not installed).
+pid_t startFfmpeg(std::vector<std::string> args, int* stdinFd, std::string& error) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2] = {-1, -1};
+  if (stdinFd && ::pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
+    return -1;
+  }
+  int status[2];  // tells the parent whether exec worked
+  if (::pipe2(status, O_CLOEXEC) != 0) {
+    if (stdinFd) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    }
+    error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (stdinFd) ::dup2(fds[0], 0);
+    ::execvp("ffmpeg", argv.data());
+    const int e = errno;
+    (void)!::write(status[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  if (stdinFd) ::close(fds[0]);
+  ::close(status[1]);
+  if (pid < 0) {
+    if (stdinFd) ::close(fds[1]);
+    ::close(status[0]);
+    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    return -1;
+  }
+  int execError = 0;
+  const bool failed = ::read(status[0], &execError, sizeof execError) == sizeof execError;
+  ::close(status[0]);
+  if (failed) {
+    if (stdinFd) ::close(fds[1]);
+    ::waitpid(pid, nullptr, 0);
+    error = execError == ENOENT
+                ? "ffmpeg was not found; install it (Debian package ffmpeg), or capture PNG frames "
+                  "into a folder instead (--capture DIR)"
+                : std::string("cannot run ffmpeg: ") + std::strerror(execError);
+    return -1;
+  }
+  if (stdinFd) *stdinFd = fds[1];
+  return pid;
+}
+
+// Waits for ffmpeg; false with error set unless it exited with status 0.
+bool waitFfmpeg(pid_t pid, std::string& error) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      error = std::string("lost the ffmpeg process: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  error = WIFEXITED(status) ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
+                            : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+  return false;
+}
+
+// Raw BGRA frames into ffmpeg's standard input, encoded as H.264 into a video-only file beside
+// OUT; finish() then lets a second ffmpeg copy that stream into OUT together with the sound.
 class FfmpegSink final : public FrameSink {
  public:
   ~FfmpegSink() override {
-    if (pid_ > 0) finish();
+    if (pid_ > 0) {
+      ::close(fd_);
+      std::string ignored;
+      waitFfmpeg(pid_, ignored);
+    }
+    if (!videoPath_.empty()) std::remove(videoPath_.c_str());
   }
 
   bool start(const SinkOptions& o) {
+    options_ = o;
+    videoPath_ = o.out + ".video.mkv";
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", o.rate.num, o.rate.den);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
-                                     "-framerate", rate, "-i", "pipe:0", "-i", o.wavPath,
-                                     "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "fast"};
+                                     "-framerate", rate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "fast"};
     if (o.lossless) {
       args.insert(args.end(), {"-crf", "0", "-pix_fmt", "yuv444p"});
     } else {
       args.insert(args.end(), {"-crf", "18", "-pix_fmt", "yuv420p"});
     }
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", o.out});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
-      return false;
-    }
-    int status[2];  // tells the parent whether exec worked
-    if (::pipe2(status, O_CLOEXEC) != 0) {
-      ::close(fds[0]);
-      ::close(fds[1]);
-      error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
-      return false;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[0], 0);
-      ::execvp("ffmpeg", argv.data());
-      const int e = errno;
-      (void)!::write(status[1], &e, sizeof e);
-      ::_exit(127);
-    }
-    ::close(fds[0]);
-    ::close(status[1]);
+    args.push_back(videoPath_);
+    pid_ = startFfmpeg(std::move(args), &fd_, error);
     if (pid_ < 0) {
-      ::close(fds[1]);
-      ::close(status[0]);
-      error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+      videoPath_.clear();
       return false;
     }
-    int execError = 0;
-    const bool failed = ::read(status[0], &execError, sizeof execError) == sizeof execError;
-    ::close(status[0]);
-    if (failed) {
-      ::close(fds[1]);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      error = execError == ENOENT
-                  ? "ffmpeg was not found; install it (Debian package ffmpeg), or capture PNG frames "
-                    "into a folder instead (--capture DIR)"
-                  : std::string("cannot run ffmpeg: ") + std::strerror(execError);
-      return false;
-    }
-    fd_ = fds[1];
     std::signal(SIGPIPE, SIG_IGN);  // a dying encoder shows as a failed write, not a dead capture
     return true;
   }
@@ -141,17 +176,29 @@ class FfmpegSink final : public FrameSink {
   }
 
   bool finish() override {
-    if (pid_ <= 0) return error.empty();
+    if (pid_ <= 0) return false;
     ::close(fd_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const pid_t encoder = pid_;
     pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    error = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    return false;
+    if (!waitFfmpeg(encoder, error)) return false;
+    // The picture is copied as encoded; the sound becomes AAC.
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-i", videoPath_};
+    if (!options_.wavPath.empty()) args.insert(args.end(), {"-i", options_.wavPath, "-map", "0:v", "-map", "1:a"});
+    args.insert(args.end(), {"-c:v", "copy"});
+    if (!options_.wavPath.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    if (endsWith(options_.out, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
+    args.push_back(options_.out);
+    const pid_t muxer = startFfmpeg(std::move(args), nullptr, error);
+    if (muxer < 0 || !waitFfmpeg(muxer, error)) return false;
+    std::remove(videoPath_.c_str());
+    videoPath_.clear();
+    return true;
   }
 
  private:
+  SinkOptions options_;
+  std::string videoPath_;  // the encoded picture before the sound is added
   pid_t pid_ = -1;
   int fd_ = -1;
 };
@@ -177,11 +224,17 @@ std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) {
   return frame * 1000u * rate.den / rate.num;
 }
 
-bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate) {
-  const std::uint32_t dataBytes = static_cast<std::uint32_t>(stereo.size() * 2);
+WavWriter::~WavWriter() {
+  if (file_) std::fclose(file_);
+}
+
+bool WavWriter::open(const std::string& path, std::uint32_t sampleRate) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return false;
+  dataBytes_ = 0;
   std::vector<std::uint8_t> header;
   header.insert(header.end(), {'R', 'I', 'F', 'F'});
-  putLe(header, 36 + dataBytes, 4);
+  putLe(header, 36, 4);  // filled in by close
   header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   putLe(header, 16, 4);
   putLe(header, 1, 2);  // PCM
@@ -191,17 +244,49 @@ bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, 
   putLe(header, 4, 2);
   putLe(header, 16, 2);
   header.insert(header.end(), {'d', 'a', 't', 'a'});
-  putLe(header, dataBytes, 4);
+  putLe(header, 0, 4);  // filled in by close
+  ok_ = std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+  return ok_;
+}
 
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-  for (std::size_t i = 0; ok && i < stereo.size(); ++i) {  // little-endian regardless of host
-    const std::uint16_t v = static_cast<std::uint16_t>(stereo[i]);
-    const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-    ok = std::fwrite(b, 1, 2, f) == 2;
+bool WavWriter::append(const std::int16_t* stereo, std::size_t frames) {
+  std::uint8_t bytes[4096];
+  std::size_t samples = 2 * frames;
+  while (ok_ && samples > 0) {
+    const std::size_t n = std::min(samples, sizeof bytes / 2);
+    for (std::size_t i = 0; i < n; ++i) {  // little-endian regardless of host
+      const auto v = static_cast<std::uint16_t>(stereo[i]);
+      bytes[2 * i] = static_cast<std::uint8_t>(v);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    ok_ = std::fwrite(bytes, 2, n, file_) == n;
+    dataBytes_ += 2 * n;
+    stereo += n;
+    samples -= n;
   }
-  return (std::fclose(f) == 0) && ok;
+  return ok_;
+}
+
+bool WavWriter::close() {
+  if (!file_) return false;
+  // A RIFF file cannot say more than 4 GB; a longer sound is refused rather than mislabelled.
+  if (dataBytes_ > 0xFFFFFFFFull - 36) {
+    ok_ = false;
+    errno = EFBIG;
+  }
+  std::vector<std::uint8_t> riff, data;
+  putLe(riff, static_cast<std::uint32_t>(36 + dataBytes_), 4);
+  putLe(data, static_cast<std::uint32_t>(dataBytes_), 4);
+  if (ok_) ok_ = std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(riff.data(), 1, 4, file_) == 4;
+  if (ok_) ok_ = std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(data.data(), 1, 4, file_) == 4;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok_ && closed;
+}
+
+bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate) {
+  WavWriter wav;
+  return wav.open(path, sampleRate) && wav.append(stereo.data(), stereo.size() / 2) && wav.close();
 }
 
 bool writePng(const std::string& path, const core::FrameBuffer& frame) {

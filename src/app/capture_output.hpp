@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,23 @@ std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate);
 // Writes interleaved 16-bit stereo PCM as a RIFF WAV file. False (with errno set) on failure.
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate);
 
+// A 16-bit stereo WAV written piece by piece; the header's sizes are filled in by close.
+class WavWriter {
+ public:
+  ~WavWriter();
+  // Creates path and writes a header for an empty file. False (errno set) on failure.
+  bool open(const std::string& path, std::uint32_t sampleRate);
+  // Appends frames stereo frames (2 * frames samples).
+  bool append(const std::int16_t* stereo, std::size_t frames);
+  // Writes the sizes into the header and closes the file.
+  bool close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::uint64_t dataBytes_ = 0;
+  bool ok_ = true;
+};
+
 // Writes a frame as an 8-bit RGB PNG (the spare byte is dropped). False on failure.
 bool writePng(const std::string& path, const core::FrameBuffer& frame);
 
@@ -46,7 +64,10 @@ struct SinkOptions {
   std::string out;       // a .mp4/.mkv file, a folder for PNG frames, or /dev/null
   FrameRate rate;
   bool lossless = false;  // H.264 4:4:4 at CRF 0 instead of 4:2:0
-  std::string wavPath;    // the soundtrack, already written
+  // The soundtrack; it must be complete when finish() is called. A video is encoded from the
+  // frames first and the sound is added by a second, copying ffmpeg run when it finishes,
+  // because the length of the sound (its fade-out) is only known once the run has ended.
+  std::string wavPath;
 };
 
 // Opens the sink OUT asks for. On failure returns nothing and sets error.

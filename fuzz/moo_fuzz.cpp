@@ -1,0 +1,71 @@
+// moo_fuzz.cpp: libFuzzer target for the status animation loader.
+// The input is a "moo.dat" of any length, served as a loose file from an empty working
+// directory. The loader must always keep the animation's full size (what the file holds, then
+// zeros); frames picked from the input are then decoded and the overlay drawn over a frame.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include "archive/archive.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/random.hpp"
+#include "core/status_overlay.hpp"
+
+namespace {
+
+namespace co = marovel::core;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+struct Fixture {
+  std::unique_ptr<co::FrameBuffer> frame = std::make_unique<co::FrameBuffer>();
+  Fixture() {
+    char dir[] = "/tmp/moo_fuzz_XXXXXX";
+    if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A short animation is reported on stderr; keep the fuzzer's own output readable.
+  if (std::FILE* quiet = std::fopen("/dev/null", "w")) stderr = quiet;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Fixture fx;
+  std::FILE* f = std::fopen("moo.dat", "wb");
+  if (f == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  if (std::fclose(f) != 0) std::abort();
+
+  marovel::archive::ArchiveSystem files;  // nothing mounted: the loose file is all there is
+  auto overlay = std::make_unique<co::StatusOverlay>();
+  co::loadMooFrames(files, *overlay);
+  check(overlay->mooFrames.size() == co::kMooBytes);
+  const std::size_t kept = size < co::kMooBytes ? size : co::kMooBytes;
+  check(std::memcmp(overlay->mooFrames.data(), data, kept) == 0);
+  for (std::size_t i = kept; i < co::kMooBytes; i += 4093) check(overlay->mooFrames[i] == 0);
+
+  // Frames from the input's first bytes, including the first and last and ones outside.
+  co::RandomGenerator random;
+  std::int32_t t = -5;
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::int32_t frame = 0;
+    if (size >= 2 * i + 2) frame = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    co::decodeMooFrame(*overlay, frame);
+    co::drawStatusOverlay(*overlay, random, *fx.frame, t);
+    t = frame;
+  }
+  co::decodeMooFrame(*overlay, 0);
+  co::decodeMooFrame(*overlay, co::kMooFrameCount - 1);
+  return 0;
+}

@@ -1,0 +1,307 @@
+// capture.cpp: the capture run mode: the presentation on a virtual counter, the offline song, and
+// a presenter that hands each frame to the chosen output.
+#include "app/capture.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/main_loop.hpp"
+#include "core/presentation.hpp"
+#include "core/startup.hpp"
+#include "music/offline_music.hpp"
+
+namespace marovel::app {
+
+namespace {
+
+constexpr std::uint32_t kLastOrder = 31;
+constexpr std::size_t kSoundChunkFrames = 4096;
+constexpr double kProgressSeconds = 0.25;  // the progress line is redrawn at most this often
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) { gInterrupted = 1; }
+
+// Ctrl-C or a termination request ends the capture through the quit path, so what was captured
+// so far is finished properly; the previous handlers come back afterwards.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    gInterrupted = 0;
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ = {};
+  struct sigaction oldTerm_ = {};
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Frames that cover ms milliseconds at rate, rounded up.
+std::uint64_t framesFor(std::uint64_t ms, FrameRate rate) {
+  const std::uint64_t den = std::uint64_t{1000} * rate.den;
+  return (ms * rate.num + den - 1) / den;
+}
+
+// Sends every presented frame to the sink and moves the virtual counter to the next frame's time.
+// Frames presented before the music starts (the loading bar and the black frame) are written only
+// when they were asked for.
+class CapturePresenter final : public core::Presenter {
+ public:
+  CapturePresenter(const CaptureOptions& options, core::Presentation& p, music::OfflineMusic& music,
+                   core::VirtualCounter& counter, FrameSink& sink, CaptureReport& report)
+      : options_(options), p_(p), music_(music), counter_(counter), sink_(sink), report_(report) {
+    showProgress_ = options.progress && ::isatty(2);
+  }
+
+  void blit(const core::FrameBuffer& frame) override {
+    last_ = &frame;
+    if (!music_.playing()) {
+      if (options_.loading) {
+        emit(frame);
+        ++report_.loadingFrames;
+      }
+      return;
+    }
+    const std::uint32_t position = p_.musicOrder | (p_.musicRow << 16);
+    if (mainFrames_ == 0) {
+      base_ = counter_.value;
+      report_.firstPosition = position;
+      mainStart_ = std::chrono::steady_clock::now();
+    }
+    report_.lastPosition = position;
+    emit(frame);
+    ++mainFrames_;
+    // The next pass reads the next frame's time.
+    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(mainFrames_, options_.rate));
+    if (showProgress_ && (mainFrames_ & 7) == 0) drawProgress(false);
+  }
+
+  // The picture stays on screen while the start-up sleeps: in the video, the black frame is held
+  // for the pause.
+  void hold(std::uint32_t ms) {
+    if (music_.playing() || !options_.loading || last_ == nullptr) return;
+    for (std::uint64_t n = framesFor(ms, options_.rate); n > 0; --n) {
+      emit(*last_);
+      ++report_.loadingFrames;
+    }
+  }
+
+  bool pumpMessages(bool&) override { return gInterrupted != 0 || failed_; }
+  void done() override {
+    if (showProgress_ && mainFrames_ > 0) drawProgress(true);
+  }
+  void showFailure(const char* caption, const char* text) override {
+    std::fprintf(stderr, "marovel: %s: %s\n", caption, text);
+  }
+
+  bool failed() const { return failed_; }
+  std::uint64_t mainFrames() const { return mainFrames_; }
+
+ private:
+  void emit(const core::FrameBuffer& frame) {
+    if (failed_) return;
+    if (!sink_.write(frame)) {
+      failed_ = true;
+      return;
+    }
+    ++report_.frames;
+  }
+
+  // One line, redrawn in place: frames done of the expected total, the music position and the
+  // speed against real time.
+  void drawProgress(bool last) {
+    const double wall = secondsSince(mainStart_);
+    if (!last && wall - lastDrawn_ < kProgressSeconds) return;
+    lastDrawn_ = wall;
+    const std::int64_t spanUs = music_.endUs() - std::int64_t{music_.startMs()} * 1000;
+    const std::uint64_t total =
+        spanUs > 0 ? framesFor(static_cast<std::uint64_t>(spanUs + 999) / 1000, options_.rate) + 1 : 0;
+    const double video = static_cast<double>(mainFrames_) * options_.rate.den / options_.rate.num;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "\rcapture: frame %llu/%llu  order %2u row %2u  %.2fx real time%s",
+                                static_cast<unsigned long long>(mainFrames_),
+                                static_cast<unsigned long long>(std::max(total, mainFrames_)),
+                                p_.musicOrder, p_.musicRow, wall > 0 ? video / wall : 0.0,
+                                last ? "\n" : "  ");
+    if (n > 0) (void)!::write(2, line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
+  }
+
+  const CaptureOptions& options_;
+  core::Presentation& p_;
+  music::OfflineMusic& music_;
+  core::VirtualCounter& counter_;
+  FrameSink& sink_;
+  CaptureReport& report_;
+  const core::FrameBuffer* last_ = nullptr;
+  std::uint64_t mainFrames_ = 0;
+  std::uint32_t base_ = 0;  // the counter when the music started
+  bool failed_ = false;
+  bool showProgress_ = false;
+  std::chrono::steady_clock::time_point mainStart_;
+  double lastDrawn_ = -1.0;
+};
+
+// The blocking sleep on the virtual counter; before the music starts the picture is held.
+class CaptureSleeper final : public core::Sleeper {
+ public:
+  explicit CaptureSleeper(core::VirtualCounter& counter) : counter_(counter) {}
+  void sleepMilliseconds(std::uint32_t ms) override {
+    if (presenter) presenter->hold(ms);
+    counter_.value += ms;
+  }
+  CapturePresenter* presenter = nullptr;
+
+ private:
+  core::VirtualCounter& counter_;
+};
+
+// Writes the WAV: the lead-in silence under the loading frames, then what was heard.
+bool writeSound(const std::string& path, music::OfflineMusic& music, std::uint64_t leadIn,
+                std::uint64_t& written, std::string& error) {
+  WavWriter wav;
+  if (!wav.open(path, static_cast<std::uint32_t>(music.sampleRate()))) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::int16_t> buffer(2 * kSoundChunkFrames, 0);
+  written = 0;
+  for (std::uint64_t left = leadIn; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kSoundChunkFrames));
+    if (!wav.append(buffer.data(), n)) break;
+    left -= n;
+    written += n;
+  }
+  const std::uint64_t heard = music.heardFrames();
+  for (std::uint64_t at = 0; at < heard;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(heard - at, kSoundChunkFrames));
+    if (!music.readHeardSound(at, n, buffer.data())) {
+      error = "cannot read back the rendered sound";
+      return false;
+    }
+    if (!wav.append(buffer.data(), n)) break;
+    at += n;
+    written += n;
+  }
+  if (!wav.close()) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string checkCaptureOptions(const CaptureOptions& o) {
+  if (o.out.empty()) return "--capture needs an output: a .mp4 or .mkv file, a folder, or /dev/null";
+  if (o.rate.num == 0 || o.rate.den == 0) return "the frame rate must be above 0";
+  const auto order = [](int v) { return v >= -1 && v <= static_cast<int>(kLastOrder); };
+  if (!order(o.fromOrder)) return "--from-order must be 0 to 31";
+  if (!order(o.toOrder)) return "--to-order must be 0 to 31";
+  if (o.fromOrder >= 0 && o.toOrder >= 0 && o.toOrder < o.fromOrder)
+    return "--to-order must not come before --from-order";
+  return {};
+}
+
+int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
+  CaptureReport local;
+  CaptureReport& report = reportOut ? *reportOut : local;
+  report = {};
+  const auto started = std::chrono::steady_clock::now();
+  if (const std::string problem = checkCaptureOptions(options); !problem.empty()) {
+    std::fprintf(stderr, "marovel: %s\n", problem.c_str());
+    return core::kFailureExitCode;
+  }
+
+  // Where the sound goes: beside the PNG frames, or into a temporary file the video takes in.
+  const bool toNowhere = options.out == "/dev/null";
+  const bool video = isVideoPath(options.out);
+  std::string wavPath;
+  if (video) wavPath = options.out + ".audio.wav";
+  else if (!toNowhere) wavPath = options.out + "/audio.wav";
+
+  std::string error;
+  std::unique_ptr<FrameSink> sink = openFrameSink({options.out, options.rate, options.lossless, wavPath}, error);
+  if (!sink) {
+    std::fprintf(stderr, "marovel: %s\n", error.c_str());
+    return core::kFailureExitCode;
+  }
+
+  auto p = std::make_unique<core::Presentation>();
+  core::staticInitialise(*p);
+  core::allocateScreenFrame(*p);
+  core::VirtualCounter counter;
+  CaptureSleeper sleeper(counter);
+  music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, !wavPath.empty());
+  CapturePresenter presenter(options, *p, music, counter, *sink, report);
+  sleeper.presenter = &presenter;
+  p->clock.counter = &counter;
+  p->presenter = &presenter;
+  p->sleeper = &sleeper;
+  p->music = &music;
+
+  InterruptGuard interrupts;
+  core::mountPresentationArchive(*p);
+  if (const int code = core::finishStartup(*p); code != 0) return code;
+  // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
+  p->clock.accumulated = music.startMs();
+  report.startMs = music.startMs();
+  core::runMainLoop(*p);
+
+  bool ok = !presenter.failed();
+  if (!ok) error = sink->error;
+  if (ok && gInterrupted) {
+    error = "capture interrupted";
+    ok = false;
+  }
+  if (!wavPath.empty()) {
+    // The sound starts under the first main-loop frame: after the loading frames' length.
+    const std::uint64_t leadIn =
+        (report.loadingFrames * static_cast<std::uint64_t>(music.sampleRate()) * options.rate.den +
+         options.rate.num / 2) / options.rate.num;
+    std::string soundError;
+    if (!writeSound(wavPath, music, leadIn, report.soundFrames, soundError) && ok) {
+      error = soundError;
+      ok = false;
+    }
+  }
+  if (!sink->finish() && ok) {
+    error = sink->error;
+    ok = false;
+  }
+  if (video) std::remove(wavPath.c_str());
+  report.seconds = secondsSince(started);
+
+  const double videoSeconds = static_cast<double>(report.frames) * options.rate.den / options.rate.num;
+  if (!ok) {
+    std::fprintf(stderr, "marovel: %s (%llu frames written)\n", error.c_str(),
+                 static_cast<unsigned long long>(report.frames));
+    return core::kFailureExitCode;
+  }
+  std::fprintf(stderr, "marovel: captured %llu frames (%.2f s) into %s in %.2f s, %.2fx real time\n",
+               static_cast<unsigned long long>(report.frames), videoSeconds, options.out.c_str(),
+               report.seconds, report.seconds > 0 ? videoSeconds / report.seconds : 0.0);
+  return 0;
+}
+
+}  // namespace marovel::app

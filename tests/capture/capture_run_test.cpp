@@ -1,0 +1,198 @@
+// Capture runs through the real start-up and main loop on the forged data: two captures of the
+// same excerpt are identical file for file, the loading frames and the sound's lead-in agree, the
+// sound lasts exactly to the end of the fade-out, the whole song ends through the quit path, bad
+// options are refused and a missing ffmpeg is explained.
+#include "app/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace marovel::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kSampleRate = 44100;
+constexpr std::uint32_t kFadeMs = 1250;
+
+// Runs in the forged data directory and comes back to the build directory afterwards.
+class CaptureRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    const fs::path data = MAROVEL_BINARY_DIR "/data";
+    if (!fs::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
+    fs::current_path(data);
+    scratch_ = fs::path(::testing::TempDir()) / ("capture_run_" + std::to_string(::getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    if (!scratch_.empty()) fs::remove_all(scratch_);
+  }
+  fs::path home_, scratch_;
+};
+
+std::vector<char> readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t orderOf(std::uint32_t position) { return position & 0xFFFFu; }
+
+TEST_F(CaptureRun, SameExcerptTwiceGivesIdenticalFramesAndSound) {
+  CaptureOptions o;
+  o.rate = {12, 1};
+  o.fromOrder = 12;
+  o.toOrder = 12;
+  o.progress = false;
+  CaptureReport first, second;
+  o.out = (scratch_ / "a").string();
+  ASSERT_EQ(runCapture(o, &first), 0);
+  o.out = (scratch_ / "b").string();
+  ASSERT_EQ(runCapture(o, &second), 0);
+
+  EXPECT_GT(first.frames, 12u * 5);  // an order lasts several seconds
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.loadingFrames, 0u);
+  EXPECT_GT(first.startMs, 0u);
+  EXPECT_EQ(first.firstPosition, 12u);  // order 12, row 0 on the very first frame
+  EXPECT_EQ(orderOf(first.lastPosition), 12u);
+
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(scratch_ / "a")) {
+    const fs::path twin = scratch_ / "b" / entry.path().filename();
+    ASSERT_TRUE(fs::exists(twin)) << twin;
+    EXPECT_TRUE(readAll(entry.path()) == readAll(twin)) << entry.path().filename();
+    ++files;
+  }
+  EXPECT_EQ(files, first.frames + 1);  // the frames and audio.wav
+}
+
+TEST_F(CaptureRun, LoadingFramesComeFirstAndTheSoundWaitsForThem) {
+  CaptureOptions o;
+  o.rate = {4, 1};
+  o.toOrder = 0;
+  o.loading = true;
+  o.progress = false;
+  o.out = (scratch_ / "loading").string();
+  CaptureReport report;
+  ASSERT_EQ(runCapture(o, &report), 0);
+  // 29 loading-bar frames, the black frame, and the 1.5 s pause at 4 frames a second.
+  EXPECT_EQ(report.loadingFrames, 29u + 1u + 6u);
+  EXPECT_EQ(report.startMs, 0u);
+  EXPECT_EQ(report.firstPosition, 0u);
+
+  const std::vector<char> wav = readAll(scratch_ / "loading" / "audio.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const std::uint64_t frames = (wav.size() - 44) / 4;
+  EXPECT_EQ(frames, report.soundFrames);
+  // Lead-in: exactly the loading frames' length of silence.
+  const std::uint64_t leadIn = report.loadingFrames * kSampleRate / 4;
+  const std::uint64_t mainFrames = report.frames - report.loadingFrames;
+  // The quit pass reads the time of frame mainFrames; the fade-out lasts 1.25 s from there.
+  const std::uint64_t quitMs = frameTimeMs(mainFrames, o.rate);
+  EXPECT_EQ(frames, leadIn + (quitMs + kFadeMs) * kSampleRate / 1000);
+  bool silentLeadIn = true, soundAfter = false;
+  for (std::uint64_t i = 44; i < 44 + 4 * leadIn; ++i) silentLeadIn &= wav[i] == 0;
+  for (std::uint64_t i = 44 + 4 * leadIn; i < wav.size() && !soundAfter; ++i) soundAfter = wav[i] != 0;
+  EXPECT_TRUE(silentLeadIn);
+  EXPECT_TRUE(soundAfter);
+  EXPECT_TRUE(fs::exists(scratch_ / "loading" / "000000.png"));
+}
+
+// CI runs this one under the sanitizers at a higher rate (MAROVEL_CAPTURE_TEST_FPS=10).
+TEST_F(CaptureRun, WholeSongEndsThroughTheQuitPathAfterOrder31) {
+  CaptureOptions o;
+  o.rate = {2, 1};
+  if (const char* fps = std::getenv("MAROVEL_CAPTURE_TEST_FPS")) o.rate = {static_cast<std::uint32_t>(std::atoi(fps)), 1};
+  ASSERT_GT(o.rate.num, 0u);
+  o.out = "/dev/null";
+  o.progress = false;
+  CaptureReport report;
+  ASSERT_EQ(runCapture(o, &report), 0);
+  EXPECT_EQ(report.firstPosition, 0u);
+  EXPECT_EQ(orderOf(report.lastPosition), 31u);
+  EXPECT_GT(report.frames, o.rate.num * 32u * 5u);  // 32 orders of several seconds each
+  EXPECT_EQ(report.soundFrames, 0u);     // nothing is written to /dev/null
+}
+
+TEST_F(CaptureRun, VideoHasPictureAndSoundStreams) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  CaptureOptions o;
+  o.rate = {10, 1};
+  o.fromOrder = 31;
+  o.toOrder = 31;
+  o.progress = false;
+  o.out = (scratch_ / "end.mp4").string();
+  CaptureReport report;
+  ASSERT_EQ(runCapture(o, &report), 0);
+  ASSERT_TRUE(fs::exists(o.out));
+  EXPECT_FALSE(fs::exists(o.out + ".audio.wav"));
+  EXPECT_FALSE(fs::exists(o.out + ".video.mkv"));
+  const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 '" + o.out + "'";
+  std::FILE* pipe = ::popen(probe.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256];
+  std::string streams;
+  while (std::fgets(line, sizeof line, pipe)) streams += line;
+  ::pclose(pipe);
+  EXPECT_NE(streams.find("video," + std::to_string(report.frames)), std::string::npos) << streams;
+  EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+TEST_F(CaptureRun, MissingFfmpegIsExplainedWithThePngFolderAsTheWayOut) {
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", scratch_.c_str(), 1);  // an empty folder: no ffmpeg anywhere
+  CaptureOptions o;
+  o.out = (scratch_ / "x.mp4").string();
+  o.progress = false;
+  ::testing::internal::CaptureStderr();
+  const int code = runCapture(o);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("ffmpeg was not found"), std::string::npos) << said;
+  EXPECT_NE(said.find("PNG frames"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(o.out));
+}
+
+struct OptionCase {
+  int from, to;
+  bool ok;
+};
+
+class CaptureOrders : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CaptureOrders, ExcerptBoundsMustBeOrdersOfTheTimeline) {
+  CaptureOptions o;
+  o.out = "/dev/null";
+  o.fromOrder = GetParam().from;
+  o.toOrder = GetParam().to;
+  EXPECT_EQ(checkCaptureOptions(o).empty(), GetParam().ok) << o.fromOrder << ".." << o.toOrder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureOrders,
+                         ::testing::Values(OptionCase{-1, -1, true}, OptionCase{0, 31, true},
+                                           OptionCase{12, 12, true}, OptionCase{-1, 5, true},
+                                           OptionCase{20, -1, true}, OptionCase{13, 12, false},
+                                           OptionCase{32, -1, false}, OptionCase{-1, 32, false},
+                                           OptionCase{-2, -1, false}));
+
+TEST(CaptureOptionsCheck, AnOutputIsRequired) {
+  CaptureOptions o;
+  EXPECT_FALSE(checkCaptureOptions(o).empty());
+  EXPECT_EQ(runCapture(o), 1);
+}
+
+}  // namespace
+}  // namespace marovel::app
