@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -134,6 +135,13 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
     void* warm[4];
     ::backtrace(warm, 4);  // loads the unwinder now, not inside the counting hook
   }
+  // The hook sees allocations made inside the C library too.
+  gCounting = true;
+  char* copy = ::strdup("counted");
+  gCounting = false;
+  std::free(copy);
+  ASSERT_EQ(gAllocations.exchange(0), 1u);
+  gTraceCount = 0;
 
   auto p = std::make_unique<core::Presentation>();
   core::staticInitialise(*p);
