@@ -189,12 +189,15 @@ TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
   auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
   auto edges = std::make_unique<EdgeTable>();
   for (std::int32_t w = 1; w <= 639; ++w) {
-    const std::int32_t limit = static_cast<std::int32_t>(INT32_MAX / w);
-    for (std::int32_t dz : {limit, limit + 1, -limit, -limit - 1, w, 3 * w - 1, -(7 * w + 3)}) {
+    const std::int64_t limit = INT32_MAX / w;
+    for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
+                            -(7 * std::int64_t{w} + 3)}) {
+      if (dz > INT32_MAX || dz < INT32_MIN) continue;
       const std::int32_t zl = dz < 0 ? 2100000000 : -5;
+      const std::int32_t zr = static_cast<std::int32_t>(zl + dz);
       const std::int32_t row = 60 + (w % 360);
-      const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zl + dz);
-      const ScreenVertex c = fx(w, row + 1, zl + dz), d = fx(0, row + 1, zl);
+      const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zr);
+      const ScreenVertex c = fx(w, row + 1, zr), d = fx(0, row + 1, zl);
       fillDepthQuad(*fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
       fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
       ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
