@@ -145,14 +145,17 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
   const Ext scaleYExt = camera.scaleY;
   const double scaleX = static_cast<double>(scaleXExt) * 256.0;  // 256 * scale: exact (a power of 2)
   const double scaleY = static_cast<double>(scaleYExt) * 256.0;
+  // The matrix in locals: the stores into cameraVertices could otherwise alias it.
+  const double xx = m.xx, xy = m.xy, xz = m.xz, xw = m.xw;
+  const double yx = m.yx, yy = m.yy, yz = m.yz, yw = m.yw;
+  const double zx = m.zx, zy = m.zy, zz = m.zz, zw = m.zw;
   const std::int32_t count = projectableCount(mesh);
   for (std::int32_t i = 0; i < count; ++i) {
     const Vector3& v = vertices[i];
     const double px = v.x, py = v.y, pz = v.z;
     float cx, cy, cz;
-    if (!rowToFloat(m.xx, m.xy, m.xz, m.xw, px, py, pz, cx) ||
-        !rowToFloat(m.yx, m.yy, m.yz, m.yw, px, py, pz, cy) ||
-        !rowToFloat(m.zx, m.zy, m.zz, m.zw, px, py, pz, cz)) {
+    if (!rowToFloat(xx, xy, xz, xw, px, py, pz, cx) || !rowToFloat(yx, yy, yz, yw, px, py, pz, cy) ||
+        !rowToFloat(zx, zy, zz, zw, px, py, pz, cz)) {
       projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
@@ -168,7 +171,9 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
     }
     projected[i].x = x;
     projected[i].y = y;
-    projected[i].z = core::floorToInt(Ext{cz} * kSubpixel);  // cz * 256 is exact: no rounding
+    // cz * 256 is exact and above 256 here, so its floor is its truncation.
+    const double depth = static_cast<double>(cz) * 256.0;
+    projected[i].z = depth <= 2147483647.0 ? static_cast<std::int32_t>(depth) : core::kIntegerIndefinite;
   }
 }
 

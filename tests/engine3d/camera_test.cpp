@@ -137,6 +137,10 @@ TEST(Camera, FastProjectionMatchesTheReference) {
       if (i % 11 == 0) v = Vector3{0, 0, v.z, 0};
       fast.vertices.push_back(v);
     }
+    // Far and wide points whose depths and offsets leave the 32-bit range.
+    for (Vector3 v : {Vector3{1e30f, -1e30f, 1e10f, 0}, Vector3{0, 0, 3e38f, 0},
+                      Vector3{-5e6f, 5e6f, 2e6f, 0}, Vector3{1e-40f, -1e-40f, 1.5f, 0}})
+      fast.vertices.push_back(v);
     fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size());
     fast.cameraVertices.resize(fast.vertices.size());
     fast.projectedVertices.assign(fast.vertices.size(), ProjectedVertex{1, 2, 3, 4});
