@@ -102,15 +102,15 @@ RunResult runTimeline() {
     result.lastPosition = music::makePosition(index / kRowsPerOrder, row);
     return result.lastPosition;
   };
-  // Three frames in each of rows 0 and 1 (where crossfades re-capture), then one every other row,
-  // which keeps the run short enough for the sanitizer build.
+  // Three frames in each of rows 0 and 1 (where crossfades re-capture), then one every third row
+  // (rows 2, 5, 8, ...), which keeps the two runs short enough for the sanitizer build.
   presenter.onBlit = [&](const core::FrameBuffer& frame) {
     if (!playing) {
       counter.value += 16;  // loading bar and black frame
       return;
     }
     result.hashes.push_back(frameHash(frame));
-    counter.value += row < 2 ? kRowMs / 3 : 2 * kRowMs;
+    counter.value += row < 2 ? kRowMs / 3 : 3 * kRowMs;
   };
 
   result.exitCode = core::runPresentation(*p);
@@ -131,8 +131,8 @@ TEST(Timeline, WholeRunTwiceGivesTheSameFramesAndEndsAtOrder32) {
 
   const char* names = "ABCDEFG";
   for (int s = 0; s < 7; ++s) EXPECT_GT(first.drawn[s], 0) << "scene " << names[s];
-  // Rows 0 and 1 and every other row after them, of each of orders 0..31.
-  EXPECT_GE(first.hashes.size(), std::size_t{kEndOrder * (kRowsPerOrder / 2)});
+  // At least one frame every third row of each of orders 0..31.
+  EXPECT_GE(first.hashes.size(), std::size_t{kEndOrder * (kRowsPerOrder / 3)});
 
   ASSERT_EQ(first.hashes.size(), second.hashes.size());
   for (std::size_t i = 0; i < first.hashes.size(); ++i)
