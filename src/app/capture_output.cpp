@@ -148,12 +148,13 @@ class FfmpegSink final : public FrameSink {
 
   bool start(const SinkOptions& o) {
     options_ = o;
-    videoPath_ = o.out + ".video.mkv";
+    // The same container as OUT, so the frames' time base survives the copy exactly.
+    videoPath_ = o.out + (endsWith(o.out, ".mkv") ? ".video.mkv" : ".video.mp4");
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", o.rate.num, o.rate.den);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
-                                     "-framerate", rate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "fast"};
+                                     "-framerate", rate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast"};
     if (o.lossless) {
       args.insert(args.end(), {"-crf", "0", "-pix_fmt", "yuv444p"});
     } else {

@@ -137,7 +137,7 @@ TEST_F(CaptureRun, VideoHasPictureAndSoundStreams) {
   ASSERT_EQ(runCapture(o, &report), 0);
   ASSERT_TRUE(fs::exists(o.out));
   EXPECT_FALSE(fs::exists(o.out + ".audio.wav"));
-  EXPECT_FALSE(fs::exists(o.out + ".video.mkv"));
+  EXPECT_FALSE(fs::exists(o.out + ".video.mp4"));
   const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 '" + o.out + "'";
   std::FILE* pipe = ::popen(probe.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
