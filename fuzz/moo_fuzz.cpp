@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "archive/archive.hpp"
@@ -24,12 +26,31 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+// The loader reads "moo.dat" from the working directory: each run steps into an empty folder of
+// its own and back out, so libFuzzer's relative corpus paths keep working.
 struct Fixture {
   std::unique_ptr<co::FrameBuffer> frame = std::make_unique<co::FrameBuffer>();
+  std::string dir;
   Fixture() {
-    char dir[] = "/tmp/moo_fuzz_XXXXXX";
-    if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
+    char name[] = "/tmp/moo_fuzz_XXXXXX";
+    if (::mkdtemp(name) == nullptr) std::abort();
+    dir = name;
   }
+};
+
+// Changes into dir for its lifetime.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : home_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    if (home_ < 0 || ::chdir(dir.c_str()) != 0) std::abort();
+  }
+  ~InDirectory() {
+    if (::fchdir(home_) != 0) std::abort();
+    ::close(home_);
+  }
+
+ private:
+  int home_;
 };
 
 }  // namespace
@@ -42,14 +63,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Fixture fx;
-  std::FILE* f = std::fopen("moo.dat", "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  if (std::fclose(f) != 0) std::abort();
-
-  marovel::archive::ArchiveSystem files;  // nothing mounted: the loose file is all there is
   auto overlay = std::make_unique<co::StatusOverlay>();
-  co::loadMooFrames(files, *overlay);
+  {
+    const InDirectory scratch(fx.dir);
+    std::FILE* f = std::fopen("moo.dat", "wb");
+    if (f == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    if (std::fclose(f) != 0) std::abort();
+    marovel::archive::ArchiveSystem files;  // nothing mounted: the loose file is all there is
+    co::loadMooFrames(files, *overlay);
+  }
   check(overlay->mooFrames.size() == co::kMooBytes);
   const std::size_t kept = size < co::kMooBytes ? size : co::kMooBytes;
   check(std::memcmp(overlay->mooFrames.data(), data, kept) == 0);
