@@ -1,4 +1,4 @@
-// exact.cpp: float-to-integer conversions with the rounding rule in the name.
+// exact.cpp: the plain forms of the conversions, written with floor and fmod only.
 #include "core/exact.hpp"
 
 #include <cmath>
@@ -13,21 +13,16 @@ std::int32_t toInt32(long double integral) {
   return static_cast<std::int32_t>(integral);
 }
 
-// Round half to even without depending on the current rounding mode.
-long double nearestEven(long double value) {
-  const long double down = std::floor(value);
-  const long double diff = value - down;  // exact for long double in [0, 1)
-  if (diff < 0.5L) return down;
-  if (diff > 0.5L) return down + 1.0L;
-  return std::fmod(down, 2.0L) == 0.0L ? down : down + 1.0L;
-}
-
 }  // namespace
 
-std::int32_t floorToInt(long double value) { return toInt32(std::floor(value)); }
+std::int32_t floorToIntReference(long double value) { return toInt32(std::floor(value)); }
 
-std::int32_t roundHalfEven(long double value) { return toInt32(nearestEven(value)); }
-
-std::int32_t truncToInt(long double value) { return toInt32(std::trunc(value)); }
+std::int32_t roundHalfEvenReference(long double value) {
+  const long double down = std::floor(value);
+  const long double diff = value - down;  // exact for long double in [0, 1)
+  if (diff < 0.5L) return toInt32(down);
+  if (diff > 0.5L) return toInt32(down + 1.0L);
+  return toInt32(std::fmod(down, 2.0L) == 0.0L ? down : down + 1.0L);
+}
 
 }  // namespace marovel::core

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace marovel::core {
 namespace {
@@ -36,6 +38,31 @@ TEST(ConversionRules, OutOfRangeAndNaNGiveTheIndefiniteValue) {
   for (long double v : {2147483648.0L, -2147483649.0L, 1e30L, std::numeric_limits<long double>::quiet_NaN()}) {
     EXPECT_EQ(floorToInt(v), kIntegerIndefinite);
     EXPECT_EQ(roundHalfEven(v), kIntegerIndefinite);
+  }
+}
+
+TEST(ConversionRules, InlineFormsMatchThePlainFormsNearEveryBoundary) {
+  // halves, values a few ulps either side of integers and halves, and the int32 edges
+  std::vector<long double> values;
+  for (long double base : {0.0L, 1.0L, 2.0L, 3.0L, 20479.0L, 65535.0L, 1048576.0L, 2147483646.0L}) {
+    for (long double off : {0.0L, 0.5L}) {
+      for (long double sign : {1.0L, -1.0L}) {
+        long double v = sign * (base + off);
+        values.push_back(v);
+        long double up = v, down = v;
+        for (int i = 0; i < 3; ++i) {
+          up = std::nextafter(up, 1e30L);
+          down = std::nextafter(down, -1e30L);
+          values.push_back(up);
+          values.push_back(down);
+        }
+      }
+    }
+  }
+  for (long double v : {2147483647.5L, -2147483648.5L, -2147483648.49L, 2147483647.49L, 1e30L, -1e30L}) values.push_back(v);
+  for (long double v : values) {
+    EXPECT_EQ(floorToInt(v), floorToIntReference(v)) << static_cast<double>(v);
+    EXPECT_EQ(roundHalfEven(v), roundHalfEvenReference(v)) << static_cast<double>(v);
   }
 }
 
