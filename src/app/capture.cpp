@@ -176,6 +176,18 @@ class CaptureSleeper final : public core::Sleeper {
   core::VirtualCounter& counter_;
 };
 
+// This process's peak resident memory in MB (the encoder runs apart), or 0 when unknown.
+double peakResidentMb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb / 1024.0;
+}
+
 // Writes the WAV: the lead-in silence under the loading frames, then what was heard.
 bool writeSound(const std::string& path, music::OfflineMusic& music, std::uint64_t leadIn,
                 std::uint64_t& written, std::string& error) {
@@ -298,9 +310,12 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
                  static_cast<unsigned long long>(report.frames));
     return core::kFailureExitCode;
   }
-  std::fprintf(stderr, "marovel: captured %llu frames (%.2f s) into %s in %.2f s, %.2fx real time\n",
+  std::fprintf(stderr,
+               "marovel: captured %llu frames (%.2f s) into %s in %.2f s, %.2fx real time, "
+               "peak memory %.1f MB\n",
                static_cast<unsigned long long>(report.frames), videoSeconds, options.out.c_str(),
-               report.seconds, report.seconds > 0 ? videoSeconds / report.seconds : 0.0);
+               report.seconds, report.seconds > 0 ? videoSeconds / report.seconds : 0.0,
+               peakResidentMb());
   return 0;
 }
 
