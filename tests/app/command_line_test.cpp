@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DepthWordsBesideOptions,
     ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/16"}, 16}, DepthCase{{"/24", "--nosound"}, 24},
                       DepthCase{{"--no-vsync", "/32"}, 32}, DepthCase{{"/32", "/16"}, 0},
-                      DepthCase{{"/15"}, 0}, DepthCase{{"hello"}, 0}));
+                      DepthCase{{"/15"}, 0}, DepthCase{{"hello"}, 0}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) {
+      return "case" + std::to_string(info.index) + "_depth" + std::to_string(info.param.depth);
+    });
 
 TEST(CommandLine, ReadsEveryOption) {
   const ParseResult r = parse({"--fullscreen", "--window-scale", "3", "--no-vsync", "--nosound",

@@ -55,7 +55,10 @@ TEST_P(DepthShown, GivenDepthsPassThroughAndZeroTakesTheDesktops) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DepthShown,
                          ::testing::Values(DepthCase{32, 32}, DepthCase{24, 24}, DepthCase{16, 16},
-                                           DepthCase{0, 0}));
+                                           DepthCase{0, 0}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                           return "asked" + std::to_string(info.param.asked);
+                         });
 
 TEST_F(DummyDisplay, WindowHasItsTitleAndIsResizable) {
   std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});

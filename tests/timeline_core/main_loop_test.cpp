@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/loading.hpp"
 #include "core/main_loop.hpp"
@@ -41,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{28, 7, ScheduleRow::kFadeIntoG}, RowCase{28, 8, ScheduleRow::kSceneG},
                       RowCase{31, 37, ScheduleRow::kSceneG}, RowCase{31, 38, ScheduleRow::kEndFade},
                       RowCase{31, 63, ScheduleRow::kEndFade}, RowCase{32, 0, ScheduleRow::kQuit},
-                      RowCase{65535, 65535, ScheduleRow::kQuit}));
+                      RowCase{65535, 65535, ScheduleRow::kQuit}),
+    [](const ::testing::TestParamInfo<RowCase>& info) {
+      return "order" + std::to_string(info.param.order) + "_row" + std::to_string(info.param.row);
+    });
 
 TEST(ScheduleFactors, CrossfadeRunsFrom255Down32PerRowAndEndFadeHoldsAt255) {
   const std::uint32_t expected[8] = {255, 223, 191, 159, 127, 95, 63, 31};

@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DepthWords,
     ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/32"}, 32}, DepthCase{{"/24"}, 24},
                       DepthCase{{"/16"}, 16}, DepthCase{{"/8"}, 0}, DepthCase{{"/16 "}, 0},
-                      DepthCase{{"16"}, 0}, DepthCase{{"/32", "/16"}, 0}, DepthCase{{"/32", "x"}, 0}));
+                      DepthCase{{"16"}, 0}, DepthCase{{"/32", "/16"}, 0}, DepthCase{{"/32", "x"}, 0}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) {
+      return "case" + std::to_string(info.index) + "_depth" + std::to_string(info.param.depth);
+    });
 
 // The fill widths of the 29 bar frames: percent * 640 div 100 at 0, 3, ... 84 percent.
 constexpr std::array<std::uint32_t, kLoadingSteps> kFillWidths = {
