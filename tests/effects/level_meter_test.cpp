@@ -124,7 +124,9 @@ TEST(LevelMeter, AddsSaturatedOntoTheFrameAndKeepsSpareBytes) {
   // Nothing outside columns 10..111 and rows 315..382.
   for (int y = 0; y < core::kFrameHeight; ++y)
     for (int x = 0; x < core::kFrameWidth; ++x)
-      if (x < 10 || x > 111 || y < 315 || y > 382) ASSERT_EQ(frame->pixels[y * 640 + x], 0x7E202020u);
+      if (x < 10 || x > 111 || y < 315 || y > 382) {
+        ASSERT_EQ(frame->pixels[y * 640 + x], 0x7E202020u);
+      }
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST(Mosaic, WritesAtTheDestinationOffset) {
   for (int y = 0; y < core::kFrameHeight; ++y)
     for (int x = 0; x < core::kFrameWidth; ++x) {
       const bool inside = x >= 100 && x < 164 && y >= 80 && y < 112;
-      if (!inside) ASSERT_EQ(frame->pixels[y * 640 + x], 0x77000000u);
+      if (!inside) {
+        ASSERT_EQ(frame->pixels[y * 640 + x], 0x77000000u);
+      }
     }
   // The source is read with its own stride (64 here), not the frame's.
   std::vector<std::uint32_t> narrow(src.begin(), src.begin() + 64 * 32);

@@ -50,7 +50,9 @@ TEST_P(EveryMember, IsInTheArchiveWithItsLayoutSize) {
   ASSERT_TRUE(file.complete()) << e.name << " open " << file.openError << " read " << file.readError;
   EXPECT_GE(file.bytes.size(), e.atLeast) << e.name;
   for (const FixedSize& fixed : fixedSizes())
-    if (std::string_view(fixed.name) == e.name) EXPECT_EQ(file.bytes.size(), fixed.bytes) << e.name;
+    if (std::string_view(fixed.name) == e.name) {
+      EXPECT_EQ(file.bytes.size(), fixed.bytes) << e.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forge, EveryMember, ::testing::ValuesIn(kLoaded),
