@@ -10,6 +10,9 @@
 #include "archive/archive.hpp"
 #include "archive_fixtures.hpp"
 
+// The replacements below pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 // Allocations of at least this many bytes fail while it is non-zero.
 std::atomic<std::size_t> failFromBytes{0};
