@@ -79,9 +79,15 @@ void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
   auto* music = static_cast<LiveMusic*>(self);
   const std::int64_t start = steadyMicros();
   const std::size_t frames = static_cast<std::size_t>(length / kBytesPerFrame);
+  const std::int64_t claimed = start + music->bufferUs_ + music->offsetUs_;
+  // When the device asks for several buffers back to back (filling its queue), each one is heard
+  // after the one before, not at the same time: a buffer starts no earlier than the previous one
+  // ends, and never more than one buffer later than the plain estimate.
+  const std::int64_t first =
+      std::clamp(music->nextHeardUs_, claimed, claimed + music->bufferUs_);
+  music->nextHeardUs_ = first + static_cast<std::int64_t>(frames) * 1000000 / music->sampleRate_;
   renderAndPublish(music->player_, music->ring_, reinterpret_cast<float*>(stream), frames,
-                   music->sampleRate_, start + music->bufferUs_ + music->offsetUs_,
-                   music->volume_.load(), music->ended_);
+                   music->sampleRate_, first, music->volume_.load(), music->ended_);
 }
 
 std::uint32_t LiveMusic::readMusicPosition() {

@@ -1,10 +1,11 @@
 // live_music.hpp: the soundtrack played through SDL2's audio device, with true sync.
 // The audio callback renders the module in 256-frame sub-chunks and publishes, for each, when it
 // will be heard (the callback's start + the device buffer's length + the sub-chunk's offset + the
-// audio offset), the order and row at its start and its peak. readMusicPosition and
-// readMusicLevel report the newest of those whose time has come, so the main loop follows what
-// the listener hears, not what was last decoded. Only the callback touches the module while the
-// device runs; the main thread loads it before and frees it after.
+// audio offset; a buffer asked for right after another is placed after it), the order and row at
+// its start and its peak. readMusicPosition and readMusicLevel report the newest of those whose
+// time has come, so the main loop follows what the listener hears, not what was last decoded.
+// Only the callback touches the module while the device runs; the main thread loads it before
+// and frees it after.
 #pragma once
 
 #include <atomic>
@@ -68,7 +69,8 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   int sampleRate_ = kSampleRate;
   std::int64_t bufferUs_ = 0;
   std::atomic<int> volume_{kFullVolume};
-  bool ended_ = false;  // touched by the callback only while the device runs
+  bool ended_ = false;             // touched by the callback only while the device runs
+  std::int64_t nextHeardUs_ = 0;   // callback only: when the last rendered buffer ends
   std::uint32_t lastOrder_ = 0;
   SyncStats stats_;
 };
