@@ -49,7 +49,7 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir, int termA
 
 struct DataDir {
   fs::path path;
-  explicit DataDir(const std::string& name, int orders = 3)
+  explicit DataDir(const std::string& name, int orders = 3, int rows = 8)
       : path(fs::temp_directory_path() / ("marovel_headless_" + name)) {
     fs::remove_all(path);
     fs::create_directories(path);
@@ -58,8 +58,8 @@ struct DataDir {
     if (fs::exists(built)) fs::copy_file(built, path / "marovel.yip");
     marovel::testing::TinyXmSpec spec;
     spec.orders = orders;
-    spec.rows = 8;
-    spec.speed = 3;  // 1.44 s of music
+    spec.rows = rows;
+    spec.speed = 3;  // 60 ms per row
     const std::vector<std::uint8_t> module = marovel::testing::makeTinyXm(spec);
     std::ofstream(path / "marovel.mo3", std::ios::binary)
         .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
@@ -68,13 +68,13 @@ struct DataDir {
 };
 
 TEST(HeadlessRun, PlaysAShortModuleToItsEndAndExits0) {
-  DataDir data("live");
+  DataDir data("live", 3, 16);  // 2.88 s of music: an order lasts far longer than any pass
   const RunResult r = runMarovel("--data '" + data.path.string() + "' --sync-report", fs::temp_directory_path());
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   // The order changes 0 -> 1 -> 2 -> the end were all seen.
   EXPECT_NE(r.errors.find("sync: 3 order changes seen"), std::string::npos) << r.errors;
-  // 1.5 s pause + 1.44 s of music + 1.25 s fade at the least.
-  EXPECT_GT(r.seconds, 4.0);
+  // 1.5 s pause + 2.88 s of music + 1.25 s fade at the least.
+  EXPECT_GT(r.seconds, 5.5);
 }
 
 TEST(HeadlessRun, SilentModeEndsTheSameWay) {
