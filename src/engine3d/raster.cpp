@@ -67,6 +67,62 @@ void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
   }
 }
 
+// Corners within 2^29 pixels of the origin: no edge difference, product or sum wraps there.
+inline bool directRange(const ScreenVertex& v) {
+  constexpr std::int32_t kLimit = 1 << 29;
+  return v.x > -kLimit && v.x < kLimit && v.y > -kLimit && v.y < kLimit;
+}
+
+// The x of an edge (top.y < bottom.y, corners in directRange) row after row, starting at row
+// `from` (top.y <= from): x = trunc(dx * i / dy) + top.x with i = row - top.y, as walkEdge enters
+// it, kept as the quotient and remainder of |dx| * i by dy so each row costs an addition.
+class EdgeStepper {
+ public:
+  EdgeStepper(const ScreenVertex& top, const ScreenVertex& bottom, std::int32_t from)
+      : dy_(bottom.y - top.y), base_(top.x) {
+    const std::int64_t dx = std::int64_t{bottom.x} - top.x;
+    negative_ = dx < 0;
+    const std::int64_t magnitude = negative_ ? -dx : dx;
+    wholeStep_ = magnitude / dy_;
+    partStep_ = magnitude % dy_;
+    const std::int64_t start = magnitude * (from - top.y);
+    quotient_ = start / dy_;
+    remainder_ = start % dy_;
+  }
+  std::int32_t x() const {
+    return base_ + static_cast<std::int32_t>(negative_ ? -quotient_ : quotient_);
+  }
+  void step() {
+    quotient_ += wholeStep_;
+    remainder_ += partStep_;
+    if (remainder_ >= dy_) {
+      remainder_ -= dy_;
+      ++quotient_;
+    }
+  }
+
+ private:
+  std::int64_t dy_;
+  std::int32_t base_;
+  bool negative_ = false;
+  std::int64_t wholeStep_ = 0, partStep_ = 0, quotient_ = 0, remainder_ = 0;
+};
+
+// One row of a flat triangle between the x of its two edges, cut to columns 0..639; blue, green
+// and red take the colour, the spare bytes stay. Four pixels at a time (SSE2).
+inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
+  const std::int32_t l = std::max(std::min(x0, x1), 0);
+  const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
+  std::int32_t x = l;
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(paint));
+  for (; x + 3 <= r; x += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), spare), colour));
+  }
+  for (; x <= r; ++x) row[x] = (row[x] & kSpareMask) | paint;
+}
+
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
 inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z,
                        std::uint32_t colour) {
@@ -184,8 +240,8 @@ void scanEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) { walkEdge<false
 
 void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q) { walkEdge<true>(edges, p, q); }
 
-void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
-                  ScreenVertex c, std::uint32_t colour) {
+void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                           ScreenVertex c, std::uint32_t colour) {
   resetEdges(edges);
   walkEdge<false>(edges, a, b);
   walkEdge<false>(edges, a, c);
@@ -199,6 +255,45 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
     const std::int32_t r = std::min(edges.right[row], kLastColumn);
     std::uint32_t* p = frame.row(row);
     for (std::int32_t x = l; x <= r; ++x) p[x] = (p[x] & kSpareMask) | paint;
+  }
+}
+
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                  ScreenVertex c, std::uint32_t colour) {
+  // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
+  // with its wrapping arithmetic; everything nearer is walked directly.
+  if (!directRange(a) || !directRange(b) || !directRange(c)) {
+    fillTriangleReference(frame, edges, a, b, c, colour);
+    return;
+  }
+  // Sorted by row. Every row from the top corner's up to, not including, the bottom corner's is
+  // reached by exactly two edges: the long edge top-bottom and one of the two short ones. The
+  // bottom corner's own row is reached by none and stays empty, as do horizontal edges' rows.
+  if (b.y < a.y) std::swap(a, b);
+  if (c.y < b.y) std::swap(b, c);
+  if (b.y < a.y) std::swap(a, b);
+  const std::int32_t first = std::max(a.y, kFirstRow);
+  const std::int32_t last = std::min(c.y - 1, kLastRow);
+  if (first > last) return;
+  const std::uint32_t paint = colour & kColourMask;
+  EdgeStepper longEdge(a, c, first);
+  const std::int32_t split = std::min(b.y, last + 1);  // the first row of the lower short edge
+  std::int32_t row = first;
+  if (row < split) {
+    EdgeStepper upper(a, b, row);
+    for (; row < split; ++row) {
+      fillSpan(frame.row(row), longEdge.x(), upper.x(), paint);
+      longEdge.step();
+      upper.step();
+    }
+  }
+  if (row <= last) {
+    EdgeStepper lower(b, c, row);
+    for (; row <= last; ++row) {
+      fillSpan(frame.row(row), longEdge.x(), lower.x(), paint);
+      longEdge.step();
+      lower.step();
+    }
   }
 }
 

@@ -43,6 +43,11 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour);
 
+// fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
+// the reference the direct walk is tested against (which uses the table only for far-off corners).
+void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+                           ScreenVertex b, ScreenVertex c, std::uint32_t colour);
+
 // Fills the convex quadrilateral a-b-c-d (16.16 positions) where it is nearer than the depth
 // buffer, which it updates. A row whose span is a single pixel is not drawn; spans cut at the
 // borders keep the depth they would have had uncut.

@@ -1,7 +1,10 @@
 // solid_mesh.cpp: morphing, rotation and projection, the depth sort and the painter's drawing.
 #include "engine3d/solid_mesh.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -17,6 +20,100 @@ constexpr long double kEyeDistance = 1000.0L;
 constexpr long double kFocalLength = 900.0L;
 constexpr std::int32_t kShadeDepthOffset = 559;
 constexpr long double kShadeDepthScale = 4.4L;
+
+// The faces drawn of a mesh: its face count, cut to the sort table's size (reported once).
+std::int32_t drawnFaceCount(const assets::Mesh& mesh, SolidMeshTables& tables) {
+  std::int32_t faceCount = std::min<std::int32_t>(mesh.faceCount, static_cast<std::int32_t>(mesh.faces.size()));
+  if (faceCount > kMaxSortedFaces) {
+    if (!tables.overflowReported) {
+      std::fprintf(stderr, "marovel: a solid mesh has %d faces; only the first %d are drawn\n",
+                   faceCount, kMaxSortedFaces);
+      tables.overflowReported = true;
+    }
+    faceCount = kMaxSortedFaces;
+  }
+  return faceCount;
+}
+
+// roundHalfEven of a float: the processor's conversion rounds to nearest, ties to even, in the
+// default rounding mode, and gives INT32_MIN (the integer indefinite) for NaN and for any float
+// whose rounding leaves the 32-bit range, exactly as roundHalfEven does for the same value.
+inline std::int32_t roundFloat(float value) { return _mm_cvt_ss2si(_mm_set_ss(value)); }
+
+// The sort key of a face, a + b + c rounded to a float as the long double sum is. Each double
+// addition rounds once (2^-53 relative); the two sums and the exact one lie within 2^-51 * M of
+// each other (M = |a| + |b| + |c|), so when every value within 2^-50 * M of the double sum rounds
+// to the same finite float, so does the long double sum. Otherwise the long double sum is taken.
+inline float depthKey(float a, float b, float c) {
+  const double sum = (static_cast<double>(a) + b) + c;
+  const double margin = (std::fabs(static_cast<double>(a)) + std::fabs(b) + std::fabs(c)) * 0x1p-50;
+  const float low = static_cast<float>(sum - margin);
+  const float high = static_cast<float>(sum + margin);
+  if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && std::isfinite(low))
+    return low;
+  return static_cast<float>(static_cast<long double>(a) + b + c);
+}
+
+// faceShade and faceColour of every depth sum from kShadeSumMin to kShadeSumMax, where the shade
+// runs from 255 down to 0; beyond those ends it stays at 255 or 0.
+constexpr std::int32_t kShadeSumMin = -1024;
+constexpr std::int32_t kShadeSumMax = 1023;
+struct ShadeColours {
+  std::uint8_t shade[kShadeSumMax - kShadeSumMin + 1];
+  std::uint32_t colour[256];
+  std::int32_t shadeOf(std::int64_t depthSum) const {
+    const std::int64_t index = std::clamp<std::int64_t>(depthSum, kShadeSumMin, kShadeSumMax) - kShadeSumMin;
+    return shade[index];
+  }
+  std::uint32_t colourOf(std::int32_t s) const { return colour[s]; }
+};
+
+const ShadeColours& shadeColours() {
+  static const ShadeColours table = [] {
+    ShadeColours t{};
+    for (std::int32_t sum = kShadeSumMin; sum <= kShadeSumMax; ++sum)
+      t.shade[sum - kShadeSumMin] = static_cast<std::uint8_t>(faceShade(sum));
+    for (std::int32_t s = 0; s < 256; ++s) t.colour[s] = faceColour(s);
+    return t;
+  }();
+  return table;
+}
+
+// One outline edge of a face, the additive line from (x0, y0) to (x1, y1) at intensity m
+// (0..63), pixel for pixel what drawAdditiveLine draws. With every end within 2^14 pixels no
+// 16.16 value wraps, the squared length N is an exact integer below 2^31, and sqrt(N) lies at
+// least 2^-19 from any half-integer while the double square root is within 2^-37 of it, so the
+// rounded double root is the step count. Farther ends go through drawAdditiveLine itself.
+inline void outlineEdge(core::FrameBuffer& frame, const ClipRect& clip, std::int32_t x0, std::int32_t y0,
+                        std::int32_t x1, std::int32_t y1, std::int32_t m) {
+  constexpr std::int32_t kLimit = 1 << 14;
+  if (!(x0 > -kLimit && x0 < kLimit && y0 > -kLimit && y0 < kLimit && x1 > -kLimit && x1 < kLimit &&
+        y1 > -kLimit && y1 < kLimit) ||
+      clip.xMin <= -kLimit || clip.xMin >= kLimit || clip.xMax <= -kLimit || clip.xMax >= kLimit ||
+      clip.yMin <= -kLimit || clip.yMin >= kLimit || clip.yMax <= -kLimit || clip.yMax >= kLimit) {
+    drawAdditiveLine(frame, clip, x0, y0, m, x1, y1, m);
+    return;
+  }
+  if ((x0 < 0 && x1 < 0) || (x0 > 638 && x1 > 638) || (y0 < core::kBandTop && y1 < core::kBandTop) ||
+      (y0 > 418 && y1 > 418))
+    return;
+  const std::int32_t ex = x1 - x0, ey = y1 - y0;
+  const std::int32_t n = _mm_cvtsd_si32(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(static_cast<double>(ex * ex + ey * ey))));
+  if (n <= 0) return;
+  const std::int32_t sx = ex * 65536 / n, sy = ey * 65536 / n;
+  const std::int32_t xMin = clip.xMin * 65536, xMax = clip.xMax * 65536;
+  const std::int32_t yMin = clip.yMin * 65536, yMax = clip.yMax * 65536;
+  const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
+  std::int32_t x = x0 * 65536, y = y0 * 65536;
+  for (std::int32_t k = 0; k <= n; ++k) {
+    if (y >= yMin && y <= yMax && x >= xMin && x <= xMax) {
+      std::uint32_t* p = frame.row(y >> 16) + (x >> 16);
+      *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*p)), amount)));
+    }
+    x += sx;
+    y += sy;
+  }
+}
 
 }  // namespace
 
@@ -92,17 +189,9 @@ std::uint32_t faceColour(std::int32_t shade) {
   return static_cast<std::uint32_t>(red * 65536 + green * 256 + shade);
 }
 
-void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
-                   const ClipRect& lineClip) {
-  std::int32_t faceCount = std::min<std::int32_t>(mesh.faceCount, static_cast<std::int32_t>(mesh.faces.size()));
-  if (faceCount > kMaxSortedFaces) {
-    if (!tables.overflowReported) {
-      std::fprintf(stderr, "marovel: a solid mesh has %d faces; only the first %d are drawn\n",
-                   faceCount, kMaxSortedFaces);
-      tables.overflowReported = true;
-    }
-    faceCount = kMaxSortedFaces;
-  }
+void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
+                            const ClipRect& lineClip) {
+  const std::int32_t faceCount = drawnFaceCount(mesh, tables);
   if (faceCount <= 0) return;
   const Vector3* v = mesh.cameraVertices.data();
   for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -131,11 +220,49 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
     const std::int64_t cross = (std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
                                (std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
     if (cross <= 0) continue;
-    fillTriangle(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0}, colour);
+    fillTriangleReference(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0}, colour);
     const std::int32_t m = shade / 4;
     drawAdditiveLine(frame, lineClip, xa, ya, m, xb, yb, m);
     drawAdditiveLine(frame, lineClip, xb, yb, m, xc, yc, m);
     drawAdditiveLine(frame, lineClip, xa, ya, m, xc, yc, m);
+  }
+}
+
+void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
+                   const ClipRect& lineClip) {
+  const std::int32_t faceCount = drawnFaceCount(mesh, tables);
+  if (faceCount <= 0) return;
+  const Vector3* v = mesh.cameraVertices.data();
+  const assets::MeshFace* faces = mesh.faces.data();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const assets::MeshFace& face = faces[f];
+    tables.faceOrder[f] = f;
+    tables.faceDepth[f] = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
+  }
+  sortFacesByDepth(tables, 0, faceCount - 1);
+  const ShadeColours& shades = shadeColours();
+  for (std::int32_t j = 0; j < faceCount; ++j) {
+    const assets::MeshFace& face = faces[tables.faceOrder[j]];
+    const Vector3& a = v[face.a];
+    const Vector3& b = v[face.b];
+    const Vector3& c = v[face.c];
+    const std::int32_t xa = roundFloat(a.x), ya = roundFloat(a.y);
+    const std::int32_t xb = roundFloat(b.x), yb = roundFloat(b.y);
+    const std::int32_t xc = roundFloat(c.x), yc = roundFloat(c.y);
+    if ((xa > 639 && xb > 639 && xc > 639) || (ya > 419 && yb > 419 && yc > 419) ||
+        (xa < 0 && xb < 0 && xc < 0) || (ya < 60 && yb < 60 && yc < 60))
+      continue;
+    const std::int64_t cross = (std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
+                               (std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
+    if (cross <= 0) continue;
+    const std::int64_t depthSum = std::int64_t{roundFloat(a.z)} + roundFloat(b.z) + roundFloat(c.z);
+    const std::int32_t shade = shades.shadeOf(depthSum);
+    fillTriangle(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0},
+                 shades.colourOf(shade));
+    const std::int32_t m = shade / 4;
+    outlineEdge(frame, lineClip, xa, ya, xb, yb, m);
+    outlineEdge(frame, lineClip, xb, yb, xc, yc, m);
+    outlineEdge(frame, lineClip, xa, ya, xc, yc, m);
   }
 }
 

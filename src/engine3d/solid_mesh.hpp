@@ -46,6 +46,12 @@ void sortFacesByDepth(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi)
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
                    const ClipRect& lineClip);
 
+// drawSolidMesh in its plain form: long double depth keys, rounding and shading for every face,
+// the table-walking triangle filler and drawAdditiveLine. The reference the fast form is tested
+// against, byte for byte.
+void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
+                            const ClipRect& lineClip);
+
 // The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
 // kept within 0..255.
 std::int32_t faceShade(std::int32_t depthSum);

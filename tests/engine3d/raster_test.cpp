@@ -83,6 +83,64 @@ TEST(FillTriangle, KeepsTheSpareBytes) {
   EXPECT_EQ(frame->pixels[100 * 640 + 21], 0xAB000000u);
 }
 
+struct TriangleSpread {
+  const char* name;
+  std::int32_t xLo, xHi, yLo, yHi;  // corner ranges
+  int triangles;
+};
+
+class TriangleWalks : public ::testing::TestWithParam<TriangleSpread> {};
+
+// Random triangles over a frame of random bytes (spare bytes included): the direct walk and the
+// table walk leave the same frame, byte for byte.
+TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
+  const TriangleSpread& c = GetParam();
+  auto direct = blackFrame();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
+  for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
+  auto plain = std::make_unique<core::FrameBuffer>(*direct);
+  auto edges = std::make_unique<EdgeTable>();
+  auto corner = [&] { return pt(random.range(c.xLo, c.xHi), random.range(c.yLo, c.yHi)); };
+  for (int n = 0; n < c.triangles; ++n) {
+    const ScreenVertex a = corner(), b = corner(), d = corner();
+    const std::uint32_t colour = random.next();
+    fillTriangle(*direct, *edges, a, b, d, colour);
+    fillTriangleReference(*plain, *edges, a, b, d, colour);
+    if (n % 64 == 63) {
+      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
+    }
+  }
+  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, TriangleWalks,
+    ::testing::Values(TriangleSpread{"small", -20, 660, 40, 440, 4000},
+                      TriangleSpread{"tiny", 300, 310, 200, 206, 4000},
+                      TriangleSpread{"offScreen", -3000, 3000, -3000, 3000, 600},
+                      TriangleSpread{"farOff", -(1 << 29) - 5, (1 << 29) + 5, -(1 << 29) - 5, (1 << 29) + 5, 200},
+                      TriangleSpread{"wrapping", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 200},
+                      TriangleSpread{"tallThin", 318, 322, -100000, 100000, 400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
+  // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
+  const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
+                                 639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
+  auto direct = blackFrame();
+  auto plain = blackFrame();
+  auto edges = std::make_unique<EdgeTable>();
+  testing::TestRandom random{7};
+  for (int n = 0; n < 3000; ++n) {
+    auto pick = [&] { return values[random.range(0, 12)]; };
+    const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
+                       d = pt(pick(), random.range(50, 430));
+    fillTriangle(*direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+    fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+  }
+  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
+}
+
 TEST(FillDepthQuad, SinglePixelSpansAreNotDrawn) {
   auto frame = blackFrame();
   auto depth = testing::depthBuffer(16777215);

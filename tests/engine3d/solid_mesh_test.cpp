@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "archive/directory.hpp"
 #include "engine3d/draw_fixture.hpp"
 
 namespace marovel::engine3d {
@@ -146,6 +151,103 @@ TEST(DrawSolidMesh, NoFacesDrawNothing) {
   auto tables = std::make_unique<SolidMeshTables>();
   drawSolidMesh(mesh, *frame, *tables, kViewportClip);
   EXPECT_EQ(testing::litPixels(*frame), 0);
+}
+
+// Draws the mesh with both forms over the same frame of random bytes (spare bytes included) and
+// expects the same frame and the same sort table.
+void expectSameDrawing(const assets::Mesh& mesh, const ClipRect& clip, std::uint64_t seed) {
+  auto fast = blackFrame();
+  testing::TestRandom random{seed};
+  for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
+  auto plain = std::make_unique<core::FrameBuffer>(*fast);
+  auto fastTables = std::make_unique<SolidMeshTables>();
+  auto plainTables = std::make_unique<SolidMeshTables>();
+  drawSolidMesh(mesh, *fast, *fastTables, clip);
+  drawSolidMeshReference(mesh, *plain, *plainTables, clip);
+  const std::size_t faces = std::min<std::size_t>(mesh.faces.size(), kMaxSortedFaces);
+  EXPECT_EQ(std::memcmp(fastTables->faceOrder, plainTables->faceOrder, faces * 4), 0);
+  EXPECT_EQ(std::memcmp(fastTables->faceDepth, plainTables->faceDepth, faces * 4), 0);
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+}
+
+struct RandomMeshCase {
+  const char* name;
+  float xyLo, xyHi;  // screen positions
+  float zLo, zHi;    // depths
+  ClipRect clip;
+  int faces;
+  int specials;  // vertices replaced by NaN, infinities and values past the 32-bit range
+};
+
+class SolidMeshForms : public ::testing::TestWithParam<RandomMeshCase> {};
+
+TEST_P(SolidMeshForms, FastFormMatchesThePlainFormOnRandomMeshes) {
+  const RandomMeshCase& c = GetParam();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.faces) * 7919 + c.specials};
+  auto value = [&](float lo, float hi) {
+    // Whole numbers, halves (ties of the rounding) and arbitrary fractions.
+    const float t = static_cast<float>(random.next()) / 2147483648.0f;
+    const float v = lo + (hi - lo) * t;
+    switch (random.next() % 3) {
+      case 0: return std::round(v);
+      case 1: return std::round(v) + 0.5f;
+      default: return v;
+    }
+  };
+  for (int round = 0; round < 4; ++round) {
+    std::vector<Vector3> v(600);
+    for (Vector3& p : v) p = {value(c.xyLo, c.xyHi), value(c.xyLo, c.xyHi), value(c.zLo, c.zHi), 0};
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 3e9f, -3e9f, 2147483520.0f,
+                              -2147483648.0f, 1e20f};
+    for (int k = 0; k < c.specials; ++k) {
+      Vector3& p = v[random.next() % v.size()];
+      const float s = specials[random.next() % 8];
+      (random.next() % 2 ? p.x : random.next() % 2 ? p.y : p.z) = s;
+    }
+    std::vector<assets::MeshFace> faces(static_cast<std::size_t>(c.faces));
+    for (assets::MeshFace& f : faces) {
+      // Small index gaps make neighbouring faces share corners, edges and depth sums.
+      const std::int32_t a = random.range(0, 597);
+      f = {a, a + random.range(1, 2), a + random.range(0, 2), 0};
+    }
+    expectSameDrawing(screenMesh(v, faces), c.clip, static_cast<std::uint64_t>(round));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, SolidMeshForms,
+    ::testing::Values(
+        RandomMeshCase{"onScreen", -20, 660, -50, 50, kViewportClip, 3000, 0},
+        RandomMeshCase{"deepAndNear", 0, 640, -1500, 1500, kViewportClip, 3000, 0},
+        RandomMeshCase{"narrowClip", 50, 600, -200, 200, ClipRect{200, 400, 60, 300}, 2000, 0},
+        RandomMeshCase{"farCorners", -40000, 40000, -3000, 3000, kViewportClip, 1500, 0},
+        RandomMeshCase{"specialValues", 0, 640, -300, 300, kViewportClip, 2000, 300},
+        RandomMeshCase{"equalDepths", 100, 500, 3, 3, kViewportClip, 3000, 0},
+        RandomMeshCase{"tooMany", 100, 500, -100, 100, kViewportClip, 4100, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The seven morph targets of the data set, morphed, rotated and projected as the scene does, over
+// the range of angles, scales and morph steps it goes through.
+TEST(SolidMeshForms, FastFormMatchesThePlainFormOnTheMorphTargets) {
+  archive::ArchiveSystem files;
+  const std::string archivePath = std::string(MAROVEL_BINARY_DIR) + "/data/marovel.yip";
+  if (archive::mountArchive(files, archivePath, 0) == nullptr) GTEST_SKIP() << "no data set at " << archivePath;
+  std::vector<assets::Mesh> targets(7);
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(assets::loadMesh(files, targets[static_cast<std::size_t>(i)], "tk" + std::to_string(i + 1) + "._3d"));
+  }
+  assets::Mesh work;
+  ASSERT_TRUE(assets::loadMesh(files, work, "tk1._3d"));
+  testing::TestRandom random{2024};
+  for (int n = 0; n < 48; ++n) {
+    const int from = random.range(0, 6), to = random.range(0, 6);
+    morphMesh(work, targets[static_cast<std::size_t>(from)], targets[static_cast<std::size_t>(to)], random.range(0, 127));
+    const float angle = static_cast<float>(random.range(0, 1000));
+    const float scale = n < 8 ? 0.01f + 0.1f * static_cast<float>(n) : 2.01f + static_cast<float>(n % 3);
+    rotateProjectMesh(work, angle, angle, angle, 320, 240, scale);
+    expectSameDrawing(work, kViewportClip, static_cast<std::uint64_t>(n));
+  }
 }
 
 TEST(MorphMesh, BlendsFromTowardTo) {

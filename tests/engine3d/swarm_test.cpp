@@ -78,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Depths, FlareSizes,
                                            SizeCase{"twiceAsFarRound", 500.0f, 2.0f, 1},
                                            SizeCase{"beyondTwice", 500.0f, 2.01f, 0},
                                            SizeCase{"halfWay", 500.0f, 0.5f, 16},
-                                           SizeCase{"anEighth", 500.0f, 0.125f, 256}),
+                                           SizeCase{"anEighth", 500.0f, 0.125f, 256},
+                                           // A tenth is no binary fraction: z / distance comes out
+                                           // a hair above 0.1 in any precision, so 4 / q^2 lies
+                                           // just below 400 and its floor is 399 (a 798 x 798 box).
+                                           SizeCase{"aTenth", 500.0f, 0.1f, 399}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::uint8_t> flareFile() {
