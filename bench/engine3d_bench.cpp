@@ -1,6 +1,7 @@
 // Drawing costs of the 3D engine, to be read against BM_BandMemcpy (one viewport band copy).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine3d/clip.hpp"
 #include "engine3d/glow.hpp"
 #include "engine3d/raster.hpp"
+#include "engine3d/solid_mesh.hpp"
 #include "engine3d/sprite_scale.hpp"
 
 namespace {
@@ -89,5 +91,67 @@ void BM_FillDepthQuad(benchmark::State& state) { depthQuad<false>(state); }
 void BM_FillDepthQuadPlain(benchmark::State& state) { depthQuad<true>(state); }
 BENCHMARK(BM_FillDepthQuad);
 BENCHMARK(BM_FillDepthQuadPlain);
+
+// A ball of 3,920 faces (40 rings of 49 quads, each split in two) 180 units across, the size of
+// scene D's objects, turned to the angle 37 and projected at full size as the scene does.
+assets::Mesh benchBall() {
+  constexpr int kRings = 40, kSegments = 49;
+  assets::Mesh mesh;
+  for (int r = 0; r <= kRings; ++r) {
+    const double theta = 3.14159265358979 * r / kRings;
+    for (int s = 0; s < kSegments; ++s) {
+      const double phi = 2 * 3.14159265358979 * s / kSegments;
+      const double radius = 90 + 12 * std::sin(5 * phi) * std::sin(3 * theta);
+      mesh.vertices.push_back({static_cast<float>(radius * std::sin(theta) * std::cos(phi)),
+                               static_cast<float>(radius * std::cos(theta)),
+                               static_cast<float>(radius * std::sin(theta) * std::sin(phi)), 0});
+    }
+  }
+  for (int r = 0; r < kRings; ++r) {
+    for (int s = 0; s < kSegments; ++s) {
+      const int a = r * kSegments + s, b = r * kSegments + (s + 1) % kSegments;
+      const int c = a + kSegments, d = b + kSegments;
+      mesh.faces.push_back({a, b, c, 0});
+      mesh.faces.push_back({b, d, c, 0});
+    }
+  }
+  mesh.vertexCount = static_cast<std::int32_t>(mesh.vertices.size());
+  mesh.faceCount = static_cast<std::int32_t>(mesh.faces.size());
+  mesh.cameraVertices.resize(mesh.vertices.size());
+  mesh.projectedVertices.resize(mesh.vertices.size());
+  engine3d::rotateProjectMesh(mesh, 37.0f, 37.0f, 37.0f, 320, 240, 2.01f);
+  return mesh;
+}
+
+// Scene D's solid drawing of the ball: depth keys, sort, fills and outlines.
+template <bool kPlain>
+void solidMesh(benchmark::State& state) {
+  auto frame = benchFrame();
+  auto tables = std::make_unique<engine3d::SolidMeshTables>();
+  const assets::Mesh mesh = benchBall();
+  for (auto _ : state) {
+    if (kPlain)
+      engine3d::drawSolidMeshReference(mesh, *frame, *tables, engine3d::kViewportClip);
+    else
+      engine3d::drawSolidMesh(mesh, *frame, *tables, engine3d::kViewportClip);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_DrawSolidMesh(benchmark::State& state) { solidMesh<false>(state); }
+void BM_DrawSolidMeshPlain(benchmark::State& state) { solidMesh<true>(state); }
+BENCHMARK(BM_DrawSolidMesh);
+BENCHMARK(BM_DrawSolidMeshPlain);
+
+// Turning and projecting the ball's vertices, as scene D does every frame.
+void BM_RotateProjectMesh(benchmark::State& state) {
+  assets::Mesh mesh = benchBall();
+  float angle = 0;
+  for (auto _ : state) {
+    engine3d::rotateProjectMesh(mesh, angle, angle, angle, 320, 240, 2.01f);
+    angle += 0.5f;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RotateProjectMesh);
 
 }  // namespace

@@ -93,12 +93,11 @@ class EdgeStepper {
     return base_ + static_cast<std::int32_t>(negative_ ? -quotient_ : quotient_);
   }
   void step() {
-    quotient_ += wholeStep_;
+    // The carry without a branch: it is taken at no predictable rows.
     remainder_ += partStep_;
-    if (remainder_ >= dy_) {
-      remainder_ -= dy_;
-      ++quotient_;
-    }
+    const std::int64_t carry = remainder_ >= dy_ ? 1 : 0;
+    quotient_ += wholeStep_ + carry;
+    remainder_ -= dy_ & -carry;
   }
 
  private:
@@ -109,18 +108,35 @@ class EdgeStepper {
 };
 
 // One row of a flat triangle between the x of its two edges, cut to columns 0..639; blue, green
-// and red take the colour, the spare bytes stay. Four pixels at a time (SSE2).
+// and red take the colour, the spare bytes stay. Painting a pixel twice gives what painting it
+// once does, so the span is covered by four-pixel stores of which the last one may overlap the
+// one before it (its pixels are read before the others are stored); spans of two or three pixels
+// take two overlapping two-pixel stores.
 inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
   const std::int32_t l = std::max(std::min(x0, x1), 0);
   const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
-  std::int32_t x = l;
+  const std::int32_t width = r - l + 1;
   const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
   const __m128i colour = _mm_set1_epi32(static_cast<int>(paint));
-  for (; x + 3 <= r; x += 4) {
-    __m128i* p = reinterpret_cast<__m128i*>(row + x);
-    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), spare), colour));
+  const auto painted = [&](__m128i pixels) { return _mm_or_si128(_mm_and_si128(pixels, spare), colour); };
+  if (width >= 4) {
+    __m128i* last = reinterpret_cast<__m128i*>(row + r - 3);
+    const __m128i tail = painted(_mm_loadu_si128(last));
+    for (std::int32_t x = l; x < r - 3; x += 4) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + x);
+      _mm_storeu_si128(p, painted(_mm_loadu_si128(p)));
+    }
+    _mm_storeu_si128(last, tail);
+  } else if (width >= 2) {
+    __m128i* first = reinterpret_cast<__m128i*>(row + l);
+    __m128i* last = reinterpret_cast<__m128i*>(row + r - 1);
+    const __m128i a = painted(_mm_loadl_epi64(first));
+    const __m128i b = painted(_mm_loadl_epi64(last));
+    _mm_storel_epi64(first, a);
+    _mm_storel_epi64(last, b);
+  } else if (width == 1) {
+    row[l] = (row[l] & kSpareMask) | paint;
   }
-  for (; x <= r; ++x) row[x] = (row[x] & kSpareMask) | paint;
 }
 
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.

@@ -51,6 +51,14 @@ inline float depthKey(float a, float b, float c) {
   const float high = static_cast<float>(sum + margin);
   if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && std::isfinite(low))
     return low;
+  // Near a tie between two floats: when both double additions were exact (their rounding errors,
+  // taken the two-sum way, are zero), the long double ones were too, and both round the same sum.
+  const double ab = static_cast<double>(a) + b;
+  const double abB = ab - a;
+  const double abError = (a - (ab - abB)) + (b - abB);
+  const double sumC = sum - ab;
+  const double sumError = (ab - (sum - sumC)) + (c - sumC);
+  if (abError == 0 && sumError == 0 && std::isfinite(sum)) return static_cast<float>(sum);
   return static_cast<float>(static_cast<long double>(a) + b + c);
 }
 
@@ -100,7 +108,13 @@ inline void outlineEdge(core::FrameBuffer& frame, const ClipRect& clip, std::int
   const std::int32_t ex = x1 - x0, ey = y1 - y0;
   const std::int32_t n = _mm_cvtsd_si32(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(static_cast<double>(ex * ex + ey * ey))));
   if (n <= 0) return;
-  const std::int32_t sx = ex * 65536 / n, sy = ey * 65536 / n;
+  // ex * 65536 / n and ey * 65536 / n, truncated, in one double division: a quotient that is not
+  // whole lies at least 1 / n > 2^-16 from the nearest whole number, far beyond the division's
+  // rounding error (below 2^-21), so truncating the rounded quotient gives the integer quotient.
+  const __m128i steps = _mm_cvttpd_epi32(_mm_div_pd(
+      _mm_set_pd(static_cast<double>(ey * 65536), static_cast<double>(ex * 65536)), _mm_set1_pd(n)));
+  const std::int32_t sx = _mm_cvtsi128_si32(steps);
+  const std::int32_t sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 1));
   const std::int32_t xMin = clip.xMin * 65536, xMax = clip.xMax * 65536;
   const std::int32_t yMin = clip.yMin * 65536, yMax = clip.yMax * 65536;
   const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
