@@ -31,6 +31,26 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--bench-frames", c.benchFrames, "Frames per scene for --bench")
       ->check(CLI::Range(1, 1000000));
   app.add_flag("--json", c.json, "With --bench: print JSON");
+  app.add_option("--start-order", c.startOrder,
+                 "Jump the music and the timeline to this order (scenes start without their history)")
+      ->check(CLI::Range(0, 31));
+  app.add_option("--screenshots", c.screenshots,
+                 "Folder where F12 saves the shown frame as marovel-<order>-<row>.png (default: the "
+                 "working directory)");
+  auto* capture = app.add_option("--capture", c.capture,
+                                 "Capture to OUT instead of playing: a .mp4 or .mkv video (needs ffmpeg), "
+                                 "a folder of PNG frames plus audio.wav, or /dev/null");
+  app.add_option("--fps", c.fps, "With --capture: frames per second, whole or a fraction like 60000/1001")
+      ->needs(capture);
+  app.add_flag("--lossless", c.lossless, "With --capture: lossless H.264 (4:4:4, CRF 0)")->needs(capture);
+  app.add_option("--from-order", c.fromOrder, "With --capture: first order of an excerpt")
+      ->check(CLI::Range(0, 31))
+      ->needs(capture);
+  app.add_option("--to-order", c.toOrder, "With --capture: last order of an excerpt")
+      ->check(CLI::Range(0, 31))
+      ->needs(capture);
+  app.add_flag("--loading", c.loading, "With --capture: include the loading bar and the black pause")
+      ->needs(capture);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

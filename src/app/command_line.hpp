@@ -23,6 +23,15 @@ struct CommandLine {
   bool bench = false;
   int benchFrames = 300;
   bool json = false;
+  int startOrder = 0;                       // jump the music and the timeline to this order
+  std::optional<std::string> screenshots;  // where F12 saves frames (default: working directory)
+  // capture mode
+  std::optional<std::string> capture;  // OUT: .mp4/.mkv, a folder of PNG frames, or /dev/null
+  std::string fps = "60";
+  bool lossless = false;
+  int fromOrder = -1;
+  int toOrder = -1;
+  bool loading = false;
 };
 
 // What parsing decided: run with `line`, or end at once with exitCode (after --help, --version or

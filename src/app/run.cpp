@@ -1,13 +1,18 @@
 // run.cpp: wiring the SDL2 back-ends into the presentation.
 #include "app/run.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "app/capture.hpp"
+#include "app/capture_output.hpp"
 #include "app/data_dir.hpp"
 #include "app/scene_bench.hpp"
 #include "core/presentation.hpp"
+#include "core/main_loop.hpp"
 #include "core/startup.hpp"
 #include "display/sdl_presenter.hpp"
 #include "display/system_timer.hpp"
@@ -15,6 +20,29 @@
 #include "music/silent_music.hpp"
 
 namespace marovel::app {
+
+namespace {
+
+// Saves the frame on screen as marovel-<order>-<row>.png in dir and says so.
+void saveScreenshot(const core::FrameBuffer& frame, const core::Presentation& p, const std::string& dir) {
+  const std::string path = (std::filesystem::path(dir) / ("marovel-" + std::to_string(p.musicOrder) + "-" +
+                                                          std::to_string(p.musicRow) + ".png"))
+                               .string();
+  if (writePng(path, frame)) {
+    std::fprintf(stderr, "marovel: saved %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "marovel: cannot save %s: %s\n", path.c_str(), std::strerror(errno));
+  }
+}
+
+// A path given relative to where the program was started, made absolute before changing into the
+// data directory.
+std::string fromStartDirectory(const std::string& path, const std::filesystem::path& start) {
+  if (path == "/dev/null") return path;
+  return (start / path).lexically_normal().string();
+}
+
+}  // namespace
 
 int runLive(const CommandLine& line) {
   auto p = std::make_unique<core::Presentation>();
@@ -29,6 +57,10 @@ int runLive(const CommandLine& line) {
   options.vsync = !line.noVsync;
   std::unique_ptr<display::SdlPresenter> presenter = display::SdlPresenter::create(options);
   if (!presenter) return core::kFailureExitCode;
+  const std::string shotDir = line.screenshots.value_or(".");
+  presenter->onScreenshot = [&p = *p, shotDir](const core::FrameBuffer& frame) {
+    saveScreenshot(frame, p, shotDir);
+  };
 
   display::SystemCounter counter;
   display::SystemSleeper sleeper;
@@ -46,7 +78,15 @@ int runLive(const CommandLine& line) {
     p->music = live.get();
   }
 
-  const int code = core::runPresentation(*p);
+  if (silent) silent->setStartOrder(line.startOrder);
+  if (live) live->setStartOrder(line.startOrder);
+  core::mountPresentationArchive(*p);
+  int code = core::finishStartup(*p);
+  if (code == 0) {
+    // Started part-way, the clock reads what it would at that moment of a whole run.
+    p->clock.accumulated = silent ? silent->startMs() : live->startMs();
+    code = core::runMainLoop(*p);
+  }
 
   if (line.syncReport && live) {
     const music::SyncStats& s = live->syncStats();
@@ -59,8 +99,32 @@ int runLive(const CommandLine& line) {
   return code;
 }
 
-int runProgram(const CommandLine& line) {
+int runProgram(CommandLine line) {
   if (line.bench) return runSceneBench(line.benchFrames, line.json);
+
+  std::error_code here;
+  const std::filesystem::path start = std::filesystem::current_path(here);
+  CaptureOptions capture;
+  if (line.capture) {
+    const std::optional<FrameRate> rate = parseFrameRate(line.fps);
+    if (!rate) {
+      std::fprintf(stderr, "marovel: --fps %s: give a whole rate such as 60, or a fraction such as 60000/1001\n",
+                   line.fps.c_str());
+      return 2;
+    }
+    capture.out = fromStartDirectory(*line.capture, start);
+    capture.rate = *rate;
+    capture.lossless = line.lossless;
+    capture.fromOrder = line.fromOrder;
+    capture.toOrder = line.toOrder;
+    capture.loading = line.loading;
+    if (const std::string problem = checkCaptureOptions(capture); !problem.empty()) {
+      std::fprintf(stderr, "marovel: %s\n", problem.c_str());
+      return 2;
+    }
+  }
+  // F12's frames go where the program was started unless a folder was named.
+  line.screenshots = fromStartDirectory(line.screenshots.value_or("."), start);
 
   const DataDirChoice choice = findDataDirectory(line.dataDir, defaultDataCandidates());
   if (!choice.dir) {
@@ -74,6 +138,7 @@ int runProgram(const CommandLine& line) {
                  ec.message().c_str());
     return core::kFailureExitCode;
   }
+  if (line.capture) return runCapture(capture);
   return runLive(line);
 }
 

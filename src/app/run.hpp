@@ -10,6 +10,6 @@ namespace marovel::app {
 int runLive(const CommandLine& line);
 
 // The whole program after parsing: --bench, or finding the data, changing into it and runLive.
-int runProgram(const CommandLine& line);
+int runProgram(CommandLine line);
 
 }  // namespace marovel::app

@@ -72,6 +72,12 @@ core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName)
 }
 
 void LiveMusic::playMusic() {
+  // The device is still paused, so the callback is not touching the module yet.
+  if (startOrder_ > 0 && player_.loaded()) {
+    startMs_ = static_cast<std::uint32_t>(player_.seekOrder(startOrder_) * 1000.0 + 0.5);
+    startPosition_ = player_.position();
+    lastOrder_ = startPosition_ & 0xFFFFu;
+  }
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -93,7 +99,7 @@ void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
 std::uint32_t LiveMusic::readMusicPosition() {
   const std::int64_t now = steadyMicros();
   SyncEntry entry;
-  if (!ring_.heardAt(now, entry)) return 0;
+  if (!ring_.heardAt(now, entry)) return startPosition_;
   const std::uint32_t order = entry.position & 0xFFFFu;
   if (order != lastOrder_) {
     // Find when this order was first heard: the oldest entry of the run that ends at `entry`.

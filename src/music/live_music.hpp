@@ -49,6 +49,11 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   int musicVolume() const override { return volume_.load(); }
   void setMusicVolume(std::uint32_t volume) override { volume_.store(static_cast<int>(volume)); }
 
+  // Starts playback at the beginning of `order` instead of the song's start (call before
+  // playMusic). startMs() then gives the song time of that moment.
+  void setStartOrder(int order) { startOrder_ = order; }
+  std::uint32_t startMs() const { return startMs_; }
+
   const AudioDeviceTable& deviceTable() const { return devices_; }
   const SyncStats& syncStats() const { return stats_; }
   // The device buffer's length in microseconds (0 before initMusic).
@@ -72,6 +77,9 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   bool ended_ = false;             // touched by the callback only while the device runs
   std::int64_t nextHeardUs_ = 0;   // callback only: when the last rendered buffer ends
   std::uint32_t lastOrder_ = 0;
+  int startOrder_ = 0;
+  std::uint32_t startMs_ = 0;
+  std::uint32_t startPosition_ = 0;  // reported until the first sub-chunk is heard
   SyncStats stats_;
 };
 

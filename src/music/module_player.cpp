@@ -64,8 +64,8 @@ std::uint32_t ModulePlayer::position() const {
   return order | (row << 16);
 }
 
-void ModulePlayer::seekOrder(std::int32_t order) {
-  if (module_) module_->set_position_order_row(order, 0);
+double ModulePlayer::seekOrder(std::int32_t order) {
+  return module_ ? module_->set_position_order_row(order, 0) : 0.0;
 }
 
 double ModulePlayer::durationSeconds() const {

@@ -64,8 +64,9 @@ class ModulePlayer {
   // the schedule knows, so the presentation ends even for a module shorter than 32 orders.
   std::uint32_t endPosition() const { return endPosition_; }
 
-  // Moves playback to the start of an order (for callers that start part-way).
-  void seekOrder(std::int32_t order);
+  // Moves playback to the start of an order (for callers that start part-way); returns the song
+  // time of that moment in seconds (0 without a module).
+  double seekOrder(std::int32_t order);
 
   // Length of the song in seconds, as libopenmpt estimates it.
   double durationSeconds() const;

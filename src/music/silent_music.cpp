@@ -26,6 +26,9 @@ core::MusicStartResult SilentMusic::initMusic(int frequency, const char* fileNam
 }
 
 void SilentMusic::playMusic() {
+  if (startOrder_ > 0 && player_.loaded()) {
+    startMs_ = static_cast<std::uint32_t>(player_.seekOrder(startOrder_) * 1000.0 + 0.5);
+  }
   playing_ = true;
   lastCounter_ = counter_.now();
   elapsedUs_ = 0;

@@ -27,6 +27,11 @@ class SilentMusic final : public core::MusicSource, public MusicVolume {
   std::uint32_t readMusicLevel() override;
   void stopMusic() override;
 
+  // Starts playback at the beginning of `order` (call before playMusic); startMs() then gives
+  // the song time of that moment.
+  void setStartOrder(int order) { startOrder_ = order; }
+  std::uint32_t startMs() const { return startMs_; }
+
   int musicVolume() const override { return volume_; }
   void setMusicVolume(std::uint32_t volume) override { volume_ = static_cast<int>(volume); }
 
@@ -47,6 +52,8 @@ class SilentMusic final : public core::MusicSource, public MusicVolume {
   std::uint32_t lastCounter_ = 0;
   std::int64_t elapsedUs_ = 0;       // counter time since playMusic
   std::uint64_t renderedFrames_ = 0;
+  int startOrder_ = 0;
+  std::uint32_t startMs_ = 0;
 };
 
 }  // namespace marovel::music

@@ -108,4 +108,35 @@ TEST(HeadlessRun, AModuleThatCannotBeLoadedEndsWithItsTextAndCode1) {
   EXPECT_NE(r.errors.find("BASS can't music load file."), std::string::npos) << r.errors;
 }
 
+TEST(HeadlessRun, StartOrderSkipsStraightToThatOrder) {
+  DataDir data("startorder", 30, 16);  // about 29 s of music from the start
+  const RunResult r = runMarovel("--nosound --no-vsync --start-order 29", data.path);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  // one order of about 1 s, the 1.5 s pause and the 1.25 s fade: far less than the whole song
+  EXPECT_LT(r.seconds, 15.0);
+}
+
+TEST(HeadlessRun, CaptureWritesFramesWhereTheProgramWasStarted) {
+  DataDir data("capture", 3, 16);
+  const fs::path start = fs::temp_directory_path() / "marovel_headless_capture_start";
+  fs::remove_all(start);
+  fs::create_directories(start);
+  const RunResult r =
+      runMarovel("--data '" + data.path.string() + "' --capture frames --fps 5 --from-order 2", start);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_TRUE(fs::exists(start / "frames" / "000000.png")) << r.errors;
+  EXPECT_TRUE(fs::exists(start / "frames" / "audio.wav")) << r.errors;
+  EXPECT_FALSE(fs::exists(data.path / "frames"));
+  fs::remove_all(start);
+}
+
+TEST(HeadlessRun, CaptureOptionsAreCheckedBeforeAnythingRuns) {
+  for (const char* args : {"--capture x --fps 0", "--capture x --fps 59.94", "--fps 30",
+                           "--capture x --from-order 5 --to-order 3"}) {
+    const RunResult r = runMarovel(args, fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 2) << args << ": " << r.errors;
+    EXPECT_FALSE(r.errors.empty()) << args;
+  }
+}
+
 }  // namespace
