@@ -46,7 +46,13 @@ std::vector<std::filesystem::path> defaultDataCandidates() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) cwd = ".";
-  return {cwd, MAROVEL_BUILD_DATA_DIR, MAROVEL_INSTALL_DATA_DIR};
+  std::vector<std::filesystem::path> dirs{cwd};
+  // An installed program finds the data beside it (bin/../share/marovel), wherever the prefix.
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back((exe.parent_path().parent_path() / "share" / "marovel").lexically_normal());
+  dirs.emplace_back(MAROVEL_BUILD_DATA_DIR);
+  dirs.emplace_back(MAROVEL_INSTALL_DATA_DIR);
+  return dirs;
 }
 
 std::string describeMissingData(const DataDirChoice& choice) {
