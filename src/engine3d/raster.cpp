@@ -83,11 +83,17 @@ class EdgeStepper {
     const std::int64_t dx = std::int64_t{bottom.x} - top.x;
     negative_ = dx < 0;
     const std::int64_t magnitude = negative_ ? -dx : dx;
-    wholeStep_ = magnitude / dy_;
-    partStep_ = magnitude % dy_;
-    const std::int64_t start = magnitude * (from - top.y);
-    quotient_ = start / dy_;
-    remainder_ = start % dy_;
+    // Both below 2^30 here, so the 32-bit division serves; an edge whose first walked row lies
+    // below its top corner (cut at row 60) needs the 64-bit one for its start.
+    const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
+    const auto dy32 = static_cast<std::uint32_t>(dy_);
+    wholeStep_ = magnitude32 / dy32;
+    partStep_ = magnitude32 % dy32;
+    if (from != top.y) {
+      const std::int64_t start = magnitude * (from - top.y);
+      quotient_ = start / dy_;
+      remainder_ = start % dy_;
+    }
   }
   std::int32_t x() const {
     return base_ + static_cast<std::int32_t>(negative_ ? -quotient_ : quotient_);

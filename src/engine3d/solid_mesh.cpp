@@ -87,45 +87,75 @@ const ShadeColours& shadeColours() {
   return table;
 }
 
-// One outline edge of a face, the additive line from (x0, y0) to (x1, y1) at intensity m
-// (0..63), pixel for pixel what drawAdditiveLine draws. With every end within 2^14 pixels no
-// 16.16 value wraps, the squared length N is an exact integer below 2^31, and sqrt(N) lies at
+// The outline of a face: the additive lines a-b, b-c and a-c at intensity m (0..63), pixel for
+// pixel what drawAdditiveLine draws. With every corner and clip bound within 2^14 pixels no 16.16
+// value wraps, so each line's squared length N is an exact integer below 2^31; sqrt(N) lies at
 // least 2^-19 from any half-integer while the double square root is within 2^-37 of it, so the
-// rounded double root is the step count. Farther ends go through drawAdditiveLine itself.
-inline void outlineEdge(core::FrameBuffer& frame, const ClipRect& clip, std::int32_t x0, std::int32_t y0,
-                        std::int32_t x1, std::int32_t y1, std::int32_t m) {
-  constexpr std::int32_t kLimit = 1 << 14;
-  if (!(x0 > -kLimit && x0 < kLimit && y0 > -kLimit && y0 < kLimit && x1 > -kLimit && x1 < kLimit &&
-        y1 > -kLimit && y1 < kLimit) ||
-      clip.xMin <= -kLimit || clip.xMin >= kLimit || clip.xMax <= -kLimit || clip.xMax >= kLimit ||
-      clip.yMin <= -kLimit || clip.yMin >= kLimit || clip.yMax <= -kLimit || clip.yMax >= kLimit) {
-    drawAdditiveLine(frame, clip, x0, y0, m, x1, y1, m);
+// rounded double root is the step count. The step x * 65536 / n, truncated, comes from one double
+// division: a quotient that is not whole lies at least 1 / n > 2^-16 from the nearest whole number,
+// far beyond the division's rounding error (below 2^-21). Farther corners or bounds go through
+// drawAdditiveLine itself. The three lines are measured together, then walked in order.
+constexpr std::int32_t kOutlineLimit = 1 << 14;
+
+inline bool outlineRange(std::int32_t v) { return v > -kOutlineLimit && v < kOutlineLimit; }
+
+// One line of n + 1 dots from (x0, y0) (16.16) in steps sx, sy; a dot lands when it lies inside
+// the clip bounds (16.16). The dots run from one end to n * (sx, sy) beyond it, so when both of
+// those ends are inside, every dot is.
+inline void walkOutline(core::FrameBuffer& frame, const ClipRect& clip16, std::int32_t x, std::int32_t y,
+                        std::int32_t n, std::int32_t sx, std::int32_t sy, __m128i amount) {
+  const auto add = [&](std::int32_t px, std::int32_t py) {
+    std::uint32_t* p = frame.row(py >> 16) + (px >> 16);
+    *p = static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*p)), amount)));
+  };
+  const std::int32_t xEnd = x + n * sx, yEnd = y + n * sy;
+  if (std::min(x, xEnd) >= clip16.xMin && std::max(x, xEnd) <= clip16.xMax &&
+      std::min(y, yEnd) >= clip16.yMin && std::max(y, yEnd) <= clip16.yMax) {
+    for (std::int32_t k = 0; k <= n; ++k, x += sx, y += sy) add(x, y);
     return;
   }
-  if ((x0 < 0 && x1 < 0) || (x0 > 638 && x1 > 638) || (y0 < core::kBandTop && y1 < core::kBandTop) ||
-      (y0 > 418 && y1 > 418))
+  for (std::int32_t k = 0; k <= n; ++k, x += sx, y += sy) {
+    if (y >= clip16.yMin && y <= clip16.yMax && x >= clip16.xMin && x <= clip16.xMax) add(x, y);
+  }
+}
+
+inline void outlineFace(core::FrameBuffer& frame, const ClipRect& clip, std::int32_t xa, std::int32_t ya,
+                        std::int32_t xb, std::int32_t yb, std::int32_t xc, std::int32_t yc, std::int32_t m) {
+  if (!(outlineRange(xa) && outlineRange(ya) && outlineRange(xb) && outlineRange(yb) && outlineRange(xc) &&
+        outlineRange(yc) && outlineRange(clip.xMin) && outlineRange(clip.xMax) && outlineRange(clip.yMin) &&
+        outlineRange(clip.yMax))) {
+    drawAdditiveLine(frame, clip, xa, ya, m, xb, yb, m);
+    drawAdditiveLine(frame, clip, xb, yb, m, xc, yc, m);
+    drawAdditiveLine(frame, clip, xa, ya, m, xc, yc, m);
     return;
-  const std::int32_t ex = x1 - x0, ey = y1 - y0;
-  const std::int32_t n = _mm_cvtsd_si32(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(static_cast<double>(ex * ex + ey * ey))));
-  if (n <= 0) return;
-  // ex * 65536 / n and ey * 65536 / n, truncated, in one double division: a quotient that is not
-  // whole lies at least 1 / n > 2^-16 from the nearest whole number, far beyond the division's
-  // rounding error (below 2^-21), so truncating the rounded quotient gives the integer quotient.
-  const __m128i steps = _mm_cvttpd_epi32(_mm_div_pd(
-      _mm_set_pd(static_cast<double>(ey * 65536), static_cast<double>(ex * 65536)), _mm_set1_pd(n)));
-  const std::int32_t sx = _mm_cvtsi128_si32(steps);
-  const std::int32_t sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 1));
-  const std::int32_t xMin = clip.xMin * 65536, xMax = clip.xMax * 65536;
-  const std::int32_t yMin = clip.yMin * 65536, yMax = clip.yMax * 65536;
+  }
+  const std::int32_t x0[3] = {xa, xb, xa}, y0[3] = {ya, yb, ya};
+  const std::int32_t x1[3] = {xb, xc, xc}, y1[3] = {yb, yc, yc};
+  std::int32_t ex[3], ey[3];
+  double squared[3];
+  for (int k = 0; k < 3; ++k) {
+    ex[k] = x1[k] - x0[k];
+    ey[k] = y1[k] - y0[k];
+    squared[k] = static_cast<double>(ex[k] * ex[k] + ey[k] * ey[k]);
+  }
+  const __m128d roots01 = _mm_sqrt_pd(_mm_set_pd(squared[1], squared[0]));
+  const __m128d root2 = _mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(squared[2]));
+  const std::int32_t n[3] = {_mm_cvtsd_si32(roots01), _mm_cvtsd_si32(_mm_unpackhi_pd(roots01, roots01)),
+                             _mm_cvtsd_si32(root2)};
+  __m128i steps[3];
+  for (int k = 0; k < 3; ++k) {
+    steps[k] = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(ey[k] * 65536.0, ex[k] * 65536.0),
+                                           _mm_set1_pd(n[k] > 0 ? n[k] : 1)));
+  }
+  const ClipRect clip16{clip.xMin * 65536, clip.xMax * 65536, clip.yMin * 65536, clip.yMax * 65536};
   const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
-  std::int32_t x = x0 * 65536, y = y0 * 65536;
-  for (std::int32_t k = 0; k <= n; ++k) {
-    if (y >= yMin && y <= yMax && x >= xMin && x <= xMax) {
-      std::uint32_t* p = frame.row(y >> 16) + (x >> 16);
-      *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*p)), amount)));
-    }
-    x += sx;
-    y += sy;
+  for (int k = 0; k < 3; ++k) {
+    if ((x0[k] < 0 && x1[k] < 0) || (x0[k] > 638 && x1[k] > 638) ||
+        (y0[k] < core::kBandTop && y1[k] < core::kBandTop) || (y0[k] > 418 && y1[k] > 418) || n[k] <= 0)
+      continue;
+    walkOutline(frame, clip16, x0[k] * 65536, y0[k] * 65536, n[k], _mm_cvtsi128_si32(steps[k]),
+                _mm_cvtsi128_si32(_mm_shuffle_epi32(steps[k], 1)), amount);
   }
 }
 
@@ -274,9 +304,7 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
     fillTriangle(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0},
                  shades.colourOf(shade));
     const std::int32_t m = shade / 4;
-    outlineEdge(frame, lineClip, xa, ya, xb, yb, m);
-    outlineEdge(frame, lineClip, xb, yb, xc, yc, m);
-    outlineEdge(frame, lineClip, xa, ya, xc, yc, m);
+    outlineFace(frame, lineClip, xa, ya, xb, yb, xc, yc, m);
   }
 }
 
