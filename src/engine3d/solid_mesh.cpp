@@ -2,6 +2,7 @@
 #include "engine3d/solid_mesh.hpp"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -101,7 +102,8 @@ inline bool outlineRange(std::int32_t v) { return v > -kOutlineLimit && v < kOut
 
 // One line of n + 1 dots from (x0, y0) (16.16) in steps sx, sy; a dot lands when it lies inside
 // the clip bounds (16.16). The dots run from one end to n * (sx, sy) beyond it, so when both of
-// those ends are inside, every dot is.
+// those ends are inside, every dot is. n is at least |x1 - x0| and |y1 - y0| in pixels, so a step
+// is at most one pixel and no position leaves the 32-bit range.
 inline void walkOutline(core::FrameBuffer& frame, const ClipRect& clip16, std::int32_t x, std::int32_t y,
                         std::int32_t n, std::int32_t sx, std::int32_t sy, __m128i amount) {
   const auto add = [&](std::int32_t px, std::int32_t py) {
@@ -202,7 +204,55 @@ void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float ang
   }
 }
 
+namespace {
+
+// The scans of the partition: four keys at a time while all four lie within lo..hi, then one at a
+// time as before. Each gives the first position the one-at-a-time scan stops at, with the same
+// ordered comparisons (a NaN stops both), so the exchanges and the final order are the same.
+// The first position from i up whose key is not above the pivot.
+inline std::int32_t scanUp(const float* depth, std::int32_t i, std::int32_t hi, float pivot) {
+  const __m128 p = _mm_set1_ps(pivot);
+  for (; i + 3 <= hi; i += 4) {
+    const int above = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(depth + i), p));
+    if (above != 0xF) return i + __builtin_ctz(~above);
+  }
+  while (depth[i] > pivot) ++i;
+  return i;
+}
+
+// The first position from j down whose key is not below the pivot.
+inline std::int32_t scanDown(const float* depth, std::int32_t j, std::int32_t lo, float pivot) {
+  const __m128 p = _mm_set1_ps(pivot);
+  for (; j - 3 >= lo; j -= 4) {
+    const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(depth + j - 3), p));
+    if (below != 0xF) return j - 3 + (31 - __builtin_clz(~below & 0xF));
+  }
+  while (depth[j] < pivot) --j;
+  return j;
+}
+
+}  // namespace
+
 void sortFacesByDepth(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi) {
+  float* depth = tables.faceDepth;
+  std::int32_t* order = tables.faceOrder;
+  const float pivot = depth[(lo + hi) / 2];
+  std::int32_t i = lo, j = hi;
+  do {
+    i = scanUp(depth, i, hi, pivot);
+    j = scanDown(depth, j, lo, pivot);
+    if (i <= j) {
+      std::swap(depth[i], depth[j]);
+      std::swap(order[i], order[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) sortFacesByDepth(tables, lo, j);
+  if (i < hi) sortFacesByDepth(tables, i, hi);
+}
+
+void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi) {
   float* depth = tables.faceDepth;
   std::int32_t* order = tables.faceOrder;
   const float pivot = depth[(lo + hi) / 2];
@@ -217,8 +267,8 @@ void sortFacesByDepth(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi)
       --j;
     }
   } while (i <= j);
-  if (lo < j) sortFacesByDepth(tables, lo, j);
-  if (i < hi) sortFacesByDepth(tables, i, hi);
+  if (lo < j) sortFacesByDepthReference(tables, lo, j);
+  if (i < hi) sortFacesByDepthReference(tables, i, hi);
 }
 
 std::int32_t faceShade(std::int32_t depthSum) {
@@ -243,7 +293,7 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
     tables.faceOrder[f] = f;
     tables.faceDepth[f] = static_cast<float>(static_cast<long double>(v[face.a].z) + v[face.b].z + v[face.c].z);
   }
-  sortFacesByDepth(tables, 0, faceCount - 1);
+  sortFacesByDepthReference(tables, 0, faceCount - 1);
   for (std::int32_t j = 0; j < faceCount; ++j) {
     const assets::MeshFace& face = mesh.faces[static_cast<std::size_t>(tables.faceOrder[j])];
     const Vector3& a = v[face.a];

@@ -40,6 +40,10 @@ void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float ang
 // (a recursive quicksort; equal keys end in no particular order).
 void sortFacesByDepth(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi);
 
+// sortFacesByDepth with its scans one key at a time, as the sort is defined; the reference the
+// four-at-a-time scans are tested against (same exchanges, so the same order on equal keys).
+void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::int32_t hi);
+
 // Paints the mesh's faces (read from cameraVertices) deepest first as depth-shaded flat triangles
 // with additive outlines clipped to lineClip. A mesh with more than kMaxSortedFaces faces draws
 // its first kMaxSortedFaces and says so once on stderr.

@@ -68,6 +68,50 @@ INSTANTIATE_TEST_SUITE_P(Lists, DepthSort,
                                            SortCase{"full", longList()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct KeySpread {
+  const char* name;
+  int values;    // keys are drawn from this many distinct values (ties when few)
+  int specials;  // keys replaced by NaN, infinities and signed zeros
+};
+
+class DepthSortScans : public ::testing::TestWithParam<KeySpread> {};
+
+// The four-at-a-time scans against the one-at-a-time ones: the same permutation, equal keys
+// included, over whole tables and over sub-ranges of all sizes.
+TEST_P(DepthSortScans, MatchTheSingleKeyScansExactly) {
+  const KeySpread& c = GetParam();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.values) * 13 + c.specials};
+  auto fast = std::make_unique<SolidMeshTables>();
+  auto plain = std::make_unique<SolidMeshTables>();
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 0.0f, -0.0f};
+  for (int round = 0; round < 120; ++round) {
+    const int lo = round % 3 == 0 ? 0 : random.range(0, 40);
+    const int hi = round < 8 ? kMaxSortedFaces - 1 : random.range(lo, std::min(kMaxSortedFaces - 1, lo + 1 + round * 30));
+    for (int k = 0; k < kMaxSortedFaces; ++k) {
+      float key = static_cast<float>(random.range(0, c.values - 1)) * 0.75f - 100.0f;
+      if (round % 5 == 1) key = static_cast<float>(k);          // ascending
+      if (round % 5 == 2) key = static_cast<float>(-k / 3);     // descending with ties
+      fast->faceDepth[k] = plain->faceDepth[k] = key;
+      fast->faceOrder[k] = plain->faceOrder[k] = k;
+    }
+    for (int k = 0; k < c.specials; ++k) {
+      const int at = random.range(lo, hi);
+      fast->faceDepth[at] = plain->faceDepth[at] = specials[random.range(0, 4)];
+    }
+    sortFacesByDepth(*fast, lo, hi);
+    sortFacesByDepthReference(*plain, lo, hi);
+    ASSERT_EQ(std::memcmp(fast->faceOrder, plain->faceOrder, sizeof(fast->faceOrder)), 0) << round;
+    ASSERT_EQ(std::memcmp(fast->faceDepth, plain->faceDepth, sizeof(fast->faceDepth)), 0) << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DepthSortScans,
+                         ::testing::Values(KeySpread{"distinct", 1000000, 0}, KeySpread{"manyTies", 40, 0},
+                                           KeySpread{"twoValues", 2, 0}, KeySpread{"allEqual", 1, 0},
+                                           KeySpread{"specials", 500, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DrawSolidMesh, PaintsDeepestFirst) {
   // Three overlapping clockwise faces with depth sums 5, 1 and 3 (faces 0, 1, 2): the nearest (1)
   // ends on top, the middle one (3) over the deepest.
