@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace marovel::app {
@@ -147,6 +154,38 @@ TEST_F(CaptureRun, VideoHasPictureAndSoundStreams) {
   ::pclose(pipe);
   EXPECT_NE(streams.find("video," + std::to_string(report.frames)), std::string::npos) << streams;
   EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+TEST_F(CaptureRun, AnInterruptedCaptureFinishesWhatItWroteAndFails) {
+  CaptureOptions o;
+  o.rate = {4, 1};
+  o.progress = false;
+  o.out = (scratch_ / "cut").string();
+  // Once the first frame is on disk the capture is in its main loop: a termination request then
+  // goes through the quit path.
+  std::atomic<bool> finished{false};
+  std::thread stopper([&] {
+    while (!fs::exists(scratch_ / "cut" / "000001.png")) {
+      if (finished) return;  // the capture failed before its main loop; the checks below say so
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(::getpid(), SIGTERM);
+  });
+  CaptureReport report;
+  ::testing::internal::CaptureStderr();
+  const int code = runCapture(o, &report);
+  finished = true;
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  stopper.join();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("interrupted"), std::string::npos) << said;
+  EXPECT_GE(report.frames, 2u);
+  EXPECT_LT(report.frames, 4u * 60);  // long before the song's end
+  std::uint64_t pngs = 0;
+  for (const auto& entry : fs::directory_iterator(scratch_ / "cut")) pngs += entry.path().extension() == ".png";
+  EXPECT_EQ(pngs, report.frames);
+  // The sound runs to the end of the fade-out after the last frame, as on a normal end.
+  EXPECT_EQ(report.soundFrames, (frameTimeMs(report.frames, o.rate) + kFadeMs) * kSampleRate / 1000);
 }
 
 TEST_F(CaptureRun, MissingFfmpegIsExplainedWithThePngFolderAsTheWayOut) {
