@@ -36,6 +36,15 @@ std::int32_t drawnFaceCount(const assets::Mesh& mesh, SolidMeshTables& tables) {
   return faceCount;
 }
 
+// The winding of a face on screen: (xb - xa)(yc - ya) - (xc - xa)(yb - ya), positive when a, b, c
+// run clockwise (y down). Differences reach 2^32 and products 2^64 for far-off corners (or the
+// integer indefinite of a rounding), so it is formed in 128 bits, where it is exact.
+inline __int128 windingCross(std::int32_t xa, std::int32_t ya, std::int32_t xb, std::int32_t yb,
+                             std::int32_t xc, std::int32_t yc) {
+  return static_cast<__int128>(std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
+         static_cast<__int128>(std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
+}
+
 // roundHalfEven of a float: the processor's conversion rounds to nearest, ties to even, in the
 // default rounding mode, and gives INT32_MIN (the integer indefinite) for NaN and for any float
 // whose rounding leaves the 32-bit range, exactly as roundHalfEven does for the same value.
@@ -309,10 +318,7 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
     if ((xa > 639 && xb > 639 && xc > 639) || (ya > 419 && yb > 419 && yc > 419) ||
         (xa < 0 && xb < 0 && xc < 0) || (ya < 60 && yb < 60 && yc < 60))
       continue;
-    // Clockwise on screen (y down) is a positive cross product; 64-bit so far-off corners cannot
-    // overflow it.
-    const std::int64_t cross = (std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
-                               (std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
+    const __int128 cross = windingCross(xa, ya, xb, yb, xc, yc);
     if (cross <= 0) continue;
     fillTriangleReference(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0}, colour);
     const std::int32_t m = shade / 4;
@@ -346,8 +352,7 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
     if ((xa > 639 && xb > 639 && xc > 639) || (ya > 419 && yb > 419 && yc > 419) ||
         (xa < 0 && xb < 0 && xc < 0) || (ya < 60 && yb < 60 && yc < 60))
       continue;
-    const std::int64_t cross = (std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
-                               (std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
+    const __int128 cross = windingCross(xa, ya, xb, yb, xc, yc);
     if (cross <= 0) continue;
     const std::int64_t depthSum = std::int64_t{roundFloat(a.z)} + roundFloat(b.z) + roundFloat(c.z);
     const std::int32_t shade = shades.shadeOf(depthSum);
