@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/data_dir.hpp"
+#include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/loading.hpp"
@@ -148,25 +149,13 @@ int runSceneBench(int frames, bool json) {
     return core::kFailureExitCode;
   }
 
-  auto p = std::make_unique<core::Presentation>();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
-  display::NullPresenter presenter;
-  music::ScriptedMusic music;
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
-  p->clock.counter = &counter;
-  p->presenter = &presenter;
-  p->sleeper = &sleeper;
-  p->music = &music;
-  core::mountPresentationArchive(*p);
-  core::runLoadingSequence(*p);
-  core::fillSceneCTables(*p);
-  core::clockStart(p->clock);
+  HeadlessRig rig;
+  rig.load();
 
   const double copyMs = bandCopyMs();
   std::vector<Figures> results;
-  for (const SceneRun& scene : kScenes) results.push_back(runScene(*p, counter, music, scene, frames, copyMs));
+  for (const SceneRun& scene : kScenes)
+    results.push_back(runScene(*rig.p, rig.counter, rig.music, scene, frames, copyMs));
 
   if (json) {
     std::printf("[");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/loading.hpp"
@@ -35,22 +36,12 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
   const SceneFrame& s = GetParam();
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(std::string(MAROVEL_BINARY_DIR) + "/data");
-  auto p = std::make_unique<core::Presentation>();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
-  display::NullPresenter presenter;
-  music::ScriptedMusic music;
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
-  p->clock.counter = &counter;
-  p->presenter = &presenter;
-  p->sleeper = &sleeper;
-  p->music = &music;
-  core::mountPresentationArchive(*p);
-  core::runLoadingSequence(*p);
-  core::fillSceneCTables(*p);
-  core::clockStart(p->clock);
+  app::HeadlessRig rig;
+  rig.load();
   std::filesystem::current_path(previous);
+  const std::unique_ptr<core::Presentation>& p = rig.p;
+  core::VirtualCounter& counter = rig.counter;
+  music::ScriptedMusic& music = rig.music;
 
   // Forty frames, 16 ms apart, from row 16 of the order on (scene D dissolves over its first 16).
   // Scene B fades its picture in during order 8 first.

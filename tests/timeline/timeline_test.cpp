@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/presentation.hpp"
@@ -64,17 +65,11 @@ RunResult runTimeline() {
   std::filesystem::current_path(MAROVEL_BINARY_DIR "/data");
   drawCounts() = {};
 
-  auto p = std::make_unique<core::Presentation>();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
-  display::NullPresenter presenter;
-  music::ScriptedMusic music;
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
-  p->clock.counter = &counter;
-  p->presenter = &presenter;
-  p->sleeper = &sleeper;
-  p->music = &music;
+  app::HeadlessRig rig;
+  const std::unique_ptr<core::Presentation>& p = rig.p;
+  core::VirtualCounter& counter = rig.counter;
+  display::NullPresenter& presenter = rig.presenter;
+  music::ScriptedMusic& music = rig.music;
   core::SceneEntryPoints& e = p->sceneEntries;
   e.sceneA = countA;
   e.sceneB = countB;
