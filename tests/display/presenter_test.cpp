@@ -103,6 +103,31 @@ TEST_F(DummyDisplay, EscapeSetsTheFlagAndTheSameDrainTakesTheQuitMessage) {
   p->done();
 }
 
+TEST_F(DummyDisplay, F12HandsTheShownFrameToTheScreenshotHook) {
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+  ASSERT_TRUE(p);
+  int shots = 0;
+  std::uint32_t firstPixel = 0;
+  p->onScreenshot = [&](const core::FrameBuffer& frame) {
+    ++shots;
+    firstPixel = frame.pixels[0];
+  };
+  bool escape = false;
+  SDL_Event e = keyDown(SDLK_F12);
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(p->pumpMessages(escape));
+  EXPECT_EQ(shots, 0);  // nothing shown yet
+  auto frame = std::make_unique<core::FrameBuffer>();
+  core::fillPixels(frame->pixels, core::kFramePixels, 0x00ABCDEF);
+  p->blit(*frame);
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(p->pumpMessages(escape));
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(firstPixel, 0x00ABCDEFu);
+  EXPECT_FALSE(escape);
+  p->done();
+}
+
 TEST_F(DummyDisplay, ClosingTheWindowSendsTheQuitMessage) {
   std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
   ASSERT_TRUE(p);
