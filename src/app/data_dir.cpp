@@ -1,6 +1,7 @@
 // data_dir.cpp: the data directory search.
 #include "app/data_dir.hpp"
 
+#include <cstdio>
 #include <system_error>
 
 namespace marovel::app {
@@ -60,6 +61,21 @@ std::string describeMissingData(const DataDirChoice& choice) {
   for (const std::filesystem::path& dir : choice.searched) text += "\n  " + dir.string();
   text += "\nBuild the default data (make run) or point --data at a directory that holds it.";
   return text;
+}
+
+bool enterDataDirectory(const std::optional<std::string>& asked) {
+  const DataDirChoice choice = findDataDirectory(asked, defaultDataCandidates());
+  if (!choice.dir) {
+    std::fprintf(stderr, "%s\n", describeMissingData(choice).c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::current_path(*choice.dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "marovel: cannot change into %s: %s\n", choice.dir->c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace marovel::app

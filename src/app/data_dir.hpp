@@ -26,10 +26,15 @@ struct DataDirChoice {
 DataDirChoice findDataDirectory(const std::optional<std::string>& asked,
                                 const std::vector<std::filesystem::path>& candidates);
 
-// The default candidates: the working directory, the build's data, the installed data.
+// The default candidates: the working directory, the installed data beside the program, the
+// build's data, the installed data at the configured prefix.
 std::vector<std::filesystem::path> defaultDataCandidates();
 
 // The message printed when no directory holds the data.
 std::string describeMissingData(const DataDirChoice& choice);
+
+// Finds the data directory (as findDataDirectory with the default candidates) and changes into
+// it. False, with the reason on stderr, when there is none or it cannot be entered.
+bool enterDataDirectory(const std::optional<std::string>& asked);
 
 }  // namespace marovel::app

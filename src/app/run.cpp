@@ -100,7 +100,6 @@ int runLive(const CommandLine& line) {
 }
 
 int runProgram(CommandLine line) {
-  if (line.bench) return runSceneBench(line.benchFrames, line.json);
 
   std::error_code here;
   const std::filesystem::path start = std::filesystem::current_path(here);
@@ -126,18 +125,8 @@ int runProgram(CommandLine line) {
   // F12's frames go where the program was started unless a folder was named.
   line.screenshots = fromStartDirectory(line.screenshots.value_or("."), start);
 
-  const DataDirChoice choice = findDataDirectory(line.dataDir, defaultDataCandidates());
-  if (!choice.dir) {
-    std::fprintf(stderr, "%s\n", describeMissingData(choice).c_str());
-    return core::kFailureExitCode;
-  }
-  std::error_code ec;
-  std::filesystem::current_path(*choice.dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "marovel: cannot change into %s: %s\n", choice.dir->c_str(),
-                 ec.message().c_str());
-    return core::kFailureExitCode;
-  }
+  if (!enterDataDirectory(line.dataDir)) return core::kFailureExitCode;
+  if (line.bench) return runSceneBench(line.benchFrames, line.json);  // finds the data here
   if (line.capture) return runCapture(capture);
   return runLive(line);
 }

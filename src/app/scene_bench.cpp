@@ -136,18 +136,7 @@ int runSceneBench(int frames, bool json) {
     std::fprintf(stderr, "marovel: --bench-frames must be at least 1\n");
     return core::kFailureExitCode;
   }
-  const DataDirChoice choice = findDataDirectory(std::nullopt, defaultDataCandidates());
-  if (!choice.dir) {
-    std::fprintf(stderr, "%s\n", describeMissingData(choice).c_str());
-    return core::kFailureExitCode;
-  }
-  std::error_code ec;
-  std::filesystem::current_path(*choice.dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "marovel: cannot change into %s: %s\n", choice.dir->c_str(),
-                 ec.message().c_str());
-    return core::kFailureExitCode;
-  }
+  if (!enterDataDirectory(std::nullopt)) return core::kFailureExitCode;
 
   HeadlessRig rig;
   rig.load();
