@@ -1,6 +1,7 @@
 // frame_buffer.cpp: whole-buffer pixel operations and the single saturated pixel add.
 // blendViewport has an SSE2 form (16-bit lanes) beside the byte-at-a-time reference.
 #include "core/frame_buffer.hpp"
+#include "core/simd.hpp"
 
 #include <cstring>
 
@@ -85,11 +86,6 @@ __attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source
   }
   return k;
 }
-
-bool cpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 void blendBytes(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
@@ -108,7 +104,7 @@ void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& 
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
 #if defined(MAROVEL_HAVE_AVX2_BLEND)
-  if (path == BlendPath::kAvx2 && cpuHasAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
+  if (path == BlendPath::kAvx2 && haveAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
 #endif
 #if defined(__SSE2__)
   if (path != BlendPath::kBytes) k = blendSse2(source, band, k, kBandBytes, factor);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "effects/simd.hpp"
+#include "core/simd.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -128,7 +128,7 @@ template <bool kAdd>
 template <bool kAdd>
 void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
 #if defined(__x86_64__)
-  if (haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture);
+  if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture);
 #endif
   bumpPlain<kAdd>(frame, heights, texture);
 }

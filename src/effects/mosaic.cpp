@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "effects/simd.hpp"
+#include "core/simd.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -122,7 +122,7 @@ void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_
                 std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
   if (bw == 0 || bh == 0) return;
 #if defined(__x86_64__)
-  if (haveAvx2() && w <= kMaxFastWidth && bh <= kMaxFastBlockRows) {
+  if (core::haveAvx2() && w <= kMaxFastWidth && bh <= kMaxFastBlockRows) {
     std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
     return mosaicAvx2(w, h, bw, bh, src, origin);
   }

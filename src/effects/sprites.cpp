@@ -11,7 +11,7 @@
 
 #include "core/tables.hpp"
 
-#include "effects/simd.hpp"
+#include "core/simd.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -145,7 +145,7 @@ inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y
 
 void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
 #if defined(__x86_64__)
-  if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
+  if (core::haveAvx2()) return blendPixelsAvx2(dst, src, count);
 #endif
   blendPixelsPlain(dst, src, count);
 }
@@ -158,7 +158,7 @@ void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
 #if defined(__x86_64__)
-  if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+  if (core::haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
 #endif
   addSpriteRows<addScaledBytesPlain>(span, x, y, w, intensity, sprite, frame);
 }

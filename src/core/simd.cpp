@@ -1,7 +1,7 @@
-// simd.cpp: the CPU check behind the effects' fast paths.
-#include "effects/simd.hpp"
+// simd.cpp: the CPU check behind the fast paths.
+#include "core/simd.hpp"
 
-namespace marovel::effects {
+namespace marovel::core {
 
 bool haveAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,4 +12,4 @@ bool haveAvx2() {
 #endif
 }
 
-}  // namespace marovel::effects
+}  // namespace marovel::core
