@@ -57,16 +57,7 @@ core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName)
   sampleRate_ = got.freq;
   bufferUs_ = std::int64_t{got.samples} * 1000000 / got.freq;
 
-  // The module's bytes are freed as soon as libopenmpt has taken its copy.
-  {
-    archive::WholeFile file = archive::loadWholeFile(files_, fileName);
-    std::string reason;
-    if (!player_.load(file.bytes, reason)) {
-      std::fprintf(stderr, "marovel: %s: %s\n", fileName, reason.c_str());
-      return {false, kLoadFailure};
-    }
-  }
-  player_.setAmplify(kUnityAmplify);
+  if (!player_.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
   setMusicVolume(kFullVolume);
   return {};
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
+
+#include "archive/file_access.hpp"
 
 namespace marovel::music {
 
@@ -62,6 +65,21 @@ std::uint32_t ModulePlayer::position() const {
   const auto order = static_cast<std::uint32_t>(module_->get_current_order()) & 0xFFFFu;
   const auto row = static_cast<std::uint32_t>(module_->get_current_row()) & 0xFFFFu;
   return order | (row << 16);
+}
+
+bool ModulePlayer::loadFromArchive(archive::ArchiveSystem& files, const char* fileName) {
+  std::string reason;
+  bool loaded;
+  {
+    const archive::WholeFile file = archive::loadWholeFile(files, fileName);
+    loaded = load(file.bytes, reason);
+  }
+  if (!loaded) {
+    std::fprintf(stderr, "marovel: %s: %s\n", fileName, reason.c_str());
+    return false;
+  }
+  setAmplify(kUnityAmplify);
+  return true;
 }
 
 double ModulePlayer::seekOrder(std::int32_t order) {

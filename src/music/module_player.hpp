@@ -18,6 +18,10 @@
 
 #include "music/sync_ring.hpp"
 
+namespace marovel::archive {
+struct ArchiveSystem;
+}
+
 namespace openmpt {
 class module;
 }
@@ -47,6 +51,10 @@ class ModulePlayer {
   // Loads a module of any format libopenmpt reads from memory (it keeps its own copy), set to
   // stop at the song's end. False with a reason when the bytes are not a module.
   bool load(std::span<const std::uint8_t> bytes, std::string& reason);
+  // Loads the module file `fileName` through the archive at unity amplification (the bytes are
+  // freed once libopenmpt has its copy). False, with the file and the reason on stderr, when it
+  // is not a module.
+  bool loadFromArchive(archive::ArchiveSystem& files, const char* fileName);
   bool loaded() const { return module_ != nullptr; }
   void unload();
 

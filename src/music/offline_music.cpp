@@ -32,15 +32,7 @@ OfflineMusic::~OfflineMusic() {
 core::MusicStartResult OfflineMusic::initMusic(int frequency, const char* fileName) {
   sampleRate_ = frequency;
   ModulePlayer player;
-  std::string reason;
-  {
-    archive::WholeFile file = archive::loadWholeFile(files_, fileName);
-    if (!player.load(file.bytes, reason)) {
-      std::fprintf(stderr, "marovel: %s: %s\n", fileName, reason.c_str());
-      return {false, kLoadFailure};
-    }
-  }
-  player.setAmplify(kUnityAmplify);
+  if (!player.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
   endPosition_ = player.endPosition();
   if (keepSound_ && !(samples_ = std::tmpfile())) {
     std::fprintf(stderr, "marovel: no temporary file for the rendered sound\n");

@@ -14,13 +14,7 @@ SilentMusic::SilentMusic(archive::ArchiveSystem& files, core::MillisecondCounter
 
 core::MusicStartResult SilentMusic::initMusic(int frequency, const char* fileName) {
   sampleRate_ = frequency;
-  archive::WholeFile file = archive::loadWholeFile(files_, fileName);
-  std::string reason;
-  if (!player_.load(file.bytes, reason)) {
-    std::fprintf(stderr, "marovel: %s: %s\n", fileName, reason.c_str());
-    return {false, kLoadFailure};
-  }
-  player_.setAmplify(kUnityAmplify);
+  if (!player_.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
   volume_ = kFullVolume;
   return {};
 }
