@@ -21,6 +21,7 @@
 #include "core/seams.hpp"
 #include "core/startup.hpp"
 #include "music/offline_music.hpp"
+#include "test_paths.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "music/tiny_xm.hpp"
+#include "test_paths.hpp"
 
 namespace {
 

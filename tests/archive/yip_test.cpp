@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive_fixtures.hpp"
+#include "test_paths.hpp"
 
 #ifdef MAROVEL_YIP_PATH
 

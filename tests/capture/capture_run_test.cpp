@@ -3,6 +3,7 @@
 // sound lasts exactly to the end of the fade-out, the whole song ends through the quit path, bad
 // options are refused and a missing ffmpeg is explained.
 #include "app/capture.hpp"
+#include "test_paths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "core/seams.hpp"
 #include "music/live_music.hpp"
 #include "music/silent_music.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::music {
 namespace {

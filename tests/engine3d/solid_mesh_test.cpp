@@ -12,6 +12,7 @@
 
 #include "archive/directory.hpp"
 #include "engine3d/draw_fixture.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::engine3d {
 namespace {

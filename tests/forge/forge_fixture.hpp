@@ -9,6 +9,7 @@
 
 #include "archive/archive.hpp"
 #include "dataset.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::forge::testing {
 

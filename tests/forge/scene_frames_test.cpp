@@ -16,6 +16,7 @@
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 #include "preview.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::forge {
 namespace {

@@ -2,13 +2,20 @@
 // The forged data set is loaded as the program loads it; a virtual counter advances with every
 // presented frame and the scripted music walks orders 0 to 32 at the module's row timing (speed 6
 // at 125 BPM: 120 ms a row). The run is made twice: the frames must match byte for byte, every
-// scene must have drawn, and the run must end through the quit path at order 32.
+// scene must have drawn, and the run must end through the quit path at order 32. The frames must
+// also match the committed golden list, so a change to any scene's output is caught; `make golden`
+// rewrites the list when a change to the frames is intended.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/headless_rig.hpp"
@@ -20,6 +27,7 @@
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 #include "scenes/scenes.hpp"
+#include "test_paths.hpp"
 
 namespace marovel {
 namespace {
@@ -113,6 +121,41 @@ RunResult runTimeline() {
   result.musicStops = music.stops;
   result.presenterDone = presenter.doneCalled;
   return result;
+}
+
+// The golden list: one frame hash a line, in hex, for the whole run above.
+const char* const kGoldenPath = MAROVEL_SOURCE_DIR "/tests/timeline/golden_frames.txt";
+
+std::vector<std::uint64_t> readGolden() {
+  std::vector<std::uint64_t> hashes;
+  std::ifstream in(kGoldenPath);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) hashes.push_back(std::strtoull(line.c_str(), nullptr, 16));
+  return hashes;
+}
+
+void writeGolden(const std::vector<std::uint64_t>& hashes) {
+  std::FILE* out = std::fopen(kGoldenPath, "w");
+  ASSERT_NE(out, nullptr) << kGoldenPath;
+  for (std::uint64_t h : hashes) std::fprintf(out, "%016" PRIx64 "\n", h);
+  std::fclose(out);
+}
+
+TEST(Timeline, WholeRunMatchesTheGoldenFrames) {
+  const RunResult run = runTimeline();
+  if (std::getenv("MAROVEL_UPDATE_GOLDEN") != nullptr) {
+    writeGolden(run.hashes);
+    GTEST_SKIP() << "golden list rewritten: " << kGoldenPath;
+  }
+  const std::vector<std::uint64_t> golden = readGolden();
+  ASSERT_FALSE(golden.empty()) << "no golden list at " << kGoldenPath << "; run `make golden`";
+  ASSERT_EQ(run.hashes.size(), golden.size()) << "the run presented a different number of frames";
+  int differing = 0;
+  for (std::size_t i = 0; i < golden.size(); ++i)
+    if (run.hashes[i] != golden[i] && ++differing <= 10)
+      ADD_FAILURE() << "frame " << i << " differs from the golden list";
+  EXPECT_EQ(differing, 0) << "frames that differ from the golden list";
 }
 
 TEST(Timeline, WholeRunTwiceGivesTheSameFramesAndEndsAtOrder32) {
