@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/main_loop.hpp"
@@ -82,18 +83,24 @@ class CapturePresenter final : public core::Presenter {
       }
       return;
     }
-    const std::uint32_t position = p_.musicOrder | (p_.musicRow << 16);
-    if (mainFrames_ == 0) {
-      base_ = counter_.value;
-      report_.firstPosition = position;
-      mainStart_ = std::chrono::steady_clock::now();
+    if (betweenFrames_) {
+      ++report_.unpresentedPasses;
+    } else {
+      const std::uint32_t position = p_.musicOrder | (p_.musicRow << 16);
+      if (mainFrames_ == 0) {
+        // NOTE: nothing sleeps between playMusic and the first pass, so the counter here is the
+        // one the music counts its time from.
+        base_ = counter_.value;
+        report_.firstPosition = position;
+        mainStart_ = std::chrono::steady_clock::now();
+      }
+      report_.lastPosition = position;
+      emit(frame);
+      if (options_.onFrame) options_.onFrame(frame, position);
+      ++mainFrames_;
+      if (showProgress_ && (mainFrames_ & 7) == 0) drawProgress(false);
     }
-    report_.lastPosition = position;
-    emit(frame);
-    ++mainFrames_;
-    // The next pass reads the next frame's time.
-    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(mainFrames_, options_.rate));
-    if (showProgress_ && (mainFrames_ & 7) == 0) drawProgress(false);
+    scheduleNextPass();
   }
 
   // The picture stays on screen while the start-up sleeps: in the video, the black frame is held
@@ -106,7 +113,15 @@ class CapturePresenter final : public core::Presenter {
     }
   }
 
-  bool pumpMessages(bool&) override { return gInterrupted != 0 || failed_; }
+  bool pumpMessages(bool&) override {
+    if (gInterrupted == 0 && !failed_) return false;
+    // Stopped between frames, the run ends at the next frame's time, as without the extra passes.
+    if (betweenFrames_) {
+      betweenFrames_ = false;
+      counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(mainFrames_, options_.rate));
+    }
+    return true;
+  }
   void done() override {
     if (showProgress_ && mainFrames_ > 0) drawProgress(true);
   }
@@ -118,6 +133,25 @@ class CapturePresenter final : public core::Presenter {
   std::uint64_t mainFrames() const { return mainFrames_; }
 
  private:
+  // The next pass reads the next frame's time, unless the music moves on between now and then to
+  // a row that frame will not hear: then an unpresented pass runs at the row's first millisecond.
+  void scheduleNextPass() {
+    const std::uint32_t now = counter_.value - base_;
+    const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(mainFrames_, options_.rate));
+    betweenFrames_ = false;
+    if (gInterrupted == 0 && !failed_) {
+      if (const std::optional<std::uint32_t> change = music_.nextPositionChange(now); change && *change < nextFrame) {
+        const std::uint32_t position = music_.positionAt(*change);
+        if ((position & 0xFFFFu) <= kLastOrder && position != music_.positionAt(nextFrame)) {
+          betweenFrames_ = true;
+          counter_.value = base_ + *change;
+          return;
+        }
+      }
+    }
+    counter_.value = base_ + nextFrame;
+  }
+
   void emit(const core::FrameBuffer& frame) {
     if (failed_) return;
     if (!sink_.write(frame)) {
@@ -156,6 +190,7 @@ class CapturePresenter final : public core::Presenter {
   const core::FrameBuffer* last_ = nullptr;
   std::uint64_t mainFrames_ = 0;
   std::uint32_t base_ = 0;  // the counter when the music started
+  bool betweenFrames_ = false;  // the coming pass is an unpresented one
   bool failed_ = false;
   bool showProgress_ = false;
   std::chrono::steady_clock::time_point mainStart_;
@@ -225,7 +260,7 @@ bool writeSound(const std::string& path, music::OfflineMusic& music, std::uint64
 }  // namespace
 
 std::string checkCaptureOptions(const CaptureOptions& o) {
-  if (o.out.empty()) return "--capture needs an output: a .mp4 or .mkv file, a folder, or /dev/null";
+  if (std::string problem = checkOutputName(o.out); !problem.empty()) return problem;
   if (o.rate.num == 0 || o.rate.den == 0) return "the frame rate must be above 0";
   const auto order = [](int v) { return v >= -1 && v <= static_cast<int>(kLastOrder); };
   if (!order(o.fromOrder)) return "--from-order must be 0 to 31";
@@ -240,6 +275,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   CaptureReport& report = reportOut ? *reportOut : local;
   report = {};
   const auto started = std::chrono::steady_clock::now();
+  InterruptGuard interrupts;
   if (const std::string problem = checkCaptureOptions(options); !problem.empty()) {
     std::fprintf(stderr, "marovel: %s\n", problem.c_str());
     return core::kFailureExitCode;
@@ -272,7 +308,6 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   p->sleeper = &sleeper;
   p->music = &music;
 
-  InterruptGuard interrupts;
   core::mountPresentationArchive(*p);
   if (const int code = core::finishStartup(*p); code != 0) return code;
   // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
@@ -282,9 +317,12 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
 
   bool ok = !presenter.failed();
   if (!ok) error = sink->error;
-  if (ok && gInterrupted) {
-    error = "capture interrupted";
-    ok = false;
+  const bool interrupted = gInterrupted != 0;
+  if (interrupted && report.frames == 0) {
+    // Nothing to finish: the sink's destructor stops the encoder and removes its temporary file.
+    std::fprintf(stderr, "marovel: capture interrupted before its first frame; nothing was written to %s\n",
+                 options.out.c_str());
+    return core::kFailureExitCode;
   }
   if (!wavPath.empty()) {
     // The sound starts under the first main-loop frame: after the loading frames' length.
@@ -306,8 +344,21 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
 
   const double videoSeconds = static_cast<double>(report.frames) * options.rate.den / options.rate.num;
   if (!ok) {
-    std::fprintf(stderr, "marovel: %s (%llu frames written)\n", error.c_str(),
-                 static_cast<unsigned long long>(report.frames));
+    std::fprintf(stderr, "marovel: %s%s (%llu frames written)\n", interrupted ? "capture interrupted: " : "",
+                 error.c_str(), static_cast<unsigned long long>(report.frames));
+    return core::kFailureExitCode;
+  }
+  if (interrupted) {
+    if (toNowhere) {
+      std::fprintf(stderr, "marovel: capture interrupted after %llu frames (%.2f s)\n",
+                   static_cast<unsigned long long>(report.frames), videoSeconds);
+    } else {
+      std::fprintf(stderr,
+                   "marovel: capture interrupted: kept %llu frames (%.2f s) and %.2f s of sound, "
+                   "fading out after the last frame, in %s\n",
+                   static_cast<unsigned long long>(report.frames), videoSeconds,
+                   static_cast<double>(report.soundFrames) / music.sampleRate(), options.out.c_str());
+    }
     return core::kFailureExitCode;
   }
   std::fprintf(stderr,

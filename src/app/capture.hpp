@@ -9,6 +9,12 @@
 // video frame each, then the black frame for 1 + ceil(1.5 s * fps) frames; the WAV starts with
 // the same length of silence, so the music still begins exactly with the first main-loop frame.
 //
+// Every row of the song gets at least one pass: when a row would be heard between two frames and
+// by neither, an unpresented pass runs at its first millisecond, so a low frame rate still sees
+// the crossfades capture their image (rows 0 and 1) and the end fade clear to black (rows 38 and
+// 39). Frames stay at their times; a rate whose frames are closer together than the shortest row
+// (10 fps and up for the default song) runs no such pass, so its frames do not change.
+//
 // The WAV holds what would be heard from the music's start to the end of the fade-out of the
 // quit path (1.25 s after the last frame), so a video ends on its last frame while the sound
 // fades, as the window would.
@@ -24,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/capture_output.hpp"
@@ -38,6 +45,8 @@ struct CaptureOptions {
   int toOrder = -1;       // excerpt: last order (fromOrder..31), -1 for the end
   bool loading = false;   // include the loading-bar frames and the black pause
   bool progress = true;   // a progress line on stderr, when stderr is a terminal
+  // Called with every main-loop frame as it is written, and the music position it shows.
+  std::function<void(const core::FrameBuffer& frame, std::uint32_t position)> onFrame;
 };
 
 // What a capture did, for the summary and for tests.
@@ -48,15 +57,19 @@ struct CaptureReport {
   std::uint32_t startMs = 0;         // song time of the first main-loop frame
   std::uint32_t firstPosition = 0;   // music position of the first main-loop frame
   std::uint32_t lastPosition = 0;    // music position of the last presented frame
+  std::uint64_t unpresentedPasses = 0;  // passes run between frames so that every row has one
   double seconds = 0;                // wall-clock time of the whole capture
 };
 
-// Checks the options; an empty text when they can be used, else what is wrong.
+// Checks the options, OUT's name among them; an empty text when they can be used, else what is
+// wrong.
 std::string checkCaptureOptions(const CaptureOptions& options);
 
 // Runs the presentation from the working directory (the data directory) into options.out;
-// returns the exit code (0 on success, 1 with the reason on stderr). report, when given, is
-// filled in.
+// returns the exit code (0 on success, 1 with the reason on stderr). OUT is checked before the
+// song is rendered. Ctrl-C or SIGTERM ends the run through the quit path: the frames so far and
+// their sound (with the fade-out) are finished into OUT, stderr says what was kept, and the exit
+// code is 1. report, when given, is filled in.
 int runCapture(const CaptureOptions& options, CaptureReport* report = nullptr);
 
 }  // namespace marovel::app

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,8 +18,41 @@ namespace marovel::app {
 
 namespace {
 
+// True when s ends in tail, letters compared regardless of case (".MP4" is a video as ".mp4" is,
+// for ffmpeg as for us).
 bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  if (s.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool endsInSlash(const std::string& s) { return !s.empty() && s.back() == '/'; }
+
+// Checks, before any frame exists, that ffmpeg will be able to write the video OUT and its
+// temporary files beside it. A file that is not there yet is created and removed again.
+bool checkVideoWritable(const std::string& out, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(out, ec)) {
+    error = out + " is a folder; end it with / to capture PNG frames into it, or name a video file";
+    return false;
+  }
+  const bool existed = fs::exists(fs::symlink_status(out, ec));
+  const int fd = existed ? ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)
+                         : ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + out + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  if (!existed) ::unlink(out.c_str());
+  const fs::path folder = fs::path(out).parent_path();
+  if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write " + out + ": its folder takes the temporary files too: " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -64,8 +98,9 @@ class PngFolderSink final : public FrameSink {
   unsigned index_ = 0;
 };
 
-// Starts ffmpeg with args (no shell, so no file name can change what runs). When stdinFd is
-// given, ffmpeg reads a pipe whose writing end is returned there; otherwise it reads nothing.
+// Starts ffmpeg with args (no shell, so no file name can change what runs), in a process group of
+// its own. When stdinFd is given, ffmpeg reads a pipe whose writing end is returned there;
+// otherwise it reads /dev/null.
 // Returns the child's pid, or -1 with error set (saying so plainly when ffmpeg is not installed).
 pid_t startFfmpeg(std::vector<std::string> args, int* stdinFd, std::string& error) {
   std::vector<char*> argv;
@@ -88,7 +123,14 @@ pid_t startFfmpeg(std::vector<std::string> args, int* stdinFd, std::string& erro
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (stdinFd) ::dup2(fds[0], 0);
+    // A process group of its own: Ctrl-C in the terminal reaches the whole foreground group, and
+    // the capture must stay able to finish its video after it. Nothing of the terminal is read.
+    ::setpgid(0, 0);
+    if (stdinFd) {
+      ::dup2(fds[0], 0);
+    } else if (const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC); none >= 0) {
+      ::dup2(none, 0);
+    }
     ::execvp("ffmpeg", argv.data());
     const int e = errno;
     (void)!::write(status[1], &e, sizeof e);
@@ -96,6 +138,7 @@ pid_t startFfmpeg(std::vector<std::string> args, int* stdinFd, std::string& erro
   }
   if (stdinFd) ::close(fds[0]);
   ::close(status[1]);
+  if (pid > 0) ::setpgid(pid, pid);  // also here, so no signal can come before the child's own call
   if (pid < 0) {
     if (stdinFd) ::close(fds[1]);
     ::close(status[0]);
@@ -320,11 +363,23 @@ bool writePng(const std::string& path, const core::FrameBuffer& frame) {
   return std::fclose(f) == 0;
 }
 
-bool isVideoPath(const std::string& out) { return endsWith(out, ".mp4") || endsWith(out, ".mkv"); }
+bool isVideoPath(const std::string& out) {
+  return !endsInSlash(out) && (endsWith(out, ".mp4") || endsWith(out, ".mkv"));
+}
+
+std::string checkOutputName(const std::string& out) {
+  if (out.empty()) return "--capture needs an output: a .mp4 or .mkv file, a folder, or /dev/null";
+  if (out == "/dev/null" || isVideoPath(out) || endsInSlash(out)) return {};
+  const std::filesystem::path path(out);
+  std::error_code ec;
+  if (path.extension().empty() || std::filesystem::is_directory(path, ec)) return {};
+  return "--capture " + out + ": choose a .mp4 or .mkv video, a folder for PNG frames (end it with /), or /dev/null";
+}
 
 std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string& error) {
   if (options.out == "/dev/null") return std::make_unique<NullSink>();
   if (isVideoPath(options.out)) {
+    if (!checkVideoWritable(options.out, error)) return nullptr;
     auto sink = std::make_unique<FfmpegSink>();
     if (!sink->start(options)) {
       error = sink->error;
@@ -332,10 +387,22 @@ std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string
     }
     return sink;
   }
+  // Looked up without its final slashes: "clip.mp4/" for the file clip.mp4 is "not a directory".
+  std::string bare = options.out;
+  while (bare.size() > 1 && endsInSlash(bare)) bare.pop_back();
   std::error_code ec;
+  if (std::filesystem::exists(bare, ec) && !std::filesystem::is_directory(bare, ec)) {
+    error = options.out + " names a file, not a folder";
+    if (isVideoPath(bare)) error += "; leave out the final / to write the video " + bare;
+    return nullptr;
+  }
   std::filesystem::create_directories(options.out, ec);
   if (ec) {
     error = "cannot create the folder " + options.out + ": " + ec.message();
+    return nullptr;
+  }
+  if (::access(options.out.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write into the folder " + options.out + ": " + std::strerror(errno);
     return nullptr;
   }
   return std::make_unique<PngFolderSink>(options.out);

@@ -70,10 +70,17 @@ struct SinkOptions {
   std::string wavPath;
 };
 
-// Opens the sink OUT asks for. On failure returns nothing and sets error.
+// Opens the sink OUT asks for, after checking that OUT can be written: the video file and the
+// folder its temporary files go to, or the frame folder (created when missing). On failure returns
+// nothing and sets error, which names OUT.
 std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string& error);
 
-// True when OUT names a video file (ends in .mp4 or .mkv).
+// True when OUT names a video file: it ends in .mp4 or .mkv, in either case, and not in /.
 bool isVideoPath(const std::string& out);
+
+// Whether OUT names an output at all: /dev/null, a video, or a folder (a name that ends in /, an
+// existing folder, or a name without an extension). An empty text when it does, else what to
+// choose. Only an existing folder is looked up on disk.
+std::string checkOutputName(const std::string& out);
 
 }  // namespace marovel::app

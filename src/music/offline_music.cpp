@@ -111,15 +111,44 @@ void OfflineMusic::feed(std::int64_t nowUs) {
   while (cursor_ < table_.size() && table_[cursor_].timeUs <= nowUs) heard_.publish(table_[cursor_++]);
 }
 
+std::uint32_t OfflineMusic::seenPosition(const SyncEntry& entry) const {
+  // Past the excerpt's last order the song is over, as far as the main loop is concerned.
+  if (range_.toOrder >= 0 && (entry.position & 0xFFFFu) > static_cast<std::uint32_t>(range_.toOrder))
+    return endPosition_;
+  return entry.position;
+}
+
 std::uint32_t OfflineMusic::readMusicPosition() {
   const std::int64_t now = songUs();
   feed(now);
   SyncEntry entry;
   if (!heard_.heardAt(now, entry)) return 0;
-  // Past the excerpt's last order the song is over, as far as the main loop is concerned.
-  if (range_.toOrder >= 0 && (entry.position & 0xFFFFu) > static_cast<std::uint32_t>(range_.toOrder))
-    return endPosition_;
-  return entry.position;
+  return seenPosition(entry);
+}
+
+std::size_t OfflineMusic::entryAt(std::int64_t nowUs) const {
+  // NOTE: the newest entry whose time has come, as SyncRing::heardAt answers once feed has
+  // published everything up to nowUs.
+  const auto after = std::upper_bound(table_.begin(), table_.end(), nowUs,
+                                      [](std::int64_t t, const SyncEntry& e) { return t < e.timeUs; });
+  return after == table_.begin() ? table_.size() : static_cast<std::size_t>(after - table_.begin()) - 1;
+}
+
+std::uint32_t OfflineMusic::positionAt(std::uint32_t elapsedMs) const {
+  const std::size_t i = entryAt((std::int64_t{startMs_} + elapsedMs) * 1000);
+  return i < table_.size() ? seenPosition(table_[i]) : 0;
+}
+
+std::optional<std::uint32_t> OfflineMusic::nextPositionChange(std::uint32_t elapsedMs) const {
+  const std::size_t heard = entryAt((std::int64_t{startMs_} + elapsedMs) * 1000);
+  const std::uint32_t now = heard < table_.size() ? seenPosition(table_[heard]) : 0;
+  for (std::size_t i = heard < table_.size() ? heard + 1 : 0; i < table_.size(); ++i) {
+    if (seenPosition(table_[i]) == now) continue;
+    // The first whole millisecond of the capture's clock at which this entry is heard: after
+    // elapsedMs, since the entry's time had not come then.
+    return static_cast<std::uint32_t>((table_[i].timeUs + 999) / 1000 - startMs_);
+  }
+  return std::nullopt;
 }
 
 std::uint32_t OfflineMusic::readMusicLevel() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ class OfflineMusic final : public core::MusicSource, public MusicVolume {
   // How many published sub-chunks the rendering gave (the table's length).
   std::size_t tableSize() const { return table_.size(); }
 
+  // The position readMusicPosition answers elapsedMs after playMusic (past the excerpt's end:
+  // past order 31), looked up without hearing anything.
+  std::uint32_t positionAt(std::uint32_t elapsedMs) const;
+  // The first whole millisecond after elapsedMs (counted from playMusic) at which a different
+  // position is heard; nothing when the position no longer changes.
+  std::optional<std::uint32_t> nextPositionChange(std::uint32_t elapsedMs) const;
+
   // The heard sound as sample frames of the output rate: from startMs to the end of the fade-out.
   std::uint64_t heardFrames() const { return stopFrame_ > startFrame_ ? stopFrame_ - startFrame_ : 0; }
   // Reads count stereo frames of the heard sound from frame first (0 = startMs) as 16-bit PCM,
@@ -76,6 +84,11 @@ class OfflineMusic final : public core::MusicSource, public MusicVolume {
 
  private:
   void feed(std::int64_t nowUs);
+  // The table entry heard at song time nowUs (as the ring would answer), or table_.size() when
+  // nothing is heard yet.
+  std::size_t entryAt(std::int64_t nowUs) const;
+  // An entry's position as the main loop sees it: past the excerpt's last order, the song's end.
+  std::uint32_t seenPosition(const SyncEntry& entry) const;
 
   archive::ArchiveSystem& files_;
   core::MillisecondCounter& counter_;

@@ -39,13 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CommandLine, ReadsEveryOption) {
-  const ParseResult r = parse({"--fullscreen", "--window-scale", "3", "--no-vsync", "--nosound",
+  // --sync-report goes with sound: --nosound is read on its own below.
+  const ParseResult r = parse({"--fullscreen", "--window-scale", "3", "--no-vsync",
                                "--audio-offset-ms", "-20", "--data", "/tmp/x", "--sync-report"});
   ASSERT_FALSE(r.exitNow);
   EXPECT_TRUE(r.line.fullscreen);
   EXPECT_EQ(r.line.windowScale, 3);
   EXPECT_TRUE(r.line.noVsync);
-  EXPECT_TRUE(r.line.noSound);
+  EXPECT_FALSE(r.line.noSound);
+  EXPECT_TRUE(parse({"--nosound"}).line.noSound);
   EXPECT_EQ(r.line.audioOffsetMs, -20);
   ASSERT_TRUE(r.line.dataDir.has_value());
   EXPECT_EQ(*r.line.dataDir, "/tmp/x");
@@ -71,6 +73,82 @@ TEST(CommandLine, HelpAndVersionEndWith0AndMistakesWith2) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("--window-scale"), std::string::npos);
   EXPECT_NE(out.find("marovel " MAROVEL_VERSION), std::string::npos);
+}
+
+struct RefusedCase {
+  std::vector<const char*> args;
+  const char* says;  // a phrase the refusal must contain
+};
+
+class RefusedCommandLine : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCommandLine, EndsWith2AndSaysWhy) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const ParseResult r = parse(GetParam().args);
+  const std::string said = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(r.exitNow);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(said.find(GetParam().says), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedCommandLine,
+    ::testing::Values(
+        // Options that only another mode reads.
+        RefusedCase{{"--json"}, "--json requires --bench"},
+        RefusedCase{{"--bench-frames", "50"}, "--bench-frames requires --bench"},
+        RefusedCase{{"--lossless"}, "--lossless requires --capture"},
+        RefusedCase{{"--capture", "out/", "--start-order", "12"}, "use --from-order"},
+        RefusedCase{{"--start-order", "0", "--capture", "/dev/null"}, "use --from-order"},
+        RefusedCase{{"--nosound", "--sync-report"}, "no sound to report against"},
+        // Values that are not whole numbers, told apart from numbers out of range.
+        RefusedCase{{"--window-scale", "2.5"}, "--window-scale: must be a whole number, not 2.5"},
+        RefusedCase{{"--audio-offset-ms", "abc"}, "--audio-offset-ms: must be a number, not abc"},
+        RefusedCase{{"--capture", "o/", "--from-order", "1e1"}, "--from-order: must be a whole number"},
+        RefusedCase{{"--bench", "--bench-frames", "many"}, "--bench-frames: must be a number"},
+        RefusedCase{{"--window-scale", "17"}, "not in range 1 to 16"},
+        RefusedCase{{"--audio-offset-ms", "-1001"}, "not in range -1000 to 1000"}));
+
+struct AcceptedCase {
+  std::vector<const char*> args;
+  int depth;
+};
+
+class AcceptedCommandLine : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedCommandLine, RunsWithTheDepthOfItsWords) {
+  const ParseResult r = parse(GetParam().args);
+  EXPECT_FALSE(r.exitNow);
+  EXPECT_EQ(r.line.depth, GetParam().depth);
+}
+
+// Words that are not options are never refused: they only decide the depth.
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedCommandLine,
+    ::testing::Values(AcceptedCase{{"--bench", "--json", "--bench-frames", "5"}, 0},
+                      AcceptedCase{{"--sync-report", "/16"}, 16},
+                      AcceptedCase{{"--nosound", "--start-order", "12", "hello"}, 0},
+                      AcceptedCase{{"--capture", "out/", "--from-order", "12", "/24"}, 24},
+                      AcceptedCase{{"/32", "--audio-offset-ms", "-40", "extra"}, 0},
+                      AcceptedCase{{"--window-scale", "3", "/16", "/16"}, 0}));
+
+TEST(CommandLine, HelpPutsWhatAnOptionNeedsInTheDescriptionColumn) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(parse({"--help"}).exitCode, 0);
+  const std::string help = ::testing::internal::GetCapturedStdout();
+  // The descriptions start in one column: where the first option's does.
+  const std::size_t line = help.find("  --fullscreen");
+  ASSERT_NE(line, std::string::npos) << help;
+  const std::size_t column = help.find("Fill the desktop", line) - line;
+  std::size_t notes = 0;
+  for (std::size_t at = help.find("Needs:"); at != std::string::npos; at = help.find("Needs:", at + 1)) {
+    const std::size_t start = help.rfind('\n', at) + 1;
+    EXPECT_GT(at - start, column) << help.substr(start, help.find('\n', at) - start);
+    ++notes;
+  }
+  EXPECT_EQ(notes, 7u) << help;  // --bench-frames, --json and the five capture options
+  EXPECT_NE(help.find("Frames per scene. Needs: --bench"), std::string::npos) << help;
 }
 
 struct TempDir {

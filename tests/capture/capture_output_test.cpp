@@ -84,5 +84,38 @@ TEST(FrameSinks, PngFolderNumbersFramesAndNullSinkTakesAnything) {
   EXPECT_TRUE(null->finish());
 }
 
+struct OutNameCase {
+  const char* out;  // under a scratch folder that holds the folder "frames.d"
+  bool accepted;
+  bool video;
+};
+
+class CaptureOutName : public ::testing::TestWithParam<OutNameCase> {};
+
+TEST_P(CaptureOutName, AVideoAFolderOrNothingElseWithTheChoicesNamed) {
+  const std::filesystem::path scratch = std::filesystem::path(::testing::TempDir()) / "capture_out_name";
+  std::filesystem::create_directories(scratch / "frames.d");
+  const OutNameCase& c = GetParam();
+  const std::string out = c.out[0] == '/' ? c.out : (scratch / c.out).string();
+  const std::string problem = checkOutputName(out);
+  EXPECT_EQ(problem.empty(), c.accepted) << out << ": " << problem;
+  if (!c.accepted) {
+    EXPECT_NE(problem.find(out), std::string::npos) << problem;
+    EXPECT_NE(problem.find(".mp4 or .mkv"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("end it with /"), std::string::npos) << problem;
+  }
+  EXPECT_EQ(isVideoPath(out), c.video) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureOutName,
+    ::testing::Values(OutNameCase{"clip.mp4", true, true}, OutNameCase{"clip.mkv", true, true},
+                      OutNameCase{"CLIP.MP4", true, true}, OutNameCase{"/dev/null", true, false},
+                      OutNameCase{"frames", true, false}, OutNameCase{"frames/", true, false},
+                      OutNameCase{"out.xyz/", true, false}, OutNameCase{"clip.mp4/", true, false},
+                      OutNameCase{"frames.d", true, false},  // an existing folder
+                      OutNameCase{"out.xyz", false, false}, OutNameCase{"clip.avi", false, false},
+                      OutNameCase{"frame.png", false, false}));
+
 }  // namespace
 }  // namespace marovel::app

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -205,6 +206,136 @@ TEST_F(CaptureRun, MissingFfmpegIsExplainedWithThePngFolderAsTheWayOut) {
   EXPECT_NE(said.find("PNG frames"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(o.out));
 }
+
+// The colour bytes of a frame's viewport band (the spare bytes hold scenes' masks).
+std::vector<std::uint8_t> bandColours(const core::FrameBuffer& frame) {
+  std::vector<std::uint8_t> colours;
+  colours.reserve(core::kBandPixels * 3);
+  const std::uint8_t* b = frame.bandBytes();
+  for (std::size_t i = 0; i < core::kBandPixels; ++i) colours.insert(colours.end(), b + 4 * i, b + 4 * i + 3);
+  return colours;
+}
+
+std::uint64_t brightness(const std::vector<std::uint8_t>& colours) {
+  std::uint64_t sum = 0;
+  for (const std::uint8_t c : colours) sum += c;
+  return sum;
+}
+
+std::uint64_t distance(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+  return sum;
+}
+
+// At 2 frames a second, frames are 500 ms apart and a row lasts about 120 ms: without passes
+// between the frames, no pass would see rows 0 and 1 of order 28 (so the crossfade into scene G
+// would blend a stale image of scene E) or rows 38 and 39 of order 31 (so the end fade would
+// blend with that image instead of black).
+TEST_F(CaptureRun, TwoFramesASecondCrossIntoGFromFAndEndDark) {
+  CaptureOptions o;
+  o.rate = {2, 1};
+  o.out = "/dev/null";
+  o.progress = false;
+  std::vector<std::uint8_t> lastE, lastF, firstG, gBeforeTheFade, last;
+  o.onFrame = [&](const core::FrameBuffer& frame, std::uint32_t position) {
+    const std::uint32_t order = position & 0xFFFFu, row = position >> 16;
+    last = bandColours(frame);
+    if (order == 23) lastE = last;
+    if (order == 27) lastF = last;
+    if (order == 28 && firstG.empty()) firstG = last;
+    if (order == 31 && row < 38) gBeforeTheFade = last;
+  };
+  CaptureReport report;
+  ASSERT_EQ(runCapture(o, &report), 0);
+  ASSERT_FALSE(lastE.empty() || lastF.empty() || firstG.empty() || gBeforeTheFade.empty());
+  EXPECT_GT(report.unpresentedPasses, 0u);
+  EXPECT_EQ(orderOf(report.lastPosition), 31u);
+  // The first frame of scene G is still mostly the crossfade's stored image: scene F's last one.
+  EXPECT_LT(distance(firstG, lastF), distance(firstG, lastE));
+  // The last frame, in the last rows of order 31, is faded most of the way to black.
+  EXPECT_GE(report.lastPosition >> 16, 58u);
+  EXPECT_LT(brightness(last) * 4, brightness(gBeforeTheFade));
+}
+
+struct PassRateCase {
+  FrameRate rate;
+  bool passesBetweenFrames;
+};
+
+class CapturePassRate : public ::testing::TestWithParam<PassRateCase> {};
+
+// Rates whose frames already see every row run no pass between them, so their frames are those
+// of a capture that never runs one.
+TEST_P(CapturePassRate, PassesBetweenFramesOnlyWhereAFrameWouldMissARow) {
+  const fs::path home = fs::current_path();
+  const fs::path data = MAROVEL_BINARY_DIR "/data";
+  if (!fs::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
+  fs::current_path(data);
+  CaptureOptions o;
+  o.rate = GetParam().rate;
+  o.fromOrder = 30;
+  o.toOrder = 31;
+  o.out = "/dev/null";
+  o.progress = false;
+  CaptureReport report;
+  const int code = runCapture(o, &report);
+  fs::current_path(home);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(report.unpresentedPasses > 0, GetParam().passesBetweenFrames)
+      << report.unpresentedPasses << " passes between " << report.frames << " frames";
+  EXPECT_EQ(orderOf(report.lastPosition), 31u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CapturePassRate,
+                         ::testing::Values(PassRateCase{{1, 1}, true}, PassRateCase{{5, 1}, true},
+                                           PassRateCase{{10, 1}, false},
+                                           PassRateCase{{60000, 1001}, false}));
+
+// OUT is checked before anything is loaded: run from a folder without data, any other failure
+// would come first.
+class CaptureOutProblem : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    scratch_ = fs::path(::testing::TempDir()) / ("capture_out_" + std::to_string(::getpid()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_ / "clip.mp4");
+    std::ofstream(scratch_ / "plain") << "x";
+    std::ofstream(scratch_ / "plain.mp4") << "x";
+    fs::current_path(scratch_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(scratch_);
+  }
+  fs::path home_, scratch_;
+};
+
+TEST_P(CaptureOutProblem, FailsAtOnceNamingOut) {
+  CaptureOptions o;
+  o.out = (scratch_ / GetParam().first).string();
+  o.progress = false;
+  ::testing::internal::CaptureStderr();
+  const int code = runCapture(o);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(said.find("marovel: "), std::string::npos) << said;
+  EXPECT_NE(said.find(o.out), std::string::npos) << said;
+  EXPECT_NE(said.find(GetParam().second), std::string::npos) << said;
+  EXPECT_EQ(said.find(".video."), std::string::npos) << said;  // no temporary name
+  EXPECT_EQ(said.find("BASS"), std::string::npos) << said;     // nothing was loaded
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureOutProblem,
+    ::testing::Values(std::make_pair("missing/clip.mp4", "No such file or directory"),
+                      std::make_pair("plain/clip.mkv", "Not a directory"),
+                      std::make_pair("clip.mp4", "is a folder"),
+                      std::make_pair("plain.mp4/", "names a file, not a folder; leave out the final /"),
+                      std::make_pair("plain/", "names a file, not a folder"),
+                      std::make_pair("plain/frames/", "cannot create the folder")));
 
 struct OptionCase {
   int from, to;
