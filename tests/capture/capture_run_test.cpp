@@ -209,10 +209,10 @@ TEST_F(CaptureRun, MissingFfmpegIsExplainedWithThePngFolderAsTheWayOut) {
 
 // The colour bytes of a frame's viewport band (the spare bytes hold scenes' masks).
 std::vector<std::uint8_t> bandColours(const core::FrameBuffer& frame) {
-  std::vector<std::uint8_t> colours;
-  colours.reserve(core::kBandPixels * 3);
+  std::vector<std::uint8_t> colours(core::kBandPixels * 3);
   const std::uint8_t* b = frame.bandBytes();
-  for (std::size_t i = 0; i < core::kBandPixels; ++i) colours.insert(colours.end(), b + 4 * i, b + 4 * i + 3);
+  for (std::size_t i = 0; i < core::kBandPixels; ++i)
+    for (std::size_t c = 0; c < 3; ++c) colours[3 * i + c] = b[4 * i + c];
   return colours;
 }
 
@@ -240,11 +240,11 @@ TEST_F(CaptureRun, TwoFramesASecondCrossIntoGFromFAndEndDark) {
   std::vector<std::uint8_t> lastE, lastF, firstG, gBeforeTheFade, last;
   o.onFrame = [&](const core::FrameBuffer& frame, std::uint32_t position) {
     const std::uint32_t order = position & 0xFFFFu, row = position >> 16;
-    last = bandColours(frame);
-    if (order == 23) lastE = last;
-    if (order == 27) lastF = last;
-    if (order == 28 && firstG.empty()) firstG = last;
-    if (order == 31 && row < 38) gBeforeTheFade = last;
+    if (order == 23) lastE = bandColours(frame);
+    if (order == 27) lastF = bandColours(frame);
+    if (order == 28 && firstG.empty()) firstG = bandColours(frame);
+    if (order == 31 && row < 38) gBeforeTheFade = bandColours(frame);
+    if (order == 31) last = bandColours(frame);
   };
   CaptureReport report;
   ASSERT_EQ(runCapture(o, &report), 0);
