@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test golden sanitize-test fuzz bench clean
+.PHONY: all deps build run test golden package sanitize-test fuzz bench clean
 
 all: build
 
@@ -24,6 +24,11 @@ test: build
 # say why in the commit message.
 golden: build
 	MAROVEL_UPDATE_GOLDEN=1 $(BUILD)/test_timeline --gtest_filter=Timeline.WholeRunMatchesTheGoldenFrames
+
+# A Debian package of the programs, the default data, the man pages and the desktop entry, in
+# $(BUILD)/marovel_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps

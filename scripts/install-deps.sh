@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
-  libsdl2-dev libopenmpt-dev openmpt123 zlib1g-dev libzip-dev
+  build-essential cmake pkg-config git dpkg-dev
+  libsdl2-dev libx11-dev libopenmpt-dev openmpt123 zlib1g-dev libzip-dev
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg zip unzip xmp python3 xvfb

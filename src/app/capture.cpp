@@ -77,6 +77,7 @@ class CapturePresenter final : public core::Presenter {
   void blit(const core::FrameBuffer& frame) override {
     last_ = &frame;
     if (!music_.playing()) {
+      heldMs_ = 0;
       if (options_.loading) {
         emit(frame);
         ++report_.loadingFrames;
@@ -107,7 +108,11 @@ class CapturePresenter final : public core::Presenter {
   // for the pause.
   void hold(std::uint32_t ms) {
     if (music_.playing() || !options_.loading || last_ == nullptr) return;
-    for (std::uint64_t n = framesFor(ms, options_.rate); n > 0; --n) {
+    // The pause is slept in slices: the frames cover the whole time the picture has been held,
+    // rounded up once, so the slices add no frames.
+    const std::uint64_t before = framesFor(heldMs_, options_.rate);
+    heldMs_ += ms;
+    for (std::uint64_t n = framesFor(heldMs_, options_.rate) - before; n > 0; --n) {
       emit(*last_);
       ++report_.loadingFrames;
     }
@@ -188,6 +193,7 @@ class CapturePresenter final : public core::Presenter {
   FrameSink& sink_;
   CaptureReport& report_;
   const core::FrameBuffer* last_ = nullptr;
+  std::uint64_t heldMs_ = 0;  // how long the last picture before the music has been held
   std::uint64_t mainFrames_ = 0;
   std::uint32_t base_ = 0;  // the counter when the music started
   bool betweenFrames_ = false;  // the coming pass is an unpresented one

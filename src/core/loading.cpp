@@ -26,6 +26,13 @@ void loadImageInto(Presentation& p, ImageBlock& block, const char* name) {
   block = assets::loadImage(p.archive, name);
 }
 
+// The end of a loading step: its bar frame, then the events that came in while it ran. False when
+// the viewer asked to stop.
+bool endStep(Presentation& p) {
+  showLoadingProgress(p);
+  return !drainStartupEvents(p);
+}
+
 }  // namespace
 
 void drawLoadingBar(FrameBuffer& frame, std::uint32_t percent) {
@@ -46,6 +53,11 @@ void showLoadingProgress(Presentation& p) {
   p.presenter->blit(*p.screenFrame);
 }
 
+bool drainStartupEvents(Presentation& p) {
+  if (!p.quitTaken && p.presenter->pumpMessages(p.escapePressed)) p.quitTaken = true;
+  return p.quitTaken || p.escapePressed;
+}
+
 void allocateLoadingBuffers(Presentation& p) {
   // Zero-filled allocation: nothing but workFrame relies on it, and workFrame must start black.
   p.bytePlane1 = std::make_unique<std::uint8_t[]>(kBytePlaneBytes);
@@ -57,64 +69,64 @@ void allocateLoadingBuffers(Presentation& p) {
   p.spareFrame = std::make_unique<FrameBuffer>();
 }
 
-void runLoadingSequence(Presentation& p) {
+bool runLoadingSequence(Presentation& p) {
   archive::ArchiveSystem& files = p.archive;
 
   // 1: the bar at 0 percent, right after mounting.
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 2: the ShadeTable, and a mesh that no scene draws.
   (void)sharedShadeTable();
   assets::loadMesh(files, p.taremMesh, "tarem._3d");
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 3..9: scene D's seven morph targets; 10: a second copy of the first as the morph result.
   static const char* const kTkNames[kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
                                                      "tk5._3d", "tk6._3d", "tk7._3d"};
   for (int i = 0; i < kTkMeshCount; ++i) {
     assets::loadMesh(files, p.tkMeshes[i], kTkNames[i]);
-    showLoadingProgress(p);
+    if (!endStep(p)) return false;
   }
   assets::loadMesh(files, p.tkWorkMesh, "tk1._3d");
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 11: scene G's backdrops; 12: its twisted object.
   effects::loadBackdropImages(files, p.backdropImages);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
   engine3d::initTwistObject(p.twistObject, files);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 13: scene G's flares: the first call loads "flare128.tga" and seeds the generator with 303.
   engine3d::updateFlareSwarm(p.flareSwarm, p.random, files);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 14: scene A's sprite swarm, seeded with 202.
   engine3d::initSpriteSwarm(p.spriteSwarm, p.random);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 15, 16: the two wire flights.
   assets::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d",
                             "virtua.key");
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
   assets::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d",
                             "tarem2.key");
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 17: the sphere texture and its warp maps; 18: scene E's precomputed state.
   assets::loadSphereTexture(files, p.sphere);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
   p.sceneEntries.initSceneE(p);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 19: the remaining buffers.
   allocateLoadingBuffers(p);
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 20: scene D's scale, the status animation, and the first whole-file image.
   p.sceneDScale = 0.01f;
   loadMooFrames(files, p.statusOverlay);
   loadImageInto(p, p.fm1gbImage, "fm1gb.raw");
-  showLoadingProgress(p);
+  if (!endStep(p)) return false;
 
   // 21..29: the other whole-file images, one per step.
   ImageBlock* const blocks[] = {&p.mrvl1gbImage,     &p.hatterImage,      &p.bumpMapImage,
@@ -125,8 +137,9 @@ void runLoadingSequence(Presentation& p) {
                                        "flare2.raw",  "flare3.raw", "marovel2.32"};
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     loadImageInto(p, *blocks[i], kNames[i]);
-    showLoadingProgress(p);
+    if (!endStep(p)) return false;
   }
+  return true;
 }
 
 void fillSceneCTables(Presentation& p) {

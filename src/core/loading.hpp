@@ -1,6 +1,8 @@
 // loading.hpp: the loading sequence and its bar, and scene C's fixed tables.
 // Twenty-nine steps read every mesh, image and animated scene through the archive, build the
-// swarms and the tables and allocate the remaining buffers; each step ends with one bar frame.
+// swarms and the tables and allocate the remaining buffers; each step ends with one bar frame and
+// an event drain, so Escape, the close button or a termination signal stops the loading at the
+// end of the step it arrives in.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,14 @@ void showLoadingProgress(Presentation& p);
 // cleared to zero (loading step 19).
 void allocateLoadingBuffers(Presentation& p);
 
-// Runs loading steps 1..29, each followed by one bar frame.
-void runLoadingSequence(Presentation& p);
+// Drains the events during start-up. Returns true when the viewer asked to stop: Escape was
+// typed, or the quit message was taken (then quitTaken is set, and the first main-loop pass runs
+// the quit path without draining again).
+bool drainStartupEvents(Presentation& p);
+
+// Runs loading steps 1..29, each followed by one bar frame and an event drain. Returns false when
+// a drain asked to stop; the remaining steps are skipped.
+bool runLoadingSequence(Presentation& p);
 
 // Fills circleShape, squareShape, starShape and the 30 records of ringList; ringCounter ends at 30.
 void fillSceneCTables(Presentation& p);

@@ -113,7 +113,8 @@ void runScheduleRow(Presentation& p, ScheduleRow row) {
 }
 
 PassOutcome runMainLoopPass(Presentation& p) {
-  if (p.presenter->pumpMessages(p.escapePressed)) {
+  // The quit message may already have been taken while the start-up drained the events.
+  if (p.quitTaken || p.presenter->pumpMessages(p.escapePressed)) {
     runQuitPath(p);
     return PassOutcome::kQuit;
   }

@@ -114,6 +114,7 @@ struct Presentation {
   int displayDepth = 0;              // 32, 24, 16, or 0 for the desktop's depth
   std::uint32_t loadingPercent = 0;  // the loading bar's percentage, +3 per bar frame
   bool escapePressed = false;        // set when Escape is typed; never cleared
+  bool quitTaken = false;            // a start-up drain took the quit message; the first pass quits
 
   // --- shared engine state ---
   DemoClock clock;

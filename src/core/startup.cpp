@@ -1,6 +1,8 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
 #include "core/startup.hpp"
 
+#include <algorithm>
+
 #include "archive/directory.hpp"
 #include "core/loading.hpp"
 #include "core/main_loop.hpp"
@@ -12,6 +14,16 @@ namespace marovel::core {
 namespace {
 // The caption of the audio failures: the message box's default.
 constexpr const char* kDefaultCaption = "Error";
+
+// The black pause sleeps in slices with an event drain after each, so a request to stop is taken
+// well within 0.3 s. Returns false when the viewer asked to stop.
+bool pauseOnBlack(Presentation& p) {
+  for (std::uint32_t slept = 0; slept < kBlackPauseMs; slept += kPauseSliceMs) {
+    p.sleeper->sleepMilliseconds(std::min(kPauseSliceMs, kBlackPauseMs - slept));
+    if (drainStartupEvents(p)) return false;
+  }
+  return true;
+}
 }  // namespace
 
 int chooseDisplayDepth(const std::vector<std::string>& args) {
@@ -36,7 +48,9 @@ void mountPresentationArchive(Presentation& p) {
 }
 
 int finishStartup(Presentation& p) {
-  runLoadingSequence(p);
+  // A request to stop during loading or the pause skips the rest; the first main-loop pass then
+  // runs the quit path (or, after Escape alone, waits for the quit message without drawing).
+  if (!runLoadingSequence(p)) return 0;
   fillSceneCTables(p);
 
   p.music->surveyAudioDevices();
@@ -49,7 +63,7 @@ int finishStartup(Presentation& p) {
   clearPixels(p.screenFrame->pixels, kFramePixels);
   clearPixels(p.workFrame->pixels, kFramePixels);
   p.presenter->blit(*p.screenFrame);
-  p.sleeper->sleepMilliseconds(kBlackPauseMs);
+  if (!pauseOnBlack(p)) return 0;
 
   p.music->playMusic();
   clockStart(p.clock);

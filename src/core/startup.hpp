@@ -16,6 +16,8 @@ namespace marovel::core {
 inline constexpr int kFailureExitCode = 1;
 // The black pause between loading and the music, in milliseconds.
 inline constexpr std::uint32_t kBlackPauseMs = 1500;
+// The pause drains the events this often.
+inline constexpr std::uint32_t kPauseSliceMs = 20;
 // The output rate the music is opened with.
 inline constexpr int kMusicFrequency = 44100;
 
@@ -35,7 +37,9 @@ void mountPresentationArchive(Presentation& p);
 
 // Everything after the archive is mounted up to the first main-loop pass: the loading sequence,
 // scene C's tables, the device survey and initMusic, the black frame, the 1.5 s pause, playMusic
-// and clockStart. Returns 0, or kFailureExitCode after showing the music failure.
+// and clockStart. Returns 0, or kFailureExitCode after showing the music failure. Events are
+// drained after every loading step and every 20 ms of the pause; when the viewer asks to stop, the
+// remaining steps are skipped and 0 is returned, and the main loop's first pass ends the run.
 int finishStartup(Presentation& p);
 
 // staticInitialise must have run, screenFrame be allocated and the seams plugged in. Mounts,

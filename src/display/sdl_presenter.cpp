@@ -45,6 +45,22 @@ std::uint32_t quantise565(std::uint32_t pixel) {
   return (pixel & 0xFF000000u) | (widen(r, 5) << 16) | (widen(g, 6) << 8) | widen(b, 5);
 }
 
+PictureRect layoutPicture(int outputW, int outputH) {
+  if (outputW <= 0 || outputH <= 0) return {};
+  PictureRect r;
+  // The narrower side decides: width over 640 against height over 480, compared without division.
+  if (std::int64_t{outputW} * kFrameH <= std::int64_t{outputH} * kFrameW) {
+    r.w = outputW;
+    r.h = static_cast<int>(std::int64_t{outputW} * kFrameH / kFrameW);
+  } else {
+    r.h = outputH;
+    r.w = static_cast<int>(std::int64_t{outputH} * kFrameW / kFrameH);
+  }
+  r.x = (outputW - r.w) / 2;
+  r.y = (outputH - r.h) / 2;
+  return r;
+}
+
 void showFailureMessage(const char* caption, const char* text) {
   std::fprintf(stderr, "%s %s\n", caption, text);
   std::fflush(stderr);
@@ -52,8 +68,10 @@ void showFailureMessage(const char* caption, const char* text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
-std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options) {
+std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options,
+                                                   WindowProbe* probe) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
+  if (probe != nullptr) p->probe_ = probe;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "marovel: SDL video: %s\n", SDL_GetError());
     showFailureMessage(kFailureCaption, kRegisterFailure);
@@ -73,7 +91,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
       p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | vsync);
   }
   if (p->renderer_ != nullptr) {
-    SDL_RenderSetLogicalSize(p->renderer_, kFrameW, kFrameH);  // letterboxed, aspect kept
     // The top byte of a pixel is the spare byte; an 8-8-8 format with an unused top byte ignores it.
     p->texture_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_RGB888,
                                     SDL_TEXTUREACCESS_STREAMING, kFrameW, kFrameH);
@@ -86,6 +103,10 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
   SDL_SetTextureScaleMode(p->texture_, SDL_ScaleModeLinear);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_RaiseWindow(p->window_);
+
+  // What the fullscreen switch did is known now: SDL has taken the window's first events.
+  SDL_PumpEvents();
+  p->relayout();
 
   p->depth_ = options.depth != 0 ? options.depth : desktopDepth();
   if (p->depth_ == 16) p->quantised_.assign(core::kFramePixels, 0);
@@ -109,12 +130,11 @@ void SdlPresenter::blit(const core::FrameBuffer& frame) {
   }
   SDL_UpdateTexture(texture_, nullptr, pixels, static_cast<int>(core::kRowBytes));
   // Nearest sampling at whole-number scales keeps pixels crisp; other scales are smoothed.
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  const bool whole = outW > 0 && outH > 0 && (outW % kFrameW == 0 || outH % kFrameH == 0);
+  const bool whole = picture_.w > 0 && picture_.w % kFrameW == 0;
   SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  const SDL_Rect to{picture_.x, picture_.y, picture_.w, picture_.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &to);
   SDL_RenderPresent(renderer_);
 }
 
@@ -130,6 +150,10 @@ bool SdlPresenter::pumpMessages(bool& escapePressed) {
     // The quit message also comes from the window's close button and from SIGINT or SIGTERM
     // (SDL turns both into it). Whatever follows stays queued.
     if (event.type == SDL_QUIT) return true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      relayout();
+      continue;
+    }
     if (event.type != SDL_KEYDOWN) continue;
     const SDL_Keycode key = event.key.keysym.sym;
     if (key == SDLK_ESCAPE) {
@@ -139,6 +163,25 @@ bool SdlPresenter::pumpMessages(bool& escapePressed) {
       onScreenshot(*lastFrame_);
     }
   }
+}
+
+void SdlPresenter::relayout() {
+  if (window_ == nullptr || renderer_ == nullptr) return;
+  int sdlW = 0, sdlH = 0;
+  SDL_GetWindowSize(window_, &sdlW, &sdlH);
+  int realW = sdlW, realH = sdlH;
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullscreen && probe_->realSize(window_, realW, realH) && (realW != sdlW || realH != sdlH) &&
+      !probe_->fullscreenHonoured(window_)) {
+    // Nobody carried the fullscreen request out, and nobody will: the window kept its size while
+    // SDL believes it covers the desktop, and the renderer would lay the picture out for a surface
+    // that is not on screen. Take the request back and tell SDL the size the window has.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, realW, realH);
+  }
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  picture_ = layoutPicture(outW, outH);
 }
 
 void SdlPresenter::done() {

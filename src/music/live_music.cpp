@@ -21,8 +21,12 @@ std::int64_t steadyMicros() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-LiveMusic::LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int audioOffsetMs)
-    : files_(files), sleeper_(sleeper), offsetUs_(std::int64_t{audioOffsetMs} * 1000) {}
+LiveMusic::LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int audioOffsetMs,
+                     SdlAudioOutput* output)
+    : files_(files),
+      sleeper_(sleeper),
+      offsetUs_(std::int64_t{audioOffsetMs} * 1000),
+      output_(output != nullptr ? *output : ownOutput_) {}
 
 LiveMusic::~LiveMusic() { closeDevice(); }
 
@@ -40,6 +44,17 @@ core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName)
     return {false, kInitFailure};
   }
   audioStarted_ = true;
+  if (!openDevice(frequency)) {
+    std::fprintf(stderr, "marovel: SDL audio device: %s\n", SDL_GetError());
+    return {false, kInitFailure};
+  }
+
+  if (!player_.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
+  setMusicVolume(kFullVolume);
+  return {};
+}
+
+bool LiveMusic::openDevice(int frequency) {
   SDL_AudioSpec want{};
   want.freq = frequency;
   want.format = AUDIO_F32SYS;
@@ -48,18 +63,11 @@ core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName)
   want.callback = audioCallback;
   want.userdata = this;
   SDL_AudioSpec got{};
-  // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
-  if (device_ == 0) {
-    std::fprintf(stderr, "marovel: SDL audio device: %s\n", SDL_GetError());
-    return {false, kInitFailure};
-  }
+  device_ = output_.open(want, got);
+  if (device_ == 0) return false;
   sampleRate_ = got.freq;
   bufferUs_ = std::int64_t{got.samples} * 1000000 / got.freq;
-
-  if (!player_.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
-  setMusicVolume(kFullVolume);
-  return {};
+  return true;
 }
 
 void LiveMusic::playMusic() {
@@ -69,7 +77,9 @@ void LiveMusic::playMusic() {
     startPosition_ = player_.position();
     lastOrder_ = startPosition_ & 0xFFFFu;
   }
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  playing_ = true;
+  if (device_ != 0) output_.pause(device_, false);
+  if (silent_) silentRender_ = {steadyMicros(), 0};  // the device went before the song started
 }
 
 void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
@@ -87,7 +97,33 @@ void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
                    music->sampleRate_, first, music->volume_.load(), music->ended_);
 }
 
+void LiveMusic::keepSounding() {
+  if (device_ != 0 && output_.lost(device_)) {
+    // Closing waits for the callback, so from here on the module and the ring are this thread's
+    // until another device starts. What the old device had not yet played is lost with it; the
+    // heard position goes on from the last sub-chunk it published.
+    output_.close(device_);
+    device_ = 0;
+    if (openDevice(sampleRate_)) {
+      std::fprintf(stderr, "marovel: the audio device went away; playing on through the default device\n");
+      if (playing_) output_.pause(device_, false);
+    } else {
+      std::fprintf(stderr,
+                   "marovel: the audio device went away and no other opens (%s); playing on "
+                   "without sound\n",
+                   SDL_GetError());
+      silent_ = true;
+      silentRender_ = {std::max(nextHeardUs_, steadyMicros()), 0};
+    }
+  }
+  if (silent_ && playing_) {
+    renderUntil(silentRender_, player_, ring_, silentScratch_.data(), sampleRate_, volume_.load(),
+                ended_, steadyMicros());
+  }
+}
+
 std::uint32_t LiveMusic::readMusicPosition() {
+  keepSounding();
   const std::int64_t now = steadyMicros();
   SyncEntry entry;
   if (!ring_.heardAt(now, entry)) return startPosition_;
@@ -113,17 +149,20 @@ std::uint32_t LiveMusic::readMusicPosition() {
 }
 
 std::uint32_t LiveMusic::readMusicLevel() {
+  keepSounding();
   return ring_.levelAt(steadyMicros(), kLevelWindowUs);
 }
 
 void LiveMusic::stopMusic() {
-  fadeOutMusic(*this, sleeper_);
+  // A song that never started has nothing to fade (the viewer quit during the start-up).
+  if (playing_) fadeOutMusic(*this, sleeper_);
+  playing_ = false;
   closeDevice();
 }
 
 void LiveMusic::closeDevice() {
   // Closing waits for a running callback, so the module is never freed under it.
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) output_.close(device_);
   device_ = 0;
   player_.unload();
   if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -6,14 +6,23 @@
 // time has come, so the main loop follows what the listener hears, not what was last decoded.
 // Only the callback touches the module while the device runs; the main thread loads it before
 // and frees it after.
+//
+// A device can go away under a running program (headphones pulled out, a wireless speaker gone):
+// its callback stops and the heard position would freeze. Every position or level read checks the
+// device. When it has gone, the default device is opened in its place and the song goes on from
+// where it was rendered to; when none opens, the song goes on silently against the steady clock,
+// as silent play does, and stderr says so once. Either way the heard position keeps advancing and
+// the song's end still ends the show.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "archive/archive_system.hpp"
 #include "core/seams.hpp"
+#include "music/audio_output.hpp"
 #include "music/device_survey.hpp"
 #include "music/fade.hpp"
 #include "music/module_player.hpp"
@@ -36,7 +45,9 @@ struct SyncStats {
 
 class LiveMusic final : public core::MusicSource, public MusicVolume {
  public:
-  LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int audioOffsetMs);
+  // output: the device calls; the real SDL ones when null.
+  LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int audioOffsetMs,
+            SdlAudioOutput* output = nullptr);
   ~LiveMusic() override;
 
   int surveyAudioDevices() override;
@@ -58,24 +69,38 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   const SyncStats& syncStats() const { return stats_; }
   // The device buffer's length in microseconds (0 before initMusic).
   std::int64_t bufferMicros() const { return bufferUs_; }
+  // True once the device went away and no other opened: the song plays on without sound.
+  bool silent() const { return silent_; }
 
  private:
   static void audioCallback(void* self, std::uint8_t* stream, int length);
+  // Opens the default device at `frequency` (paused); false when none opens.
+  bool openDevice(int frequency);
+  // Replaces a device that went away, or carries the song on silently; renders the silent song
+  // up to now. Called before every position and level read.
+  void keepSounding();
   void closeDevice();
 
   archive::ArchiveSystem& files_;
   core::Sleeper& sleeper_;
   std::int64_t offsetUs_;
+  SdlAudioOutput ownOutput_;
+  SdlAudioOutput& output_;
   AudioDeviceTable devices_;
   ModulePlayer player_;
   SyncRing ring_;
   std::uint32_t device_ = 0;
   bool audioStarted_ = false;
+  bool playing_ = false;           // playMusic was called
+  bool silent_ = false;            // the device went away and none opened in its place
+  ClockedRender silentRender_;     // the silent song's heard times, on the steady clock
+  std::array<float, 2 * kSubChunkFrames> silentScratch_{};
   int sampleRate_ = kSampleRate;
   std::int64_t bufferUs_ = 0;
   std::atomic<int> volume_{kFullVolume};
-  bool ended_ = false;             // touched by the callback only while the device runs
-  std::int64_t nextHeardUs_ = 0;   // callback only: when the last rendered buffer ends
+  // The callback's, while a device runs; the main thread's once it has closed the device.
+  bool ended_ = false;
+  std::int64_t nextHeardUs_ = 0;   // when the last rendered buffer ends
   std::uint32_t lastOrder_ = 0;
   int startOrder_ = 0;
   std::uint32_t startMs_ = 0;

@@ -123,4 +123,15 @@ bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::
   return !ended;
 }
 
+void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch,
+                 int sampleRate, int volume, bool& ended, std::int64_t nowUs) {
+  while (!ended) {
+    const std::int64_t nextUs =
+        clocked.startUs + static_cast<std::int64_t>(clocked.renderedFrames * 1000000 / sampleRate);
+    if (nextUs > nowUs) break;
+    renderAndPublish(player, ring, scratch, kSubChunkFrames, sampleRate, nextUs, volume, ended);
+    clocked.renderedFrames += kSubChunkFrames;
+  }
+}
+
 }  // namespace marovel::music

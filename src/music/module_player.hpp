@@ -91,4 +91,17 @@ class ModulePlayer {
 bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames,
                       int sampleRate, std::int64_t firstHeardUs, int volume, bool& ended);
 
+// Rendering where no device pulls the sound, against a clock: silent play, and live play once its
+// device has gone. Sub-chunk k is heard at startUs + k * 256 frames at the rate, computed from the
+// frame count each time so that nothing drifts.
+struct ClockedRender {
+  std::int64_t startUs = 0;           // when the first sub-chunk rendered this way is heard
+  std::uint64_t renderedFrames = 0;   // frames rendered this way so far
+};
+
+// Renders and publishes sub-chunks until the one sounding at nowUs is published, or the song has
+// ended. scratch holds 2 * kSubChunkFrames floats; what is rendered is dropped.
+void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch,
+                 int sampleRate, int volume, bool& ended, std::int64_t nowUs);
+
 }  // namespace marovel::music

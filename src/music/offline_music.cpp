@@ -163,7 +163,8 @@ void OfflineMusic::setMusicVolume(std::uint32_t volume) {
 }
 
 void OfflineMusic::stopMusic() {
-  fadeOutMusic(*this, sleeper_);
+  // A song that never started has nothing to fade (the capture was stopped during the start-up).
+  if (playing_) fadeOutMusic(*this, sleeper_);
   // The output rate's frames from the start to the moment the music was released.
   const auto rate = static_cast<std::uint64_t>(sampleRate_);
   startFrame_ = std::uint64_t{startMs_} * rate / 1000;

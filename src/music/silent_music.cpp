@@ -33,14 +33,7 @@ std::int64_t SilentMusic::catchUp() {
   const std::uint32_t now = counter_.now();
   elapsedUs_ += std::int64_t{static_cast<std::uint32_t>(now - lastCounter_)} * 1000;
   lastCounter_ = now;
-  // Render until the sub-chunk that is sounding now has been published.
-  while (!ended_) {
-    const std::int64_t nextUs = static_cast<std::int64_t>(renderedFrames_ * 1000000 / sampleRate_);
-    if (nextUs > elapsedUs_) break;
-    renderAndPublish(player_, ring_, scratch_.data(), kSubChunkFrames, sampleRate_, nextUs, volume_,
-                     ended_);
-    renderedFrames_ += kSubChunkFrames;
-  }
+  renderUntil(render_, player_, ring_, scratch_.data(), sampleRate_, volume_, ended_, elapsedUs_);
   return elapsedUs_;
 }
 
@@ -53,7 +46,8 @@ std::uint32_t SilentMusic::readMusicPosition() {
 std::uint32_t SilentMusic::readMusicLevel() { return ring_.levelAt(catchUp(), kLevelWindowUs); }
 
 void SilentMusic::stopMusic() {
-  fadeOutMusic(*this, sleeper_);
+  // A song that never started has nothing to fade (the viewer quit during the start-up).
+  if (playing_) fadeOutMusic(*this, sleeper_);
   playing_ = false;
   player_.unload();
 }

@@ -51,7 +51,7 @@ class SilentMusic final : public core::MusicSource, public MusicVolume {
   bool ended_ = false;
   std::uint32_t lastCounter_ = 0;
   std::int64_t elapsedUs_ = 0;       // counter time since playMusic
-  std::uint64_t renderedFrames_ = 0;
+  ClockedRender render_;             // heard times count from playMusic
   int startOrder_ = 0;
   std::uint32_t startMs_ = 0;
 };

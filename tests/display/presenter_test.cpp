@@ -140,6 +140,127 @@ TEST_F(DummyDisplay, ClosingTheWindowSendsTheQuitMessage) {
   p->done();
 }
 
+struct LayoutCase {
+  int outputW, outputH;
+  PictureRect picture;
+};
+
+class PictureLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PictureLayout, LargestFourByThreeRectangleCentred) {
+  EXPECT_EQ(layoutPicture(GetParam().outputW, GetParam().outputH), GetParam().picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureLayout,
+    ::testing::Values(LayoutCase{640, 480, {0, 0, 640, 480}},
+                      LayoutCase{1280, 960, {0, 0, 1280, 960}},
+                      LayoutCase{1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
+                      LayoutCase{1280, 1024, {0, 32, 1280, 960}},    // bars above and below
+                      LayoutCase{1000, 600, {100, 0, 800, 600}},
+                      LayoutCase{641, 481, {0, 0, 641, 480}},        // odd sizes round down
+                      LayoutCase{3, 2, {0, 0, 2, 2}},
+                      LayoutCase{0, 0, {}}, LayoutCase{-4, 300, {}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+      return std::to_string(info.param.outputW < 0 ? 0 : info.param.outputW) + "x" +
+             std::to_string(info.param.outputH) + "_" + std::to_string(info.index);
+    });
+
+// The window system as a test wants it: a window of a given real size, with or without a window
+// manager that carries out fullscreen requests.
+class FakeWindow : public WindowProbe {
+ public:
+  int w = 0, h = 0;  // 0: the real size is what SDL believes
+  bool manager = true;
+  bool realSize(SDL_Window* window, int& outW, int& outH) override {
+    if (w == 0) {
+      SDL_GetWindowSize(window, &outW, &outH);
+    } else {
+      outW = w;
+      outH = h;
+    }
+    return true;
+  }
+  bool fullscreenHonoured(SDL_Window*) override { return manager; }
+};
+
+SDL_Window* theWindow() {
+  for (Uint32 id = 1; id < 64; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  return nullptr;
+}
+
+struct FullscreenCase {
+  const char* name;
+  bool fullscreen;
+  int scale;
+  bool manager;
+  int realW, realH;  // 0: as SDL believes
+  PictureRect picture;
+  bool staysFullscreen;
+};
+
+class FullscreenLayout : public DummyDisplay, public ::testing::WithParamInterface<FullscreenCase> {};
+
+// The dummy desktop is 1024x768. Without a window manager the window keeps the size it was made
+// with while SDL believes it covers the desktop; the picture must fit the window it really is.
+TEST_P(FullscreenLayout, ThePictureFitsTheWindowItReallyIs) {
+  const FullscreenCase& c = GetParam();
+  FakeWindow probe;
+  probe.manager = c.manager;
+  probe.w = c.realW;
+  probe.h = c.realH;
+  DisplayOptions options;
+  options.fullscreen = c.fullscreen;
+  options.windowScale = c.scale;
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(options, &probe);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->picture(), c.picture);
+  SDL_Window* window = theWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0, c.staysFullscreen);
+  auto frame = std::make_unique<core::FrameBuffer>();
+  p->blit(*frame);
+  p->done();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullscreenLayout,
+    ::testing::Values(
+        FullscreenCase{"Windowed", false, 1, true, 0, 0, {0, 0, 640, 480}, false},
+        FullscreenCase{"WindowedAtScale2", false, 2, false, 0, 0, {0, 0, 1280, 960}, false},
+        FullscreenCase{"FullscreenWithAManager", true, 1, true, 0, 0, {0, 0, 1024, 768}, true},
+        FullscreenCase{"FullscreenWithoutAManager", true, 2, false, 1280, 960, {0, 0, 1280, 960},
+                       false},
+        FullscreenCase{"FullscreenWithoutAManagerWideWindow", true, 1, false, 900, 480,
+                       {130, 0, 640, 480}, false}),
+    [](const ::testing::TestParamInfo<FullscreenCase>& info) { return info.param.name; });
+
+TEST_F(DummyDisplay, ASizeChangeLaysThePictureOutAgain) {
+  FakeWindow probe;
+  probe.manager = false;
+  probe.w = 1280;
+  probe.h = 960;
+  DisplayOptions options;
+  options.fullscreen = true;
+  options.windowScale = 2;
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(options, &probe);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->picture(), (PictureRect{0, 0, 1280, 960}));
+  // The window is made 1000x600 from outside; SDL hears of it and the drain re-lays the picture.
+  SDL_Window* window = theWindow();
+  ASSERT_NE(window, nullptr);
+  probe.w = 1000;
+  probe.h = 600;
+  SDL_SetWindowSize(window, 1000, 600);
+  bool escape = false;
+  EXPECT_FALSE(p->pumpMessages(escape));
+  EXPECT_EQ(p->picture(), (PictureRect{100, 0, 800, 600}));
+  auto frame = std::make_unique<core::FrameBuffer>();
+  p->blit(*frame);
+  p->done();
+}
+
 TEST(DisplayFailure, AVideoSystemThatCannotStartShowsTheRegisterText) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   ::testing::internal::CaptureStderr();
