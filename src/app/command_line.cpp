@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/data_dir.hpp"
 #include "core/startup.hpp"
 
 namespace marovel::app {
@@ -12,6 +13,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLine& c = result.line;
   CLI::App app{"marovel: a self-running, software-rendered audiovisual presentation.", "marovel"};
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
+  app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
   app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
   app.add_option("--window-scale", c.windowScale,
