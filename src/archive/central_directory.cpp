@@ -8,6 +8,7 @@
 
 #include "archive/error_codes.hpp"
 #include "archive/plain_file.hpp"
+#include "archive/zip_fields.hpp"
 
 namespace marovel::archive {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 constexpr std::uint32_t kEndSignature = 0x06054B50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 
 constexpr std::uint64_t kEndRecordBytes = 22;
 constexpr std::uint64_t kMaxCommentBytes = 65535;
@@ -23,12 +23,6 @@ constexpr std::uint64_t kZip64LocatorBytes = 20;
 constexpr std::uint64_t kCentralFixedBytes = 46;
 constexpr std::uint32_t kWideMarker32 = 0xFFFFFFFFu;  // "the value is in the zip64 extra field"
 constexpr std::uint32_t kWideMarker16 = 0xFFFFu;
-
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | (static_cast<std::uint32_t>(p[1]) << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
-std::uint64_t le64(const std::uint8_t* p) {
-  return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
 
 bool readExactly(int file, std::uint64_t offset, std::uint8_t* buffer, std::uint64_t n) {
   std::int32_t error = 0;
@@ -39,26 +33,19 @@ bool readExactly(int file, std::uint64_t offset, std::uint8_t* buffer, std::uint
 // them in the order size, compressed size, offset). False when the field is missing or short.
 bool widenFromZip64Extra(const std::uint8_t* extra, std::uint32_t length, CentralRecord& r,
                          bool wideSize, bool wideCompressed, bool wideOffset) {
-  for (std::uint32_t at = 0; at + 4 <= length;) {
-    const std::uint32_t id = le16(extra + at);
-    const std::uint32_t blockLength = le16(extra + at + 2);
-    at += 4;
-    if (blockLength > length - at) return false;
-    if (id == kZip64ExtraId) {
-      r.zip64 = true;
-      std::uint32_t field = 0;
-      for (auto [wide, target] : {std::pair{wideSize, &r.size}, std::pair{wideCompressed, &r.compressedSize},
-                                  std::pair{wideOffset, &r.localOffset}}) {
-        if (!wide) continue;
-        if (field + 8 > blockLength) return false;
-        *target = le64(extra + at + field);
-        field += 8;
-      }
-      return true;
-    }
-    at += blockLength;
+  std::uint32_t blockLength = 0;
+  const std::uint8_t* block = findZip64Block(extra, length, blockLength);
+  if (block == nullptr) return !(wideSize || wideCompressed || wideOffset);
+  r.zip64 = true;
+  std::uint32_t field = 0;
+  for (auto [wide, target] : {std::pair{wideSize, &r.size}, std::pair{wideCompressed, &r.compressedSize},
+                              std::pair{wideOffset, &r.localOffset}}) {
+    if (!wide) continue;
+    if (field + 8 > blockLength) return false;
+    *target = le64(block + field);
+    field += 8;
   }
-  return !(wideSize || wideCompressed || wideOffset);
+  return true;
 }
 
 // Finds the end record in the last 64 KB of the file; its offset, or false.

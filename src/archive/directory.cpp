@@ -8,6 +8,7 @@
 #include "archive/central_directory.hpp"
 #include "archive/error_codes.hpp"
 #include "archive/plain_file.hpp"
+#include "archive/zip_fields.hpp"
 
 namespace marovel::archive {
 namespace {
@@ -22,7 +23,6 @@ constexpr std::uint32_t kFlagEncrypted = 0x0001;
 constexpr std::uint32_t kFlagSizesFollowData = 0x0008;  // zero sizes here, a descriptor after the data
 
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;  // optional before a data descriptor
-constexpr std::uint32_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kAllOnes32 = 0xFFFFFFFFu;
 
 // Offsets inside the 26 header bytes that follow the signature.
@@ -36,11 +36,6 @@ constexpr std::size_t kOffSize = 18;
 constexpr std::size_t kOffNameLength = 22;
 constexpr std::size_t kOffExtraLength = 24;
 
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | (static_cast<std::uint32_t>(p[1]) << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
-std::uint64_t le64(const std::uint8_t* p) {
-  return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
 
 // The last path component ('/', '\' and a drive's ':' separate).
 std::string_view baseWithExtension(std::string_view path) {
@@ -63,9 +58,8 @@ bool readExactly(const Archive& archive, std::uint64_t offset, void* buffer, std
 
 // True when an extra field holds a zip64 block (the member's sizes are then 64-bit).
 bool hasZip64Block(const std::uint8_t* extra, std::uint32_t length) {
-  for (std::uint32_t at = 0; at + 4 <= length; at += 4 + le16(extra + at + 2))
-    if (le16(extra + at) == kZip64ExtraId) return true;
-  return false;
+  std::uint32_t blockLength = 0;
+  return findZip64Block(extra, length, blockLength) != nullptr;
 }
 
 // What the walk learns about a member whose local header leaves its sizes to a descriptor.

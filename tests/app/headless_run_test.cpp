@@ -28,7 +28,8 @@ struct RunResult {
 // Runs marovel with the dummy drivers and the given arguments, under a time limit. With
 // termAfter > 0 it is sent SIGTERM after that many seconds.
 RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0) {
-  const fs::path errFile = workDir / "stderr.txt";
+  // One file per test process: several of these tests run at once, often from the same folder.
+  const fs::path errFile = fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
   const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 120 '" +
                           std::string(MAROVEL_MAROVEL_PATH) + "' " + args + " > /dev/null 2> '" +
                           errFile.string() + "'";
@@ -48,6 +49,8 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir, int termA
   std::stringstream text;
   text << in.rdbuf();
   r.errors = text.str();
+  std::error_code ignored;
+  fs::remove(errFile, ignored);
   return r;
 }
 
@@ -205,7 +208,9 @@ TEST_P(BrokenDataArchive, IsNamedFirstAndTheRunEndsWith1) {
                                        : "marovel: the data archive " + archive.string() + c.firstLine;
   for (const char* mode : {"", "--capture /dev/null --fps 5"}) {
     SCOPED_TRACE(mode);
-    const RunResult r = runMarovel("--data '" + dir.string() + "' " + mode, fs::temp_directory_path());
+    // Started in the data directory itself: the stderr file of a run started elsewhere in /tmp
+    // would be shared with the other headless tests running at the same time.
+    const RunResult r = runMarovel("--data '" + dir.string() + "' " + mode, dir);
     EXPECT_EQ(r.exitCode, 1) << r.errors;
     EXPECT_EQ(r.errors.rfind(first, 0), 0u) << r.errors;
     if (!unreadable) {

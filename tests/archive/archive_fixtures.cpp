@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "archive/archive.hpp"
+
 namespace marovel::archive::testing {
 
 TempDir::TempDir() {
@@ -239,6 +241,22 @@ Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize) {
 void appendCentralDirectoryStart(Bytes& archive) {
   put32(archive, 0x02014B50);
   for (int i = 0; i < 42; ++i) archive.push_back(0);
+}
+
+std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
+                       std::uint32_t count, Bytes& out) {
+  ArchiveFile file;
+  assignFile(file, name);
+  openFile(system, file, 1);
+  if (const std::int32_t code = takeArchiveError(system)) return code;
+  seekFile(system, file, offset);
+  out.assign(count, 0);
+  std::uint32_t delivered = 0;
+  readBlock(system, file, out.data(), count, &delivered);
+  const std::int32_t code = takeArchiveError(system);
+  out.resize(code == 0 ? delivered : 0);
+  closeFile(system, file);
+  return code;
 }
 
 }  // namespace marovel::archive::testing

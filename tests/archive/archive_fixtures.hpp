@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_system.hpp"
+
 namespace marovel::archive::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -102,6 +104,11 @@ struct ZipBuilder {
   // The archive with the central directory of `records` and the end record.
   Bytes finish() const;
 };
+
+// Reads [offset, offset + count) of `name` through a handle (seek, one read): the code, and in
+// `out` what arrived (nothing on failure).
+std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
+                       std::uint32_t count, Bytes& out);
 
 // An extra field holding a zip64 block with the given sizes.
 Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize);

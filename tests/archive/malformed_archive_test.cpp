@@ -12,6 +12,7 @@ namespace {
 
 using testing::Bytes;
 using testing::RawMember;
+using testing::readRange;
 
 const Bytes& goodContent() {
   static const Bytes bytes = testing::wordText(5000, 11);
@@ -334,22 +335,6 @@ struct OneMemberArchive {
     mountArchive(system, "one.yip", 0);
   }
 };
-
-std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
-                       std::uint32_t count, Bytes& out) {
-  ArchiveFile file;
-  assignFile(file, name);
-  openFile(system, file, 1);
-  if (const std::int32_t code = takeArchiveError(system)) return code;
-  seekFile(system, file, offset);
-  out.assign(count, 0);
-  std::uint32_t delivered = 0;
-  readBlock(system, file, out.data(), count, &delivered);
-  const std::int32_t code = takeArchiveError(system);
-  out.resize(code == 0 ? delivered : 0);
-  closeFile(system, file);
-  return code;
-}
 
 TEST(CutArchive, DataCutShortFailsOnlyWhenTheReadReachesPastTheCut) {
   const Bytes content = testing::wordText(400000, 21);

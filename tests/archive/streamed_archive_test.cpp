@@ -14,6 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::RawMember;
+using testing::readRange;
 using testing::SizesAt;
 
 const Bytes& streamedContent() {
@@ -34,23 +35,6 @@ struct MountedArchive {
     walkCode = takeArchiveError(system);
   }
 };
-
-// Reads [offset, offset + count) of a member through a handle; the code, `out` what arrived.
-std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
-                       std::uint32_t count, Bytes& out) {
-  ArchiveFile file;
-  assignFile(file, name);
-  openFile(system, file, 1);
-  if (const std::int32_t code = takeArchiveError(system)) return code;
-  seekFile(system, file, offset);
-  out.assign(count, 0);
-  std::uint32_t delivered = 0;
-  readBlock(system, file, out.data(), count, &delivered);
-  const std::int32_t code = takeArchiveError(system);
-  out.resize(code == 0 ? delivered : 0);
-  closeFile(system, file);
-  return code;
-}
 
 struct StreamedCase {
   const char* label;
