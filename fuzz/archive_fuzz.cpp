@@ -55,12 +55,7 @@ void check(bool ok) {
 void comparePieces(ar::ArchiveSystem& system, const ar::Archive& archive, const ar::ArchiveEntry& e,
                    std::uint32_t piece) {
   if (e.size > kMaxCompared) return;
-  ar::MemberCursor cursor;
-  cursor.archive = &archive;
-  cursor.method = e.method;
-  cursor.dataOffset = e.dataOffset;
-  cursor.compressedSize = e.compressedSize;
-  cursor.size = e.size;
+  ar::MemberCursor cursor = ar::cursorForEntry(archive, e);
   std::vector<std::uint8_t> whole(e.size);
   std::uint32_t wholeDelivered = 0;
   if (ar::readMemberSlice(system, cursor, whole.data(), e.size, wholeDelivered) != 0) return;
@@ -92,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ar::Archive* archive = ar::mountArchive(system, scratch.path, static_cast<std::int32_t>(rng.next() & 1));
   const std::int32_t walk = ar::takeArchiveError(system);
   if (archive == nullptr) return 0;
-  check(walk == 0 || walk == ar::kErrorBadLocalHeader || walk == ar::kErrorHeaderFieldTooLong);
+  check(walk == 0 || walk == ar::kErrorBadLocalHeader || walk == ar::kErrorHeaderFieldTooLong ||
+        walk == ar::kErrorNoCentralDirectory || walk == ar::kErrorCentralMismatch ||
+        walk == ar::kErrorBadDataDescriptor || walk == ar::kErrorZip64 || walk == ar::kErrorNoMemory);
   check(archive->entries.size() <= static_cast<std::size_t>(archive->memberCount));
 
   // Listing and lookups: every entry's name finds an entry of the same normalised name.
@@ -140,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(delivered <= records);
       } else {
         check(code == ar::kErrorInflateRead || code == ar::kErrorInflateData ||
-              code == ar::kErrorUnsupportedMethod || code == ar::kErrorNoMemory || code < 256);
+              code == ar::kErrorUnsupportedMethod || code == ar::kErrorNoMemory ||
+              code == ar::kErrorZip64 || code == ar::kErrorEncrypted || code < 256);
         check(after == before);
       }
     }

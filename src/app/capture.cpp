@@ -130,8 +130,8 @@ class CapturePresenter final : public core::Presenter {
   void done() override {
     if (showProgress_ && mainFrames_ > 0) drawProgress(true);
   }
-  void showFailure(const char* caption, const char* text) override {
-    std::fprintf(stderr, "marovel: %s: %s\n", caption, text);
+  void showFailure(const char*, const char* text) override {
+    std::fprintf(stderr, "marovel: %s\n", text);
   }
 
   bool failed() const { return failed_; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/data_dir.hpp"
 #include "core/startup.hpp"
 
 namespace marovel::app {
@@ -66,6 +67,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CLI::App app{"marovel: a self-running, software-rendered audiovisual presentation.", "marovel"};
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
+  app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
   app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
   app.add_option("--window-scale", c.windowScale,

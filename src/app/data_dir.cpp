@@ -17,12 +17,26 @@ const std::vector<std::string>& presentationFileNames() {
   return names;
 }
 
-bool holdsPresentationData(const std::filesystem::path& dir) {
+DataDirContents inspectDataDirectory(const std::filesystem::path& dir) {
+  DataDirContents c;
+  const std::vector<std::string>& names = presentationFileNames();
+  c.assets = names.size() - 1;
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return false;
-  for (const std::string& name : presentationFileNames())
-    if (std::filesystem::is_regular_file(dir / name, ec)) return true;
-  return false;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    c.firstMissing = names[1];
+    return c;
+  }
+  c.archive = std::filesystem::is_regular_file(dir / names[0], ec);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    if (std::filesystem::is_regular_file(dir / names[i], ec)) ++c.looseAssets;
+    else if (c.firstMissing.empty()) c.firstMissing = names[i];
+  }
+  return c;
+}
+
+bool holdsPresentationData(const std::filesystem::path& dir) {
+  const DataDirContents c = inspectDataDirectory(dir);
+  return c.archive || c.looseAssets == c.assets;
 }
 
 DataDirChoice findDataDirectory(const std::optional<std::string>& asked,
@@ -57,10 +71,34 @@ std::vector<std::filesystem::path> defaultDataCandidates() {
 }
 
 std::string describeMissingData(const DataDirChoice& choice) {
-  std::string text = "marovel: no presentation data found (neither marovel.yip nor loose asset files) in:";
-  for (const std::filesystem::path& dir : choice.searched) text += "\n  " + dir.string();
+  std::string text =
+      "marovel: no presentation data found (marovel.yip, or every asset as a plain file) in:";
+  for (const std::filesystem::path& dir : choice.searched) {
+    text += "\n  " + dir.string();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      text += " (not a directory)";
+      continue;
+    }
+    const DataDirContents c = inspectDataDirectory(dir);
+    if (c.looseAssets > 0)
+      text += " (no marovel.yip; " + std::to_string(c.looseAssets) + " of " + std::to_string(c.assets) +
+              " assets as plain files, " + c.firstMissing + " missing)";
+  }
   text += "\nBuild the default data (make run) or point --data at a directory that holds it.";
   return text;
+}
+
+std::string describeDataDirectoryForHelp() {
+  std::string text =
+      "Data: marovel.yip, or every asset as a plain file (plain files there take the place of the\n"
+      "archive's members), from --data DIR, else from the first of the working directory, the\n"
+      "installed data and the build's data.\nData directory now: ";
+  const DataDirChoice choice = findDataDirectory(std::nullopt, defaultDataCandidates());
+  if (!choice.dir) return text + "none found";
+  std::error_code ec;
+  const std::filesystem::path shown = std::filesystem::weakly_canonical(*choice.dir, ec);
+  return text + (ec ? *choice.dir : shown).string();
 }
 
 bool enterDataDirectory(const std::optional<std::string>& asked) {

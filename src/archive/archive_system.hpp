@@ -27,6 +27,8 @@ struct ArchiveEntry {
   std::uint32_t compressedSize = 0;
   std::uint32_t size = 0;
   std::uint32_t dosDateTime = 0;  // DOS date in the high 16 bits, time in the low 16 bits
+  // 0 when the member can be read; else the code every read of it gives (encrypted or zip64).
+  std::int32_t refusedWith = 0;
 };
 
 // One mounted archive. Owns its open file descriptor; it stays open while mounted.
@@ -52,6 +54,7 @@ struct MemberCursor {
   std::uint32_t size = 0;
   std::uint32_t position = 0;  // next byte to read, never above size
   std::uint32_t dosDateTime = 0;
+  std::int32_t refusedWith = 0;  // copied from the entry
 };
 
 // Sizes of the decoding run: input chunks and the output window.
@@ -67,6 +70,9 @@ struct ArchiveSystem {
   std::vector<std::unique_ptr<Archive>> mounted;  // mount order; the first match wins
   std::int32_t archiveError = 0;    // outcome of the last operation (see error_codes.hpp)
   std::int32_t pendingIoResult = 0; // plain-file result not yet taken (fileSize/filePosition)
+  // The presentation's rule: an ordinary file of a member's name wins over the member. A reader
+  // of the archive itself (yip cat) turns it off.
+  bool looseFilesFirst = true;
   std::array<std::uint8_t, kHeaderScratchBytes> headerScratch{};
   std::array<std::uint8_t, kInflateInputChunk> inflateInput{};
 };

@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "archive/central_directory.hpp"
 #include "archive/error_codes.hpp"
 #include "archive/plain_file.hpp"
+#include "archive/zip_fields.hpp"
 
 namespace marovel::archive {
 namespace {
@@ -15,17 +18,24 @@ constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr std::uint64_t kSignatureBytes = 4;
 constexpr std::uint32_t kFieldLimit = 256;  // names and extra fields must stay below this
 
+// General-purpose flags the walk looks at.
+constexpr std::uint32_t kFlagEncrypted = 0x0001;
+constexpr std::uint32_t kFlagSizesFollowData = 0x0008;  // zero sizes here, a descriptor after the data
+
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;  // optional before a data descriptor
+constexpr std::uint32_t kAllOnes32 = 0xFFFFFFFFu;
+
 // Offsets inside the 26 header bytes that follow the signature.
+constexpr std::size_t kOffFlags = 2;
 constexpr std::size_t kOffMethod = 4;
 constexpr std::size_t kOffTime = 6;
 constexpr std::size_t kOffDate = 8;
+constexpr std::size_t kOffCrc = 10;
 constexpr std::size_t kOffCompressedSize = 14;
 constexpr std::size_t kOffSize = 18;
 constexpr std::size_t kOffNameLength = 22;
 constexpr std::size_t kOffExtraLength = 24;
 
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | (static_cast<std::uint32_t>(p[1]) << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
 
 // The last path component ('/', '\' and a drive's ':' separate).
 std::string_view baseWithExtension(std::string_view path) {
@@ -44,6 +54,93 @@ std::string_view baseWithoutExtension(std::string_view path) {
 bool readExactly(const Archive& archive, std::uint64_t offset, void* buffer, std::uint64_t n) {
   std::int32_t error = 0;
   return readPlainAt(archive.file, offset, buffer, n, error) == static_cast<std::int64_t>(n);
+}
+
+// True when an extra field holds a zip64 block (the member's sizes are then 64-bit).
+bool hasZip64Block(const std::uint8_t* extra, std::uint32_t length) {
+  std::uint32_t blockLength = 0;
+  return findZip64Block(extra, length, blockLength) != nullptr;
+}
+
+// What the walk learns about a member whose local header leaves its sizes to a descriptor.
+struct StreamedMember {
+  std::uint32_t compressedSize = 0;
+  std::uint32_t size = 0;
+  std::uint32_t descriptorBytes = 0;  // what lies between the data and the next header
+  bool zip64 = false;
+};
+
+// A size in a local header with flag bit 3 is either not given (0, or all ones with zip64) or
+// must be the recorded one.
+bool agrees(std::uint32_t local, std::uint64_t recorded) {
+  return local == 0 || local == kAllOnes32 || local == recorded;
+}
+
+// Finds the data descriptor behind the data: with or without its signature, 32-bit sizes or (with
+// zip64) 64-bit ones. A layout must hold exactly the recorded CRC and sizes; when several do (an
+// empty member's zeros read alike in all of them), the one followed by the next header wins.
+std::int32_t measureDescriptor(const Archive& archive, std::uint64_t at, const CentralRecord& r,
+                               bool wideFirst, std::uint32_t& bytes) {
+  std::uint8_t d[28] = {};
+  std::int32_t error = 0;
+  const std::int64_t got = readPlainAt(archive.file, at, d, sizeof d, error);
+  if (got < 0) return kErrorBadDataDescriptor;
+  struct Layout {
+    bool signature;
+    bool wide;
+  };
+  const Layout narrowFirst[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  const Layout wideOrder[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  std::uint32_t firstMatch = 0;
+  for (const Layout& l : wideFirst ? wideOrder : narrowFirst) {
+    const std::uint32_t lead = l.signature ? 4 : 0;
+    const std::uint32_t length = lead + (l.wide ? 20 : 12);
+    if (length > got) continue;
+    if (l.signature && le32(d) != kDescriptorSignature) continue;
+    const std::uint8_t* p = d + lead;
+    const std::uint64_t compressed = l.wide ? le64(p + 4) : le32(p + 4);
+    const std::uint64_t size = l.wide ? le64(p + 12) : le32(p + 8);
+    if (le32(p) != r.crc || compressed != r.compressedSize || size != r.size) continue;
+    if (firstMatch == 0) firstMatch = length;
+    const bool headerFollows =
+        length + 4 <= got && (le32(d + length) == kLocalHeaderSignature || le32(d + length) == kCentralHeaderSignature);
+    if (headerFollows || length == got) {
+      bytes = length;
+      return kErrorNone;
+    }
+  }
+  if (firstMatch == 0) return kErrorBadDataDescriptor;
+  bytes = firstMatch;
+  return kErrorNone;
+}
+
+// The sizes of the member whose header (in the scratch) starts at `headerOffset` and has flag
+// bit 3: taken from the central directory, read on the first such member, after checking that
+// the directory's record and the descriptor agree with the header.
+std::int32_t resolveStreamedMember(ArchiveSystem& system, const Archive& archive,
+                                   std::optional<CentralDirectory>& central, std::uint64_t headerOffset,
+                                   std::uint64_t dataOffset, StreamedMember& out) {
+  if (!central) {
+    central.emplace();
+    if (const std::int32_t code = readCentralDirectory(archive.file, *central)) return code;
+  }
+  const std::uint8_t* scratch = system.headerScratch.data();
+  const std::uint32_t nameLength = le16(scratch + kOffNameLength);
+  const std::uint32_t extraLength = le16(scratch + kOffExtraLength);
+  const CentralRecord* r = central->find(headerOffset);
+  if (r == nullptr || r->name.size() != nameLength ||
+      std::memcmp(r->name.data(), scratch + kLocalHeaderFixedBytes, nameLength) != 0 ||
+      r->method != le16(scratch + kOffMethod) || !agrees(le32(scratch + kOffCrc), r->crc) ||
+      !agrees(le32(scratch + kOffCompressedSize), r->compressedSize) ||
+      !agrees(le32(scratch + kOffSize), r->size))
+    return kErrorCentralMismatch;
+  const bool localZip64 = hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength);
+  // Offsets and sizes are 32-bit here: a member beyond that cannot be listed or walked past.
+  if (r->compressedSize > UINT32_MAX || r->size > UINT32_MAX) return kErrorZip64;
+  out.compressedSize = static_cast<std::uint32_t>(r->compressedSize);
+  out.size = static_cast<std::uint32_t>(r->size);
+  out.zip64 = localZip64 || r->zip64;
+  return measureDescriptor(archive, dataOffset + out.compressedSize, *r, localZip64, out.descriptorBytes);
 }
 
 }  // namespace
@@ -126,18 +223,37 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
   archive->memberCount = 0;
   const std::string_view prefix = baseWithoutExtension(path);
 
+  std::optional<CentralDirectory> central;  // read on the first member with flag bit 3
   std::uint64_t offset = 0;
   while (readLocalHeader(system, *archive, offset)) {
-    ++archive->memberCount;
     const std::uint8_t* scratch = system.headerScratch.data();
     const std::uint32_t nameLength = le16(scratch + kOffNameLength);
     const std::uint32_t extraLength = le16(scratch + kOffExtraLength);
+    const std::uint32_t flags = le16(scratch + kOffFlags);
     const std::uint64_t dataOffset =
         offset + kSignatureBytes + kLocalHeaderFixedBytes + nameLength + extraLength;
-    const std::uint32_t compressedSize = le32(scratch + kOffCompressedSize);
+    std::uint32_t compressedSize = le32(scratch + kOffCompressedSize);
+    std::uint32_t size = le32(scratch + kOffSize);
+    bool zip64 = hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength);
+    std::uint64_t descriptorBytes = 0;
+    if (flags & kFlagSizesFollowData) {
+      // The header's sizes are zero: without the recorded ones the member would read as empty
+      // and the next header would be looked for inside its data.
+      StreamedMember streamed;
+      const std::int32_t code = resolveStreamedMember(system, *archive, central, offset, dataOffset, streamed);
+      if (code != kErrorNone) {
+        system.archiveError = code;
+        break;
+      }
+      compressedSize = streamed.compressedSize;
+      size = streamed.size;
+      descriptorBytes = streamed.descriptorBytes;
+      zip64 = zip64 || streamed.zip64;
+    }
+    ++archive->memberCount;
     // Offsets are 32-bit: a header that would put its data or the next header beyond that range
     // cannot be followed, so the walk ends there as at a missing header.
-    const std::uint64_t next = dataOffset + compressedSize;
+    const std::uint64_t next = dataOffset + compressedSize + descriptorBytes;
     if (dataOffset > UINT32_MAX) {
       system.archiveError = kErrorBadLocalHeader;
       break;
@@ -157,8 +273,11 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
       entry.method = static_cast<std::int32_t>(le16(scratch + kOffMethod));
       entry.dataOffset = static_cast<std::uint32_t>(dataOffset);
       entry.compressedSize = compressedSize;
-      entry.size = le32(scratch + kOffSize);
+      entry.size = size;
       entry.dosDateTime = le16(scratch + kOffDate) * 65536u + le16(scratch + kOffTime);
+      // Listed, but never read as if its bytes were the member's.
+      if (flags & kFlagEncrypted) entry.refusedWith = kErrorEncrypted;
+      else if (zip64) entry.refusedWith = kErrorZip64;
       archive->entries.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
       // An entry that cannot be stored is skipped; the walk goes on.

@@ -20,6 +20,11 @@ const char* describeArchiveError(std::int32_t code) {
     case kErrorInflateRead: return "read error while uncompressing";
     case kErrorInflateData: return "error in the compressed data";
     case kErrorUnsupportedMethod: return "compression method not supported";
+    case kErrorNoCentralDirectory: return "central directory missing or unreadable";
+    case kErrorCentralMismatch: return "local file header disagrees with the central directory";
+    case kErrorBadDataDescriptor: return "data descriptor missing or disagrees with the central directory";
+    case kErrorZip64: return "zip64 member not supported";
+    case kErrorEncrypted: return "encrypted member not supported";
     default: break;
   }
   if (code > 0 && code < 256) return std::strerror(code);

@@ -94,6 +94,20 @@ std::uint64_t bytesAvailableFrom(const Archive& archive, std::uint64_t offset) {
 
 ArchiveFile::~ArchiveFile() { releaseHeld(*this); }
 
+// A fresh cursor over an entry.
+MemberCursor cursorForEntry(const Archive& archive, const ArchiveEntry& entry) {
+  MemberCursor cursor;
+  cursor.archive = &archive;
+  cursor.method = entry.method;
+  cursor.dataOffset = entry.dataOffset;
+  cursor.compressedSize = entry.compressedSize;
+  cursor.size = entry.size;
+  cursor.position = 0;
+  cursor.dosDateTime = entry.dosDateTime;
+  cursor.refusedWith = entry.refusedWith;
+  return cursor;
+}
+
 // The cursor stored in userData while a member is open.
 MemberCursor* memberCursorOf(const ArchiveFile& file) {
   if (file.mode != kModeMember || file.userData[15] != kMemberMarker) return nullptr;
@@ -131,7 +145,7 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
     file.handle = kHandleNone;
   }
 
-  if (isOrdinaryVisibleFile(path)) {
+  if (system.looseFilesFirst && isOrdinaryVisibleFile(path)) {
     std::int32_t error = 0;
     const int fd = openPlainReadOnly(path, error);
     system.pendingIoResult = 0;
@@ -166,13 +180,7 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
     system.archiveError = kErrorNoMemory;
     return;
   }
-  cursor->archive = found.archive;
-  cursor->method = found.entry->method;
-  cursor->dataOffset = found.entry->dataOffset;
-  cursor->compressedSize = found.entry->compressedSize;
-  cursor->size = found.entry->size;
-  cursor->position = 0;
-  cursor->dosDateTime = found.entry->dosDateTime;
+  *cursor = cursorForEntry(*found.archive, *found.entry);
   file.handle = kHandleMember;
   file.mode = kModeMember;
   file.recordSize = recordSize;
@@ -184,6 +192,7 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
 std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
                              std::uint32_t n, std::uint32_t& delivered) {
   delivered = 0;
+  if (cursor.refusedWith != kErrorNone) return cursor.refusedWith;
   if (cursor.position >= cursor.size) return kErrorNone;
   if (n > cursor.size - cursor.position) n = cursor.size - cursor.position;
   if (cursor.method == kMethodStored) {
@@ -368,7 +377,9 @@ WholeFile loadWholeFile(ArchiveSystem& system, std::string_view name) {
   result.size = fileSize(system, file);
   if (result.size > 0) {
     MemberCursor* cursor = memberCursorOf(file);
-    if (cursor != nullptr && cursor->method == kMethodDeflated) {
+    if (cursor != nullptr && cursor->refusedWith != kErrorNone) {
+      result.readError = cursor->refusedWith;  // what the read would give
+    } else if (cursor != nullptr && cursor->method == kMethodDeflated) {
       system.archiveError = kErrorNone;
       const std::int32_t code = inflateSliceInto(system, *cursor, result.size, result.bytes);
       if (code == kErrorNone) {

@@ -44,13 +44,17 @@ struct ArchiveFile {
   ~ArchiveFile();
 };
 
+// A cursor at position 0 of an entry of `archive`.
+MemberCursor cursorForEntry(const Archive& archive, const ArchiveEntry& entry);
+
 // The member cursor of a handle with an open archived member, else nullptr.
 MemberCursor* memberCursorOf(const ArchiveFile& file);
 
 // Clears the record, gives it `name` (cut to 255 bytes) and leaves it closed.
 void assignFile(ArchiveFile& file, std::string_view name);
 
-// Opens the assigned name: a plain file first (read-only), then a member of a mounted archive.
+// Opens the assigned name: a plain file first (read-only), unless system.looseFilesFirst is off,
+// then a member of a mounted archive.
 void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize);
 
 // Reads up to `count` records into `buffer`; `delivered` (optional) receives the records read.
@@ -75,7 +79,8 @@ void closeFile(ArchiveSystem& system, ArchiveFile& file);
 // Returns the pending plain-file result if there is one, else archiveError; clears both.
 std::int32_t takeArchiveError(ArchiveSystem& system);
 
-// Reads n bytes of an open member at its position; 0 or a code. Advances the position.
+// Reads n bytes of an open member at its position; 0 or a code (the entry's refusal code, for
+// every read of an encrypted or zip64 member). Advances the position.
 // `delivered` receives the bytes that actually arrived.
 std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
                              std::uint32_t n, std::uint32_t& delivered);

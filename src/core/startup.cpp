@@ -2,8 +2,11 @@
 #include "core/startup.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "archive/directory.hpp"
+#include "archive/error_codes.hpp"
 #include "core/loading.hpp"
 #include "core/main_loop.hpp"
 #include "core/tables.hpp"
@@ -23,6 +26,24 @@ bool pauseOnBlack(Presentation& p) {
     if (drainStartupEvents(p)) return false;
   }
   return true;
+}
+
+// A data archive that is there but cannot be opened, or whose walk stopped early, is named before
+// anything else: the warnings about missing assets that follow come from it. A missing archive
+// says nothing; the assets are then plain files.
+void reportDataArchive(const archive::ArchiveSystem& files, const archive::Archive* mounted,
+                       const char* name) {
+  const std::int32_t code = files.archiveError;
+  if (code == archive::kErrorNone || (mounted == nullptr && code == archive::kErrorFileNotFound)) return;
+  std::error_code ec;
+  const std::string path = (std::filesystem::current_path(ec) / name).string();
+  if (mounted == nullptr) {
+    std::fprintf(stderr, "marovel: cannot open the data archive %s (%d: %s)\n", path.c_str(), code,
+                 archive::describeArchiveError(code));
+  } else {
+    std::fprintf(stderr, "marovel: the data archive %s is broken after %zu members (%d: %s)\n",
+                 path.c_str(), mounted->entries.size(), code, archive::describeArchiveError(code));
+  }
 }
 }  // namespace
 
@@ -44,7 +65,8 @@ void staticInitialise(Presentation& p) {
 void allocateScreenFrame(Presentation& p) { p.screenFrame = std::make_unique<FrameBuffer>(); }
 
 void mountPresentationArchive(Presentation& p) {
-  archive::mountArchive(p.archive, "marovel.yip", 0);
+  const archive::Archive* mounted = archive::mountArchive(p.archive, "marovel.yip", 0);
+  reportDataArchive(p.archive, mounted, "marovel.yip");
 }
 
 int finishStartup(Presentation& p) {

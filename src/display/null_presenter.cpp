@@ -17,8 +17,8 @@ bool NullPresenter::pumpMessages(bool&) {
 
 void NullPresenter::done() { doneCalled = true; }
 
-void NullPresenter::showFailure(const char* caption, const char* text) {
-  std::fprintf(stderr, "%s %s\n", caption, text);
+void NullPresenter::showFailure(const char*, const char* text) {
+  std::fprintf(stderr, "marovel: %s\n", text);
 }
 
 }  // namespace marovel::display

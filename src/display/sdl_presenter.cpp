@@ -62,7 +62,9 @@ PictureRect layoutPicture(int outputW, int outputH) {
 }
 
 void showFailureMessage(const char* caption, const char* text) {
-  std::fprintf(stderr, "%s %s\n", caption, text);
+  // The terminal gets the text in the program's one style for failure lines; the box keeps its
+  // caption.
+  std::fprintf(stderr, "marovel: %s\n", text);
   std::fflush(stderr);
   // Without a display (or with the dummy driver) the box cannot show; stderr has it anyway.
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);

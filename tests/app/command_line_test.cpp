@@ -162,10 +162,11 @@ struct TempDir {
   void touch(const std::string& name) const { std::ofstream(path / name) << "x"; }
 };
 
-TEST(DataDirectory, TakesTheFirstCandidateWithTheArchiveOrALooseAsset) {
+TEST(DataDirectory, TakesTheFirstCandidateWithTheArchiveOrEveryLooseAsset) {
   TempDir empty("empty"), archive("archive"), loose("loose");
   archive.touch("marovel.yip");
-  loose.touch("tk3._3d");
+  for (const std::string& name : presentationFileNames())
+    if (name != "marovel.yip") loose.touch(name);
   EXPECT_TRUE(holdsPresentationData(archive.path));
   EXPECT_TRUE(holdsPresentationData(loose.path));
   EXPECT_FALSE(holdsPresentationData(empty.path));

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "music/tiny_xm.hpp"
 #include "test_paths.hpp"
@@ -25,7 +28,8 @@ struct RunResult {
 // Runs marovel with the dummy drivers and the given arguments, under a time limit. With
 // termAfter > 0 it is sent SIGTERM after that many seconds.
 RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0) {
-  const fs::path errFile = workDir / "stderr.txt";
+  // One file per test process: several of these tests run at once, often from the same folder.
+  const fs::path errFile = fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
   const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 120 '" +
                           std::string(MAROVEL_MAROVEL_PATH) + "' " + args + " > /dev/null 2> '" +
                           errFile.string() + "'";
@@ -45,6 +49,8 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir, int termA
   std::stringstream text;
   text << in.rdbuf();
   r.errors = text.str();
+  std::error_code ignored;
+  fs::remove(errFile, ignored);
   return r;
 }
 
@@ -138,6 +144,95 @@ TEST(HeadlessRun, CaptureOptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(r.exitCode, 2) << args << ": " << r.errors;
     EXPECT_FALSE(r.errors.empty()) << args;
   }
+}
+
+// A data archive that is empty, cut short, random bytes or unreadable is named first, with its
+// code, before the asset warnings it causes; the run then ends with the audio failure text and 1,
+// in the same "marovel: ..." style in the window and in capture.
+struct BrokenArchiveCase {
+  const char* label;
+  std::function<void(const fs::path&)> write;
+  std::string firstLine;  // after the archive's path
+};
+
+std::ostream& operator<<(std::ostream& os, const BrokenArchiveCase& c) { return os << c.label; }
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const BrokenArchiveCase kBrokenArchives[] = {
+    {"Empty", [](const fs::path& p) { writeBytes(p, ""); },
+     " is broken after 0 members (259: missing or invalid local file header)"},
+    {"RandomBytes",
+     [](const fs::path& p) {
+       std::string bytes(4096, '\0');
+       std::uint32_t x = 2463534242u;
+       for (char& c : bytes) {
+         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+         c = static_cast<char>(x >> 24);
+       }
+       writeBytes(p, bytes);
+     },
+     " is broken after 0 members (259: missing or invalid local file header)"},
+    {"CutShort",
+     [](const fs::path& p) {
+       fs::copy_file(fs::path(MAROVEL_BINARY_DIR) / "data" / "marovel.yip", p);
+       fs::resize_file(p, fs::file_size(p) / 2);
+     },
+     " is broken after "},
+    {"Unreadable",
+     [](const fs::path& p) {
+       writeBytes(p, "PK");
+       fs::permissions(p, fs::perms::none);
+     },
+     ""},
+};
+
+class BrokenDataArchive : public ::testing::TestWithParam<BrokenArchiveCase> {};
+
+TEST_P(BrokenDataArchive, IsNamedFirstAndTheRunEndsWith1) {
+  const BrokenArchiveCase& c = GetParam();
+  const fs::path dir = fs::temp_directory_path() / ("marovel_headless_broken_" + std::string(c.label));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path archive = dir / "marovel.yip";
+  c.write(archive);
+  const bool unreadable = c.firstLine.empty();
+  if (unreadable && ::access(archive.c_str(), R_OK) == 0) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "permissions do not keep this user out";
+  }
+  const std::string first = unreadable ? "marovel: cannot open the data archive " + archive.string() +
+                                             " (13: Permission denied)\n"
+                                       : "marovel: the data archive " + archive.string() + c.firstLine;
+  for (const char* mode : {"", "--capture /dev/null --fps 5"}) {
+    SCOPED_TRACE(mode);
+    // Started in the data directory itself: the stderr file of a run started elsewhere in /tmp
+    // would be shared with the other headless tests running at the same time.
+    const RunResult r = runMarovel("--data '" + dir.string() + "' " + mode, dir);
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    EXPECT_EQ(r.errors.rfind(first, 0), 0u) << r.errors;
+    if (!unreadable) {
+      const std::string line = r.errors.substr(0, r.errors.find('\n'));
+      EXPECT_NE(line.find("(259: missing or invalid local file header)"), std::string::npos) << line;
+    }
+    EXPECT_NE(r.errors.find("\nmarovel: BASS can't music load file.\n"), std::string::npos) << r.errors;
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenDataArchive, ::testing::ValuesIn(kBrokenArchives),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A lone module in the working directory does not take the place of the data directory: the run
+// goes on to the data the build wrote and plays it.
+TEST(HeadlessRun, AStrayModuleInTheWorkingDirectoryIsNotTheData) {
+  DataDir stray("stray");
+  fs::remove(stray.path / "marovel.yip");  // only the short module is left
+  const RunResult r = runMarovel("--nosound --no-vsync --start-order 31", stray.path);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors.find("is short"), std::string::npos) << r.errors;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "archive/archive.hpp"
+
 namespace marovel::archive::testing {
 
 TempDir::TempDir() {
@@ -162,9 +164,99 @@ void appendMember(Bytes& archive, const RawMember& m) {
   archive.insert(archive.end(), m.data.begin(), m.data.end());
 }
 
+ZipBuilder& ZipBuilder::add(const RawMember& member, SizesAt sizes) {
+  Record r;
+  r.name = member.name;
+  r.method = member.method;
+  r.crc = static_cast<std::uint32_t>(crc32(0, member.data.data(), static_cast<uInt>(member.data.size())));
+  r.compressedSize = member.compressedSize;
+  r.size = member.size;
+  r.localOffset = static_cast<std::uint32_t>(bytes.size());
+  if (sizes == SizesAt::Header) {
+    r.flags = member.flags;
+    appendMember(bytes, member);
+    records.push_back(r);
+    return *this;
+  }
+  RawMember streamed = member;
+  streamed.flags = static_cast<std::uint16_t>(member.flags | 0x0008);
+  streamed.compressedSize = streamed.size = 0;
+  r.flags = streamed.flags;
+  appendMember(bytes, streamed);
+  for (int i = 0; i < 4; ++i) bytes[r.localOffset + 14 + i] = 0;  // no CRC in the header either
+  if (sizes != SizesAt::DescriptorWithoutSignature) put32(bytes, 0x08074B50);
+  put32(bytes, r.crc);
+  put32(bytes, r.compressedSize);
+  if (sizes == SizesAt::WideDescriptor) put32(bytes, 0);
+  put32(bytes, r.size);
+  if (sizes == SizesAt::WideDescriptor) put32(bytes, 0);
+  records.push_back(r);
+  return *this;
+}
+
+Bytes ZipBuilder::finish() const {
+  Bytes out = bytes;
+  const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+  for (const Record& r : records) {
+    put32(out, 0x02014B50);
+    put16(out, 20);  // made by
+    put16(out, 20);  // needed
+    put16(out, r.flags);
+    put16(out, r.method);
+    put32(out, 0);  // time and date
+    put32(out, r.crc);
+    put32(out, r.compressedSize);
+    put32(out, r.size);
+    put16(out, static_cast<std::uint32_t>(r.name.size()));
+    put16(out, 0);  // extra
+    put16(out, 0);  // comment
+    put16(out, 0);  // disk
+    put16(out, 0);  // internal attributes
+    put32(out, 0);  // external attributes
+    put32(out, r.localOffset);
+    out.insert(out.end(), r.name.begin(), r.name.end());
+  }
+  const auto directoryBytes = static_cast<std::uint32_t>(out.size()) - directoryOffset;
+  put32(out, 0x06054B50);
+  put32(out, 0);  // disks
+  put16(out, static_cast<std::uint32_t>(records.size()));
+  put16(out, static_cast<std::uint32_t>(records.size()));
+  put32(out, directoryBytes);
+  put32(out, directoryOffset);
+  put16(out, 0);  // comment
+  return out;
+}
+
+Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize) {
+  Bytes out;
+  put16(out, 0x0001);
+  put16(out, 16);
+  put32(out, static_cast<std::uint32_t>(size));
+  put32(out, static_cast<std::uint32_t>(size >> 32));
+  put32(out, static_cast<std::uint32_t>(compressedSize));
+  put32(out, static_cast<std::uint32_t>(compressedSize >> 32));
+  return out;
+}
+
 void appendCentralDirectoryStart(Bytes& archive) {
   put32(archive, 0x02014B50);
   for (int i = 0; i < 42; ++i) archive.push_back(0);
+}
+
+std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
+                       std::uint32_t count, Bytes& out) {
+  ArchiveFile file;
+  assignFile(file, name);
+  openFile(system, file, 1);
+  if (const std::int32_t code = takeArchiveError(system)) return code;
+  seekFile(system, file, offset);
+  out.assign(count, 0);
+  std::uint32_t delivered = 0;
+  readBlock(system, file, out.data(), count, &delivered);
+  const std::int32_t code = takeArchiveError(system);
+  out.resize(code == 0 ? delivered : 0);
+  closeFile(system, file);
+  return code;
 }
 
 }  // namespace marovel::archive::testing

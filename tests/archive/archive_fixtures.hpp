@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_system.hpp"
+
 namespace marovel::archive::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -74,5 +76,41 @@ RawMember deflatedMember(const std::string& name, const Bytes& content);
 void appendMember(Bytes& archive, const RawMember& member);
 // Appends a central directory header signature and a few bytes (the walk stops there).
 void appendCentralDirectoryStart(Bytes& archive);
+
+// Where a member's CRC and sizes go.
+enum class SizesAt {
+  Header,                      // the local header (flag bit 3 clear)
+  Descriptor,                  // a descriptor with its signature after the data (bit 3 set)
+  DescriptorWithoutSignature,  // the descriptor's bare CRC and sizes (bit 3 set)
+  WideDescriptor,              // signature and 64-bit sizes, as zip64 writers do (bit 3 set)
+};
+
+// A whole archive as streaming writers make it: local headers, data, descriptors, then the
+// central directory and its end record. The central records can be edited before finish().
+struct ZipBuilder {
+  struct Record {
+    std::string name;
+    std::uint16_t method = 0;
+    std::uint16_t flags = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t size = 0;
+    std::uint32_t localOffset = 0;
+  };
+  Bytes bytes;
+  std::vector<Record> records;
+  // Appends a member; with a descriptor, the header's CRC and sizes are zero and bit 3 is set.
+  ZipBuilder& add(const RawMember& member, SizesAt sizes = SizesAt::Header);
+  // The archive with the central directory of `records` and the end record.
+  Bytes finish() const;
+};
+
+// Reads [offset, offset + count) of `name` through a handle (seek, one read): the code, and in
+// `out` what arrived (nothing on failure).
+std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
+                       std::uint32_t count, Bytes& out);
+
+// An extra field holding a zip64 block with the given sizes.
+Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize);
 
 }  // namespace marovel::archive::testing

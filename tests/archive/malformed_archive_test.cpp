@@ -12,6 +12,7 @@ namespace {
 
 using testing::Bytes;
 using testing::RawMember;
+using testing::readRange;
 
 const Bytes& goodContent() {
   static const Bytes bytes = testing::wordText(5000, 11);
@@ -23,6 +24,15 @@ Bytes startWithGoodMember() {
   Bytes archive;
   testing::appendMember(archive, testing::deflatedMember("good.txt", goodContent()));
   return archive;
+}
+
+// good.txt, a deflated member whose sizes follow its data, and a stored member after it.
+testing::ZipBuilder streamedArchive(testing::SizesAt sizes) {
+  testing::ZipBuilder z;
+  z.add(testing::deflatedMember("good.txt", goodContent()));
+  z.add(testing::deflatedMember("streamed.txt", testing::wordText(3000, 12)), sizes);
+  z.add(testing::storedMember("after.txt", testing::bytesOf("after")));
+  return z;
 }
 
 RawMember namedMember(std::size_t nameLength) {
@@ -84,8 +94,10 @@ const WalkCase kWalkCases[] = {
        testing::appendCentralDirectoryStart(a);
        return a;
      }, 260, 1},
-    {"TrailingDataDescriptor",
+    {"DataDescriptorWithoutCentralDirectory",
      [] {
+       // The sizes follow the data and no end record says where the central directory is: the
+       // walk stops before the member instead of listing it empty.
        Bytes a = startWithGoodMember();
        RawMember m = testing::deflatedMember("streamed.txt", testing::wordText(3000, 12));
        m.flags = 0x0008;
@@ -95,7 +107,61 @@ const WalkCase kWalkCases[] = {
        a.insert(a.end(), descriptor.begin(), descriptor.end());
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 259, 2},
+     }, 267, 1},
+    {"DescriptorWithSignature", [] { return streamedArchive(testing::SizesAt::Descriptor).finish(); }, 0, 3},
+    {"DescriptorWithoutSignature",
+     [] { return streamedArchive(testing::SizesAt::DescriptorWithoutSignature).finish(); }, 0, 3},
+    {"CentralDirectoryLacksTheMember",
+     [] {
+       testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
+       z.records[1].localOffset += 1;
+       return z.finish();
+     }, 268, 1},
+    {"CentralNameDiffers",
+     [] {
+       testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
+       z.records[1].name = "streamed.TXT";
+       return z.finish();
+     }, 268, 1},
+    {"CentralMethodDiffers",
+     [] {
+       testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
+       z.records[1].method = 0;
+       return z.finish();
+     }, 268, 1},
+    {"DescriptorSizeDisagrees",
+     [] {
+       testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
+       z.records[1].size += 1;
+       return z.finish();
+     }, 269, 1},
+    {"DescriptorCrcDisagrees",
+     [] {
+       testing::ZipBuilder z = streamedArchive(testing::SizesAt::DescriptorWithoutSignature);
+       z.records[1].crc ^= 1;
+       return z.finish();
+     }, 269, 1},
+    {"StreamedArchiveCutBeforeItsDirectory",
+     [] {
+       testing::ZipBuilder z;
+       z.add(testing::deflatedMember("good.txt", goodContent()));
+       z.add(testing::deflatedMember("streamed.txt", testing::wordText(3000, 12)), testing::SizesAt::Descriptor);
+       Bytes a = z.bytes;
+       a.resize(a.size() - 6);  // the descriptor's last six bytes are missing
+       return a;
+     }, 267, 1},
+    {"CentralDirectoryCutShort",
+     [] {
+       Bytes a = streamedArchive(testing::SizesAt::Descriptor).finish();
+       a.erase(a.end() - 22 - 10, a.end() - 22);  // the end record stays, the directory loses 10 bytes
+       return a;
+     }, 267, 1},
+    {"Zip64EndRecord",
+     [] {
+       Bytes a = streamedArchive(testing::SizesAt::Descriptor).finish();
+       for (int i = 0; i < 4; ++i) a[a.size() - 6 + i] = 0xFF;  // directory offset "in the zip64 record"
+       return a;
+     }, 270, 1},
     {"CompressedSizePastEndOfFile",
      [] {
        Bytes a = startWithGoodMember();
@@ -270,22 +336,6 @@ struct OneMemberArchive {
   }
 };
 
-std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
-                       std::uint32_t count, Bytes& out) {
-  ArchiveFile file;
-  assignFile(file, name);
-  openFile(system, file, 1);
-  if (const std::int32_t code = takeArchiveError(system)) return code;
-  seekFile(system, file, offset);
-  out.assign(count, 0);
-  std::uint32_t delivered = 0;
-  readBlock(system, file, out.data(), count, &delivered);
-  const std::int32_t code = takeArchiveError(system);
-  out.resize(code == 0 ? delivered : 0);
-  closeFile(system, file);
-  return code;
-}
-
 TEST(CutArchive, DataCutShortFailsOnlyWhenTheReadReachesPastTheCut) {
   const Bytes content = testing::wordText(400000, 21);
   Bytes bytes;
@@ -401,7 +451,7 @@ TEST(HostileSizes, HugeClaimedSizesCostOnlyWhatIsReallyThere) {
   EXPECT_EQ(queryFileSize(a.system, "deflated.bin"), 0xFFFFFFFFu);
 }
 
-TEST(PeerStreamed, ZipWrittenToAPipeStopsAtItsFirstDataDescriptor) {
+TEST(PeerStreamed, ZipWrittenToAPipeListsAndReadsEveryMember) {
   testing::TempDir dir;
   testing::writeFile(dir / "h.txt", testing::bytesOf("hello\n"));
   testing::writeFile(dir / "w.txt", testing::wordText(4000, 26));
@@ -410,9 +460,11 @@ TEST(PeerStreamed, ZipWrittenToAPipeStopsAtItsFirstDataDescriptor) {
   ArchiveSystem system;
   const Archive* archive = mountArchive(system, dir / "streamed.yip", 0);
   ASSERT_NE(archive, nullptr);
-  EXPECT_EQ(takeArchiveError(system), 259);
-  ASSERT_EQ(archive->entries.size(), 1u);
+  EXPECT_EQ(takeArchiveError(system), 0);
+  ASSERT_EQ(archive->entries.size(), 2u);
   EXPECT_EQ(archive->entries[0].name, "h.txt");
+  EXPECT_EQ(loadWholeFile(system, "h.txt").bytes, testing::bytesOf("hello\n"));
+  EXPECT_EQ(loadWholeFile(system, "w.txt").bytes, testing::wordText(4000, 26));
 }
 
 }  // namespace

@@ -20,13 +20,14 @@ struct PeerCase {
   const char* label;
   bool python;  // false: Info-ZIP zip
   int level;
+  bool pipe = false;  // written to a pipe: sizes in data descriptors behind the data
 };
 
 std::ostream& operator<<(std::ostream& os, const PeerCase& c) { return os << c.label; }
 
 constexpr const char* kPythonWriter = R"(import os, sys, zipfile
 out, level, src = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-with zipfile.ZipFile(out, 'w') as z:
+with zipfile.ZipFile(sys.stdout.buffer if out == '-' else out, 'w') as z:
     for root, dirs, files in os.walk(src):
         dirs.sort()
         rel = os.path.relpath(root, src)
@@ -81,14 +82,15 @@ const PeerBuild& buildPeer(const PeerCase& c) {
   if (c.python) {
     testing::writeFile(b.dir / "writer.py", testing::bytesOf(kPythonWriter));
     testing::writeFile(b.dir / "extract.py", testing::bytesOf(kPythonExtractor));
-    b.ok = testing::runShell("python3 " + shellQuote(b.dir / "writer.py") + " " +
-                             shellQuote(b.archivePath) + " " + std::to_string(c.level) + " " +
-                             shellQuote(src)) == 0 &&
+    const std::string writer = "python3 " + shellQuote(b.dir / "writer.py") + " " +
+                               (c.pipe ? std::string("-") : shellQuote(b.archivePath)) + " " +
+                               std::to_string(c.level) + " " + shellQuote(src);
+    b.ok = testing::runShell(c.pipe ? writer + " | cat > " + shellQuote(b.archivePath) : writer) == 0 &&
            testing::runShell("python3 " + shellQuote(b.dir / "extract.py") + " " +
                              shellQuote(b.archivePath) + " " + shellQuote(b.extracted)) == 0;
   } else {
-    b.ok = testing::runShell("cd " + shellQuote(src) + " && zip -q -r -" + std::to_string(c.level) +
-                             " " + shellQuote(b.archivePath) + " .") == 0 &&
+    const std::string out = c.pipe ? "- . | cat > " + shellQuote(b.archivePath) : shellQuote(b.archivePath) + " .";
+    b.ok = testing::runShell("cd " + shellQuote(src) + " && zip -q -r -" + std::to_string(c.level) + " " + out) == 0 &&
            testing::runShell("unzip -qq -o " + shellQuote(b.archivePath) + " -d " +
                              shellQuote(b.extracted)) == 0;
   }
@@ -212,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PeerCase{"zip0", false, 0}, PeerCase{"zip1", false, 1},
                       PeerCase{"zip6", false, 6}, PeerCase{"zip9", false, 9},
                       PeerCase{"python0", true, 0}, PeerCase{"python1", true, 1},
-                      PeerCase{"python6", true, 6}, PeerCase{"python9", true, 9}),
+                      PeerCase{"python6", true, 6}, PeerCase{"python9", true, 9},
+                      PeerCase{"zipPipe0", false, 0, true}, PeerCase{"zipPipe6", false, 6, true},
+                      PeerCase{"pythonPipe0", true, 0, true}, PeerCase{"pythonPipe6", true, 6, true}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

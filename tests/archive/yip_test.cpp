@@ -138,6 +138,48 @@ TEST_F(Yip, CatFailuresExitWithTheCodeAndItsMeaning) {
   EXPECT_EQ(good.out, "oo");
 }
 
+// yip cat reads the archive; a plain file of the member's name stands in only with --loose.
+TEST_F(Yip, CatReadsTheMemberUnlessLooseFilesAreAskedFor) {
+  testing::writeFile(dir / "noise.bin", testing::bytesOf("a loose file"));
+  const Bytes member = testing::readFile(dir / "src/noise.bin");
+  struct Expect {
+    const char* args;
+    std::string out;
+  };
+  for (const Expect& e : {Expect{"cat peer.yip noise.bin", std::string(member.begin(), member.end())},
+                          Expect{"cat peer.yip NOISE.BIN --length 5", std::string(member.begin(), member.begin() + 5)},
+                          Expect{"cat peer.yip noise.bin --loose", "a loose file"},
+                          Expect{"cat --loose peer.yip noise.bin --offset 2 --length 5", "loose"}}) {
+    const YipRun r = runYip(dir, e.args);
+    EXPECT_EQ(r.status, 0) << e.args << ": " << r.err;
+    EXPECT_EQ(r.out, e.out) << e.args;
+  }
+  // Without the member, a loose file alone is used only with --loose.
+  testing::writeFile(dir / "only-loose.txt", testing::bytesOf("loose only"));
+  EXPECT_EQ(runYip(dir, "cat peer.yip only-loose.txt").err,
+            "yip: cannot open only-loose.txt (2: file not found)\n");
+  EXPECT_EQ(runYip(dir, "cat peer.yip only-loose.txt --loose").out, "loose only");
+}
+
+// Archives written to a pipe keep their sizes behind the data: list, cat and check see every
+// member as unzip does.
+TEST_F(Yip, StreamedArchivesListCatAndCheckWhole) {
+  for (const char* writer : {"zip -q -r -6 - .", "zip -q -r -0 - ."}) {
+    SCOPED_TRACE(writer);
+    ASSERT_EQ(testing::runShell("cd " + shellQuote(dir / "src") + " && " + writer + " | cat > ../piped.yip"), 0);
+    const YipRun list = runYip(dir, "list piped.yip");
+    EXPECT_EQ(list.status, 0) << list.out;
+    EXPECT_EQ(list.out.find("walk stopped"), std::string::npos) << list.out;
+    const YipRun check = runYip(dir, "check piped.yip");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("yip: 4 members checked, 0 problems\n"), std::string::npos) << check.out;
+    ASSERT_EQ(testing::runShell("cd " + shellQuote(dir.path) + " && " + shellQuote(MAROVEL_YIP_PATH) +
+                                " cat piped.yip Sub/Big.txt --offset 40000 > cat.out && unzip -p piped.yip "
+                                "Sub/Big.txt | tail -c +40001 > unzip.out"), 0);
+    EXPECT_EQ(text(dir, "cat.out"), text(dir, "unzip.out"));
+  }
+}
+
 TEST_F(Yip, CheckPassesGoodArchivesAndNamesBadMembers) {
   const YipRun ok = runYip(dir, "check peer.yip");
   EXPECT_EQ(ok.status, 0) << ok.out;
@@ -177,7 +219,8 @@ TEST_F(Yip, EveryCommandHasHelpAndBadUsageExitsWith2) {
     EXPECT_EQ(r.status, 0) << args;
     EXPECT_EQ(r.out.rfind("usage: yip", 0), 0u) << args;
   }
-  for (const char* args : {"", "frobnicate", "list", "cat peer.yip", "cat peer.yip x --offset -1"}) {
+  for (const char* args : {"", "frobnicate", "list", "cat peer.yip", "cat peer.yip x --offset -1",
+                           "cat peer.yip --loose"}) {
     const YipRun r = runYip(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: yip"), std::string::npos) << args;

@@ -267,7 +267,7 @@ TEST(DisplayFailure, AVideoSystemThatCannotStartShowsTheRegisterText) {
   std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(p);
-  EXPECT_NE(err.find("Jajaj!... FAIL: RegisterClass()."), std::string::npos) << err;
+  EXPECT_NE(err.find("marovel: FAIL: RegisterClass().\n"), std::string::npos) << err;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 

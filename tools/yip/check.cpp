@@ -20,17 +20,6 @@ constexpr std::uint32_t kPieceSizes[] = {1, 7, 4096};
 constexpr std::uint64_t kDecodeBudget = 64ull << 20;
 constexpr std::uint64_t kReadBudget = 1ull << 18;
 
-ar::MemberCursor cursorFor(const ar::Archive& archive, const ar::ArchiveEntry& e) {
-  ar::MemberCursor c;
-  c.archive = &archive;
-  c.method = e.method;
-  c.dataOffset = e.dataOffset;
-  c.compressedSize = e.compressedSize;
-  c.size = e.size;
-  c.dosDateTime = e.dosDateTime;
-  return c;
-}
-
 // Rough cost of reading a piece at q: a deflated read decodes up to the window that ends it.
 std::uint64_t pieceCost(const ar::ArchiveEntry& e, std::uint64_t q, std::uint32_t p) {
   if (e.method != ar::kMethodDeflated) return 1;
@@ -79,7 +68,7 @@ std::vector<std::uint32_t> piecePositions(const ar::ArchiveEntry& e, std::uint32
 // Checks one member; returns the problem found, or an empty string.
 std::string checkMember(ar::ArchiveSystem& system, const ar::Archive& archive,
                         const ar::ArchiveEntry& e, bool full, std::string& note) {
-  ar::MemberCursor cursor = cursorFor(archive, e);
+  ar::MemberCursor cursor = ar::cursorForEntry(archive, e);
   std::unique_ptr<std::uint8_t[]> whole(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(e.size, 1)]);
   if (!whole) return "whole read failed (" + codeText(ar::kErrorNoMemory) + ")";
   std::uint32_t wholeDelivered = 0;

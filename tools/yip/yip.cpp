@@ -18,7 +18,7 @@ constexpr const char* kMainHelp =
     "\n"
     "commands:\n"
     "  list ARCHIVE                               one line per entry\n"
-    "  cat ARCHIVE MEMBER [--offset N] [--length N]\n"
+    "  cat ARCHIVE MEMBER [--offset N] [--length N] [--loose]\n"
     "                                             write a slice of a member to stdout\n"
     "  check ARCHIVE [--full]                     read every member whole and in pieces\n"
     "\n"
@@ -33,12 +33,13 @@ constexpr const char* kListHelp =
     "and yip exits with 1; the entries listed before it are usable.\n";
 
 constexpr const char* kCatHelp =
-    "usage: yip cat ARCHIVE MEMBER [--offset N] [--length N]\n"
+    "usage: yip cat ARCHIVE MEMBER [--offset N] [--length N] [--loose]\n"
     "Mounts ARCHIVE, opens MEMBER, seeks to N (default 0) and writes up to N bytes (default: to\n"
     "the end) to stdout. Names match regardless of letter case and slash direction, on the whole\n"
-    "path. As in the presentation, an ordinary, visible file named MEMBER in the working\n"
-    "directory is read instead of the member. On failure yip exits with 1 and prints the code\n"
-    "and its meaning, e.g. 'yip: cannot read x.raw (263: error in the compressed data)'.\n";
+    "path. The member is always read from ARCHIVE; with --loose, as in the presentation, an\n"
+    "ordinary, visible file named MEMBER in the working directory is read instead. On failure\n"
+    "yip exits with 1 and prints the code and its meaning, e.g.\n"
+    "  yip: cannot read x.raw (263: error in the compressed data)\n";
 
 constexpr const char* kCheckHelp =
     "usage: yip check ARCHIVE [--full]\n"
@@ -70,9 +71,12 @@ int runCat(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::vector<std::string> positional;
   std::uint64_t offset = 0;
   std::uint64_t length = UINT64_MAX;
+  bool loose = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--offset" || a == "--length") {
+    if (a == "--loose") {
+      loose = true;
+    } else if (a == "--offset" || a == "--length") {
       std::uint64_t value = 0;
       if (i + 1 >= args.size() || !parseNumber(args[i + 1], a == "--offset" ? UINT32_MAX : UINT64_MAX, value))
         return usage(err, kCatHelp, a + " needs a number" + (a == "--offset" ? " below 2^32" : ""));
@@ -83,7 +87,7 @@ int runCat(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
   if (positional.size() != 2) return usage(err, kCatHelp, "cat needs ARCHIVE and MEMBER");
-  return catMember(positional[0], positional[1], static_cast<std::uint32_t>(offset), length, out, err);
+  return catMember(positional[0], positional[1], static_cast<std::uint32_t>(offset), length, loose, out, err);
 }
 
 }  // namespace
@@ -146,8 +150,9 @@ int listArchive(const std::string& archivePath, std::ostream& out, std::ostream&
 
 // Writes a slice of a member through mount, open, seek and read.
 int catMember(const std::string& archivePath, const std::string& member, std::uint32_t offset,
-              std::uint64_t length, std::ostream& out, std::ostream& err) {
+              std::uint64_t length, bool loose, std::ostream& out, std::ostream& err) {
   ar::ArchiveSystem system;
+  system.looseFilesFirst = loose;
   if (ar::mountArchive(system, archivePath, 0) == nullptr) {
     err << "yip: cannot mount " << archivePath << " ("
         << codeText(ar::takeArchiveError(system)) << ")\n";

@@ -22,9 +22,11 @@ int runYip(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // `yip list ARCHIVE`: one line per entry, then the walk's final code when it is not 0.
 int listArchive(const std::string& archivePath, std::ostream& out, std::ostream& err);
 
-// `yip cat ARCHIVE MEMBER`: writes [offset, offset + length) of the member to out.
+// `yip cat ARCHIVE MEMBER`: writes [offset, offset + length) of the member to out. With `loose`,
+// an ordinary file of the member's name in the working directory is read instead, as in the
+// presentation.
 int catMember(const std::string& archivePath, const std::string& member, std::uint32_t offset,
-              std::uint64_t length, std::ostream& out, std::ostream& err);
+              std::uint64_t length, bool loose, std::ostream& out, std::ostream& err);
 
 // `yip check ARCHIVE`: reads every member whole and in pieces of 1, 7 and 4096 bytes.
 // With `full` false, pieces of a member whose piecewise reading would be very costly are taken
