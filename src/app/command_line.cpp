@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -59,7 +59,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     result.exitCode = app.exit(e) == 0 ? 0 : 2;
     return result;
   }
-  c.depth = core::chooseDisplayDepth(c.words);
+  c.depth = show::chooseDisplayDepth(c.words);
   return result;
 }
 

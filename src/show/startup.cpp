@@ -1,13 +1,13 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 
 #include "archive/directory.hpp"
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
 #include "core/tables.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 namespace {
 // The caption of the audio failures: the message box's default.
@@ -22,47 +22,47 @@ int chooseDisplayDepth(const std::vector<std::string>& args) {
   return 0;
 }
 
-void staticInitialise(Presentation& p) {
-  engine3d::installMathOperations();
-  p.clipRects = engine3d::ClipRects{};
-  (void)sharedMulTable();
+void staticInitialise(scenes::Presentation& p) {
+  core::installMathOperations();
+  p.clipRects = core::ClipRects{};
+  (void)core::sharedMulTable();
   p.levelMeter = std::make_unique<effects::LevelMeter>();
 }
 
-void allocateScreenFrame(Presentation& p) { p.screenFrame = std::make_unique<FrameBuffer>(); }
+void allocateScreenFrame(scenes::Presentation& p) { p.screenFrame = std::make_unique<core::FrameBuffer>(); }
 
-void mountPresentationArchive(Presentation& p) {
+void mountPresentationArchive(scenes::Presentation& p) {
   archive::mountArchive(p.archive, "marovel.yip", 0);
 }
 
-int finishStartup(Presentation& p) {
+int finishStartup(scenes::Presentation& p) {
   runLoadingSequence(p);
   fillSceneCTables(p);
 
   p.music->surveyAudioDevices();
-  const MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
+  const core::MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
   if (!music.ok) {
     p.presenter->showFailure(kDefaultCaption, music.message.c_str());
     return kFailureExitCode;
   }
 
-  clearPixels(p.screenFrame->pixels, kFramePixels);
-  clearPixels(p.workFrame->pixels, kFramePixels);
+  core::clearPixels(p.screenFrame->pixels, core::kFramePixels);
+  core::clearPixels(p.workFrame->pixels, core::kFramePixels);
   p.presenter->blit(*p.screenFrame);
   p.sleeper->sleepMilliseconds(kBlackPauseMs);
 
   p.music->playMusic();
-  clockStart(p.clock);
+  core::clockStart(p.clock);
   p.sceneDStartPending = true;
   p.sceneAFrameCount = 0;
   return 0;
 }
 
-int runPresentation(Presentation& p) {
+int runPresentation(scenes::Presentation& p) {
   mountPresentationArchive(p);
   const int startup = finishStartup(p);
   if (startup != 0) return startup;
   return runMainLoop(p);
 }
 
-}  // namespace marovel::core
+}  // namespace marovel::show
