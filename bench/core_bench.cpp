@@ -62,12 +62,12 @@ struct ProjectionFixture {
       seed = seed * 1664525u + 1013904223u;
       return static_cast<float>(seed >> 8) / 16777216.0f * 200.0f - 100.0f;
     };
-    for (int i = 0; i < 10000; ++i) mesh.vertices.push_back(engine3d::Vector3{next(), next(), next(), 0});
+    for (int i = 0; i < 10000; ++i) mesh.vertices.push_back(core::Vector3{next(), next(), next(), 0});
     mesh.vertexCount = 10000;
     mesh.cameraVertices.resize(10000);
     mesh.projectedVertices.resize(10000);
-    camera.position = engine3d::Vector3{10, 20, -150, 0};
-    camera.target = engine3d::Vector3{0, 0, 0, 0};
+    camera.position = core::Vector3{10, 20, -150, 0};
+    camera.target = core::Vector3{0, 0, 0, 0};
     camera.fieldOfView = 48.0024033f;
     camera.roll = 12;
     engine3d::computeCamera(camera);

@@ -8,10 +8,10 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 #include "effects/bump_map.hpp"
 #include "effects/mosaic.hpp"
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 
 namespace {
 
@@ -60,7 +60,7 @@ void BM_BlendAlphaViewport(benchmark::State& state) {
   auto source = noiseFrame(6);
   auto frame = noiseFrame(7);
   for (auto _ : state) {
-    marovel::effects::blendAlphaViewport(*frame, *source);
+    marovel::core::blendAlphaViewport(*frame, *source);
     benchmark::ClobberMemory();
   }
 }
@@ -71,9 +71,9 @@ void BM_DrawAdditiveSprite64(benchmark::State& state) {
   std::mt19937 rng(8);
   for (auto& b : sprite) b = static_cast<std::uint8_t>(rng());
   auto frame = noiseFrame(9);
-  const marovel::engine3d::ClipRect clip{10, 380, 70, 300};
+  const marovel::core::ClipRect clip{10, 380, 70, 300};
   for (auto _ : state) {
-    marovel::effects::drawAdditiveSprite(100, 120, 64, 64, 200, sprite.data(), *frame, clip);
+    marovel::core::drawAdditiveSprite(100, 120, 64, 64, 200, sprite.data(), *frame, clip);
     benchmark::ClobberMemory();
   }
 }
@@ -82,15 +82,15 @@ BENCHMARK(BM_DrawAdditiveSprite64);
 // The argument is the animation time t: 500 decodes a frame only, 262 adds a cue disturbance
 // (4740 random draws), 0 disturbs with strength 7 and decodes nothing.
 void BM_DrawStatusOverlay(benchmark::State& state) {
-  auto overlay = std::make_unique<marovel::core::StatusOverlay>();
-  overlay->mooFrames.resize(marovel::core::kMooBytes);
+  auto overlay = std::make_unique<marovel::effects::StatusOverlay>();
+  overlay->mooFrames.resize(marovel::effects::kMooBytes);
   for (std::size_t k = 0; k < overlay->mooFrames.size(); ++k)
     overlay->mooFrames[k] = static_cast<std::uint8_t>(k * 131);
   marovel::core::RandomGenerator random;
   auto frame = noiseFrame(10);
   const auto t = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
-    marovel::core::drawStatusOverlay(*overlay, random, *frame, t);
+    marovel::effects::drawStatusOverlay(*overlay, random, *frame, t);
     benchmark::ClobberMemory();
   }
 }

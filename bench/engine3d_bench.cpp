@@ -8,7 +8,7 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 #include "engine3d/glow.hpp"
 #include "engine3d/raster.hpp"
 #include "engine3d/solid_mesh.hpp"
@@ -67,14 +67,14 @@ BENCHMARK(BM_DrawGlowLine);
 template <bool kPlain>
 void depthQuad(benchmark::State& state) {
   auto frame = benchFrame();
-  auto depth = std::make_unique<engine3d::DepthBuffer>();
-  engine3d::clearDepthBuffer(*depth, 0xFFFFFFFFu);
+  auto depth = std::make_unique<core::DepthBuffer>();
+  core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
   auto edges = std::make_unique<engine3d::EdgeTable>();
   std::int32_t lift = 2000000000;
   for (auto _ : state) {
     if (--lift < 0) {
       lift = 2000000000;
-      engine3d::clearDepthBuffer(*depth, 0xFFFFFFFFu);
+      core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
     }
     const engine3d::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
     const engine3d::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
@@ -131,9 +131,9 @@ void solidMesh(benchmark::State& state) {
   const assets::Mesh mesh = benchBall();
   for (auto _ : state) {
     if (kPlain)
-      engine3d::drawSolidMeshReference(mesh, *frame, *tables, engine3d::kViewportClip);
+      engine3d::drawSolidMeshReference(mesh, *frame, *tables, core::kViewportClip);
     else
-      engine3d::drawSolidMesh(mesh, *frame, *tables, engine3d::kViewportClip);
+      engine3d::drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
     benchmark::ClobberMemory();
   }
 }

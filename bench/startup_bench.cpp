@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/loading.hpp"
-#include "core/presentation.hpp"
-#include "core/startup.hpp"
+#include "show/loading.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 
@@ -45,13 +45,13 @@ void BM_LoadingSteps(benchmark::State& state) {
   int longestStep = 0;
   double totalMs = 0;
   for (auto _ : state) {
-    auto p = std::make_unique<marovel::core::Presentation>();
+    auto p = std::make_unique<marovel::scenes::Presentation>();
     marovel::core::VirtualCounter counter;
     marovel::core::VirtualSleeper sleeper(counter);
     marovel::display::NullPresenter presenter;
     marovel::music::ScriptedMusic music;
-    marovel::core::staticInitialise(*p);
-    marovel::core::allocateScreenFrame(*p);
+    marovel::show::staticInitialise(*p);
+    marovel::show::allocateScreenFrame(*p);
     p->clock.counter = &counter;
     p->presenter = &presenter;
     p->sleeper = &sleeper;
@@ -73,8 +73,8 @@ void BM_LoadingSteps(benchmark::State& state) {
       lastCpu = cpu;
     };
     const Clock::time_point begin = Clock::now();
-    marovel::core::mountPresentationArchive(*p);
-    marovel::core::runLoadingSequence(*p);
+    marovel::show::mountPresentationArchive(*p);
+    marovel::show::runLoadingSequence(*p);
     totalMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
   }
   fs::current_path(start);

@@ -10,11 +10,11 @@
 #include <memory>
 #include <span>
 
-#include "assets/animated_scene.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 #include "engine3d/wire_scene.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "archive/archive.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 
 namespace {
 

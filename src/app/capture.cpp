@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/main_loop.hpp"
-#include "core/presentation.hpp"
-#include "core/startup.hpp"
+#include "show/main_loop.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 #include "music/offline_music.hpp"
 
 namespace marovel::app {
@@ -68,7 +68,7 @@ std::uint64_t framesFor(std::uint64_t ms, FrameRate rate) {
 // when they were asked for.
 class CapturePresenter final : public core::Presenter {
  public:
-  CapturePresenter(const CaptureOptions& options, core::Presentation& p, music::OfflineMusic& music,
+  CapturePresenter(const CaptureOptions& options, scenes::Presentation& p, music::OfflineMusic& music,
                    core::VirtualCounter& counter, FrameSink& sink, CaptureReport& report)
       : options_(options), p_(p), music_(music), counter_(counter), sink_(sink), report_(report) {
     showProgress_ = options.progress && ::isatty(2);
@@ -187,7 +187,7 @@ class CapturePresenter final : public core::Presenter {
   }
 
   const CaptureOptions& options_;
-  core::Presentation& p_;
+  scenes::Presentation& p_;
   music::OfflineMusic& music_;
   core::VirtualCounter& counter_;
   FrameSink& sink_;
@@ -284,7 +284,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   InterruptGuard interrupts;
   if (const std::string problem = checkCaptureOptions(options); !problem.empty()) {
     std::fprintf(stderr, "marovel: %s\n", problem.c_str());
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
 
   // Where the sound goes: beside the PNG frames, or into a temporary file the video takes in.
@@ -298,12 +298,12 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   std::unique_ptr<FrameSink> sink = openFrameSink({options.out, options.rate, options.lossless, wavPath}, error);
   if (!sink) {
     std::fprintf(stderr, "marovel: %s\n", error.c_str());
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
 
-  auto p = std::make_unique<core::Presentation>();
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
+  auto p = std::make_unique<scenes::Presentation>();
+  show::staticInitialise(*p);
+  show::allocateScreenFrame(*p);
   core::VirtualCounter counter;
   CaptureSleeper sleeper(counter);
   music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, !wavPath.empty());
@@ -314,12 +314,12 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   p->sleeper = &sleeper;
   p->music = &music;
 
-  core::mountPresentationArchive(*p);
-  if (const int code = core::finishStartup(*p); code != 0) return code;
+  show::mountPresentationArchive(*p);
+  if (const int code = show::finishStartup(*p); code != 0) return code;
   // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
   p->clock.accumulated = music.startMs();
   report.startMs = music.startMs();
-  core::runMainLoop(*p);
+  show::runMainLoop(*p);
 
   bool ok = !presenter.failed();
   if (!ok) error = sink->error;
@@ -328,7 +328,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
     // Nothing to finish: the sink's destructor stops the encoder and removes its temporary file.
     std::fprintf(stderr, "marovel: capture interrupted before its first frame; nothing was written to %s\n",
                  options.out.c_str());
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
   if (!wavPath.empty()) {
     // The sound starts under the first main-loop frame: after the loading frames' length.
@@ -352,7 +352,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   if (!ok) {
     std::fprintf(stderr, "marovel: %s%s (%llu frames written)\n", interrupted ? "capture interrupted: " : "",
                  error.c_str(), static_cast<unsigned long long>(report.frames));
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
   if (interrupted) {
     if (toNowhere) {
@@ -365,7 +365,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
                    static_cast<unsigned long long>(report.frames), videoSeconds,
                    static_cast<double>(report.soundFrames) / music.sampleRate(), options.out.c_str());
     }
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
   std::fprintf(stderr,
                "marovel: captured %llu frames (%.2f s) into %s in %.2f s, %.2fx real time, "

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/data_dir.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -130,7 +130,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     refuse(result, "--sync-report with --nosound: there is no sound to report against");
     return result;
   }
-  c.depth = core::chooseDisplayDepth(c.words);
+  c.depth = show::chooseDisplayDepth(c.words);
   return result;
 }
 

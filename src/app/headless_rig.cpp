@@ -1,14 +1,14 @@
 // headless_rig.cpp: wiring the headless back-ends into a presentation.
 #include "app/headless_rig.hpp"
 
-#include "core/loading.hpp"
-#include "core/startup.hpp"
+#include "show/loading.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
 HeadlessRig::HeadlessRig() {
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
+  show::staticInitialise(*p);
+  show::allocateScreenFrame(*p);
   p->clock.counter = &counter;
   p->presenter = &presenter;
   p->sleeper = &sleeper;
@@ -16,9 +16,9 @@ HeadlessRig::HeadlessRig() {
 }
 
 void HeadlessRig::load() {
-  core::mountPresentationArchive(*p);
-  core::runLoadingSequence(*p);
-  core::fillSceneCTables(*p);
+  show::mountPresentationArchive(*p);
+  show::runLoadingSequence(*p);
+  show::fillSceneCTables(*p);
   core::clockStart(p->clock);
 }
 

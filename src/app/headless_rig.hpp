@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/clock.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
@@ -13,7 +13,7 @@
 namespace marovel::app {
 
 struct HeadlessRig {
-  std::unique_ptr<core::Presentation> p = std::make_unique<core::Presentation>();
+  std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper{counter};
   display::NullPresenter presenter;

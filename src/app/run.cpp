@@ -11,9 +11,9 @@
 #include "app/capture_output.hpp"
 #include "app/data_dir.hpp"
 #include "app/scene_bench.hpp"
-#include "core/presentation.hpp"
-#include "core/main_loop.hpp"
-#include "core/startup.hpp"
+#include "scenes/presentation.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
 #include "display/sdl_presenter.hpp"
 #include "display/system_timer.hpp"
 #include "music/live_music.hpp"
@@ -24,7 +24,7 @@ namespace marovel::app {
 namespace {
 
 // Saves the frame on screen as marovel-<order>-<row>.png in dir and says so.
-void saveScreenshot(const core::FrameBuffer& frame, const core::Presentation& p, const std::string& dir) {
+void saveScreenshot(const core::FrameBuffer& frame, const scenes::Presentation& p, const std::string& dir) {
   const std::string path = (std::filesystem::path(dir) / ("marovel-" + std::to_string(p.musicOrder) + "-" +
                                                           std::to_string(p.musicRow) + ".png"))
                                .string();
@@ -45,9 +45,9 @@ std::string fromStartDirectory(const std::string& path, const std::filesystem::p
 }  // namespace
 
 int runLive(const CommandLine& line) {
-  auto p = std::make_unique<core::Presentation>();
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
+  auto p = std::make_unique<scenes::Presentation>();
+  show::staticInitialise(*p);
+  show::allocateScreenFrame(*p);
   p->displayDepth = line.depth;
 
   display::DisplayOptions options;
@@ -56,7 +56,7 @@ int runLive(const CommandLine& line) {
   options.windowScale = line.windowScale;
   options.vsync = !line.noVsync;
   std::unique_ptr<display::SdlPresenter> presenter = display::SdlPresenter::create(options);
-  if (!presenter) return core::kFailureExitCode;
+  if (!presenter) return show::kFailureExitCode;
   const std::string shotDir = line.screenshots.value_or(".");
   presenter->onScreenshot = [&p = *p, shotDir](const core::FrameBuffer& frame) {
     saveScreenshot(frame, p, shotDir);
@@ -80,12 +80,12 @@ int runLive(const CommandLine& line) {
 
   if (silent) silent->setStartOrder(line.startOrder);
   if (live) live->setStartOrder(line.startOrder);
-  core::mountPresentationArchive(*p);
-  int code = core::finishStartup(*p);
+  show::mountPresentationArchive(*p);
+  int code = show::finishStartup(*p);
   if (code == 0) {
     // Started part-way, the clock reads what it would at that moment of a whole run.
     p->clock.accumulated = silent ? silent->startMs() : live->startMs();
-    code = core::runMainLoop(*p);
+    code = show::runMainLoop(*p);
   }
 
   if (line.syncReport && live) {
@@ -125,7 +125,7 @@ int runProgram(CommandLine line) {
   // F12's frames go where the program was started unless a folder was named.
   line.screenshots = fromStartDirectory(line.screenshots.value_or("."), start);
 
-  if (!enterDataDirectory(line.dataDir)) return core::kFailureExitCode;
+  if (!enterDataDirectory(line.dataDir)) return show::kFailureExitCode;
   if (line.bench) return runSceneBench(line.benchFrames, line.json);  // finds the data here
   if (line.capture) return runCapture(capture);
   return runLive(line);

@@ -19,10 +19,10 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/loading.hpp"
-#include "core/presentation.hpp"
+#include "show/loading.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 
@@ -83,8 +83,8 @@ double bandCopyMs() {
   return percentile(samples, 0.5);
 }
 
-void drawOne(core::Presentation& p, int entry) {
-  const core::SceneEntryPoints& e = p.sceneEntries;
+void drawOne(scenes::Presentation& p, int entry) {
+  const scenes::SceneEntryPoints& e = p.sceneEntries;
   core::FrameBuffer& screen = *p.screenFrame;
   switch (entry) {
     case 0: e.sceneA(p); e.overlay(p); break;
@@ -99,7 +99,7 @@ void drawOne(core::Presentation& p, int entry) {
 
 // Runs one scene for `frames` frames at its orders, with the per-frame values the main loop
 // would write, and times each scene call.
-Figures runScene(core::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
+Figures runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
                  const SceneRun& scene, int frames, double copyMs) {
   counter.value = scene.firstOrder * kRowsPerOrder * kRowMs;
   std::vector<double> samples;
@@ -134,9 +134,9 @@ Figures runScene(core::Presentation& p, core::VirtualCounter& counter, music::Sc
 int runSceneBench(int frames, bool json) {
   if (frames < 1) {
     std::fprintf(stderr, "marovel: --bench-frames must be at least 1\n");
-    return core::kFailureExitCode;
+    return show::kFailureExitCode;
   }
-  if (!enterDataDirectory(std::nullopt)) return core::kFailureExitCode;
+  if (!enterDataDirectory(std::nullopt)) return show::kFailureExitCode;
 
   HeadlessRig rig;
   rig.load();

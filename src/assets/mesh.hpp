@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
 namespace marovel::archive {
 struct ArchiveSystem;
@@ -16,8 +16,8 @@ struct ArchiveSystem;
 
 namespace marovel::assets {
 
-using engine3d::ProjectedVertex;
-using engine3d::Vector3;
+using core::ProjectedVertex;
+using core::Vector3;
 
 inline constexpr std::uint32_t kEdgeAB = 1u << 24;  // face flag: edge a-b is drawn
 inline constexpr std::uint32_t kEdgeBC = 1u << 25;  // face flag: edge b-c is drawn

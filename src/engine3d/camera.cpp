@@ -29,13 +29,13 @@ std::int32_t projectableCount(const assets::Mesh& mesh) {
 
 void computeCamera(Camera& camera) {
   const Ext pi = core::kPi;
-  Matrix34 rotation;
-  matrixZero(rotation);
-  Vector3 negated{};
-  vectorNegate(negated, camera.position);
-  Vector3 direction{};
-  vectorSub(direction, camera.target, camera.position);
-  camera.distance = static_cast<float>(vectorLength(direction));
+  core::Matrix34 rotation;
+  core::matrixZero(rotation);
+  core::Vector3 negated{};
+  core::vectorNegate(negated, camera.position);
+  core::Vector3 direction{};
+  core::vectorSub(direction, camera.target, camera.position);
+  camera.distance = static_cast<float>(core::vectorLength(direction));
 
   const Ext halfAngleTangent = std::tan(Ext{camera.fieldOfView} / 360 * pi);
   camera.scaleX = kHalfWidth / halfAngleTangent;
@@ -60,20 +60,20 @@ void computeCamera(Camera& camera) {
   rotation.zx = static_cast<float>(-sy * cp);
   rotation.zy = static_cast<float>(sp);
   rotation.zz = static_cast<float>(cy * cp);
-  matrixTranslate(camera.viewMatrix, rotation, negated);
+  core::matrixTranslate(camera.viewMatrix, rotation, negated);
 }
 
 // For every vertex: camera space, then (in front of z = 1 only) floor(c * 256 * scale / cz).
 void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
-  const Vector3* vertices = mesh.vertices.data();
-  Vector3* cameraVertices = mesh.cameraVertices.data();
-  ProjectedVertex* projected = mesh.projectedVertices.data();
+  const core::Vector3* vertices = mesh.vertices.data();
+  core::Vector3* cameraVertices = mesh.cameraVertices.data();
+  core::ProjectedVertex* projected = mesh.projectedVertices.data();
   const Ext scaleX = camera.scaleX;
   const Ext scaleY = camera.scaleY;
   const std::int32_t count = projectableCount(mesh);
   for (std::int32_t i = 0; i < count; ++i) {
-    Vector3& c = cameraVertices[i];
-    transformPoint(c, vertices[i], camera.viewMatrix);
+    core::Vector3& c = cameraVertices[i];
+    core::transformPoint(c, vertices[i], camera.viewMatrix);
     if (Ext{c.z} > kNearPlane) {
       projected[i].x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
       projected[i].y = core::floorToInt(Ext{c.y} * kSubpixel * scaleY / c.z);
@@ -85,9 +85,9 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
 namespace {
 
 // The long double projection of one vertex: the reference, and the fast path's fallback.
-inline void projectVertexExtended(const Vector3& vertex, Vector3& c, ProjectedVertex& projected,
-                                  const Matrix34& m, Ext scaleX, Ext scaleY) {
-  transformPoint(c, vertex, m);
+inline void projectVertexExtended(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
+                                  const core::Matrix34& m, Ext scaleX, Ext scaleY) {
+  core::transformPoint(c, vertex, m);
   if (Ext{c.z} > kNearPlane) {
     projected.x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
     projected.y = core::floorToInt(Ext{c.y} * kSubpixel * scaleY / c.z);
@@ -137,10 +137,10 @@ inline bool floorFast(double q, std::int32_t& out) {
 // Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
 // and only falls back to long double when a rounding or a floor lies too close to call.
 void projectMesh(assets::Mesh& mesh, const Camera& camera) {
-  const Vector3* vertices = mesh.vertices.data();
-  Vector3* cameraVertices = mesh.cameraVertices.data();
-  ProjectedVertex* projected = mesh.projectedVertices.data();
-  const Matrix34& m = camera.viewMatrix;
+  const core::Vector3* vertices = mesh.vertices.data();
+  core::Vector3* cameraVertices = mesh.cameraVertices.data();
+  core::ProjectedVertex* projected = mesh.projectedVertices.data();
+  const core::Matrix34& m = camera.viewMatrix;
   const Ext scaleXExt = camera.scaleX;
   const Ext scaleYExt = camera.scaleY;
   const double scaleX = static_cast<double>(scaleXExt) * 256.0;  // 256 * scale: exact (a power of 2)
@@ -151,7 +151,7 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
   const double zx = m.zx, zy = m.zy, zz = m.zz, zw = m.zw;
   const std::int32_t count = projectableCount(mesh);
   for (std::int32_t i = 0; i < count; ++i) {
-    const Vector3& v = vertices[i];
+    const core::Vector3& v = vertices[i];
     const double px = v.x, py = v.y, pz = v.z;
     float cx, cy, cz;
     if (!rowToFloat(xx, xy, xz, xw, px, py, pz, cx) || !rowToFloat(yx, yy, yz, yw, px, py, pz, cy) ||
@@ -159,7 +159,7 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
       projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
-    cameraVertices[i] = Vector3{cx, cy, cz, 0.0f};
+    cameraVertices[i] = core::Vector3{cx, cy, cz, 0.0f};
     if (!(cz > 1.0f)) continue;
     // cx * 256 * scale is rounded once here, where the long double form rounds (cx * 256) * scale
     // once; 256 * scale in double is the double scale times a power of two, so no extra rounding.

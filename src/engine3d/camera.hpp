@@ -5,14 +5,14 @@
 
 #include "assets/mesh.hpp"
 #include "engine3d/curves.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
 namespace marovel::engine3d {
 
 // A camera's inputs and what computeCamera derives from them.
 struct Camera {
-  Vector3 position;
-  Vector3 target;
+  core::Vector3 position;
+  core::Vector3 target;
   float fieldOfView;   // horizontal, degrees, across the 640-pixel width
   float roll;          // degrees about the viewing direction
   float distance;      // derived: |target - position|
@@ -20,7 +20,7 @@ struct Camera {
   // would become exactly 320 and a point on the 80-pixel line would land one 1/256 step right.
   long double scaleX;  // derived: pixels per unit of x/z
   long double scaleY;  // derived
-  Matrix34 viewMatrix; // derived: world to camera space
+  core::Matrix34 viewMatrix; // derived: world to camera space
 };
 
 // A camera flown along two tracks: the position's and the target's.

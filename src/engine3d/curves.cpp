@@ -15,7 +15,7 @@ float coordinate(const TrackPoint& p, int axis) {
   return axis == 0 ? p.first : (axis == 1 ? p.second : p.third);
 }
 
-float coordinate(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+float coordinate(const core::Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 }  // namespace
 
 // u and B stay in long double; A alone is rounded to a float before the final sum.
@@ -30,7 +30,7 @@ float cubicBezier(float t, float p0, float d0, float d1, float p3) {
   return static_cast<float>(b + a);
 }
 
-void evaluateCameraTrack(const CameraTrack& track, float time, Vector3& result) {
+void evaluateCameraTrack(const CameraTrack& track, float time, core::Vector3& result) {
   const int k = static_cast<int>(static_cast<std::uint32_t>(core::floorToInt(time)) & 31u);
   const float f = static_cast<float>(Ext{time} - std::trunc(Ext{time}));
   const TrackPoint* p = &track.points[3 * k];
@@ -44,23 +44,23 @@ void evaluateCameraTrack(const CameraTrack& track, float time, Vector3& result) 
                               static_cast<float>(Ext{p3} - p2), p3);
   }
   // The tracks store the vertical axis third: exchange the second and third coordinates.
-  vectorSet(result, value[0], value[2], value[1]);
+  core::vectorSet(result, value[0], value[2], value[1]);
 }
 
-void sampleKeyRing(const KeyRing& ring, int perArc, Vector3* points) {
+void sampleKeyRing(const KeyRing& ring, int perArc, core::Vector3* points) {
   const int count = 8 * perArc;
   for (int i = 0; i < count; ++i) {
     const int k = (i / perArc) & 7;
     const float t = static_cast<float>(i % perArc) / static_cast<float>(perArc);
-    const Vector3& k0 = ring.keys[k];
-    const Vector3& k1 = ring.keys[(k + 1) & 7];
-    const Vector3& k3 = ring.keys[(k + 3) & 7];
-    const Vector3& k2 = ring.keys[(k + 2) & 7];
+    const core::Vector3& k0 = ring.keys[k];
+    const core::Vector3& k1 = ring.keys[(k + 1) & 7];
+    const core::Vector3& k3 = ring.keys[(k + 3) & 7];
+    const core::Vector3& k2 = ring.keys[(k + 2) & 7];
     float value[3];
     for (int axis = 0; axis < 3; ++axis)
       value[axis] = cubicBezier(t, coordinate(k0, axis), coordinate(k1, axis), coordinate(k3, axis),
                                 coordinate(k2, axis));
-    vectorSet(points[i], value[0], value[1], value[2]);
+    core::vectorSet(points[i], value[0], value[1], value[2]);
   }
 }
 

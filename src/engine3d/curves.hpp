@@ -3,7 +3,7 @@
 // a KeyRing lays out swarm points on eight arcs through eight key points.
 #pragma once
 
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
 namespace marovel::engine3d {
 
@@ -25,7 +25,7 @@ static_assert(sizeof(CameraTrack) == 1212);
 
 // Eight key points (x, y, z used), indexed with wrap-around.
 struct KeyRing {
-  Vector3 keys[8];
+  core::Vector3 keys[8];
 };
 
 // The cubic Bezier through p0, p0 + d0, p3 - d1, p3 at parameter t.
@@ -33,9 +33,9 @@ float cubicBezier(float t, float p0, float d0, float d1, float p3);
 
 // The point of the track at time (segment floor(time) & 31, fraction time - trunc(time)); the
 // track's second and third coordinates become result's z and y. result.w is left alone.
-void evaluateCameraTrack(const CameraTrack& track, float time, Vector3& result);
+void evaluateCameraTrack(const CameraTrack& track, float time, core::Vector3& result);
 
 // Fills 8 * perArc points (perArc 16 or 8): arc k starts at K[k] and heads for K[k + 2].
-void sampleKeyRing(const KeyRing& ring, int perArc, Vector3* points);
+void sampleKeyRing(const KeyRing& ring, int perArc, core::Vector3* points);
 
 }  // namespace marovel::engine3d

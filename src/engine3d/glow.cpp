@@ -148,7 +148,7 @@ void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, 
   });
 }
 
-void drawDepthGlowLine(core::FrameBuffer& frame, const DepthBuffer& depth,
+void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
   const std::uint8_t* t = shade.entries;
@@ -161,7 +161,7 @@ void drawDepthGlowLine(core::FrameBuffer& frame, const DepthBuffer& depth,
   });
 }
 
-void drawAdditiveLine(core::FrameBuffer& frame, const ClipRect& lineClip, std::int32_t x0,
+void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, std::int32_t x0,
                       std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1,
                       std::int32_t i1) {
   // The trivial reject uses the fixed bounds whatever LineClip holds; the per-pixel test uses it.

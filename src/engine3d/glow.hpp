@@ -11,7 +11,7 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 
 namespace marovel::engine3d {
 
@@ -40,13 +40,13 @@ void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, 
 
 // A line of spare-byte glow dots, each drawn only where the depth of the pixel nearest the dot is
 // farther (unsigned compare) than the dot's depth. The depth buffer is read, never written.
-void drawDepthGlowLine(core::FrameBuffer& frame, const DepthBuffer& depth,
+void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
 
 // Adds a grey running from i0 to i1 to the blue, green and red bytes of the pixels on the line
 // from (x0, y0) to (x1, y1) (whole pixels), each byte capped at 255, inside lineClip only.
-void drawAdditiveLine(core::FrameBuffer& frame, const ClipRect& lineClip, std::int32_t x0,
+void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, std::int32_t x0,
                       std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1,
                       std::int32_t i1);
 

@@ -222,7 +222,7 @@ using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::in
                            std::int32_t, std::uint32_t);
 
 template <DepthSpan kSpan>
-void fillQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
               ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
   // floor(v / 65536) of a 32-bit value is exactly the arithmetic shift.
   for (ScreenVertex* v : {&a, &b, &c, &d}) {
@@ -319,12 +319,12 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   }
 }
 
-void fillDepthQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
   fillQuad<depthSpanFast>(frame, depth, edges, a, b, c, d, colour);
 }
 
-void fillDepthQuadReference(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges,
+void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour) {
   fillQuad<depthSpanReference>(frame, depth, edges, a, b, c, d, colour);

@@ -7,15 +7,15 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
-#include "engine3d/clip.hpp"
-#include "engine3d/math.hpp"
+#include "core/clip.hpp"
+#include "core/math.hpp"
 
 namespace marovel::engine3d {
 
 // x, y, z, spare as four signed 32-bit integers: pixels for fillTriangle (z ignored), 16.16 screen
 // positions and camera-space z * 256 for fillDepthQuad. A ProjectedVertex whose x and y the caller
 // turned into screen positions is passed as it is.
-using ScreenVertex = ProjectedVertex;
+using ScreenVertex = core::ProjectedVertex;
 
 inline constexpr std::int32_t kNoLeft = core::kFrameWidth;  // 640: no x entered for the row
 inline constexpr std::int32_t kNoRight = -1;
@@ -51,12 +51,12 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 // Fills the convex quadrilateral a-b-c-d (16.16 positions) where it is nearer than the depth
 // buffer, which it updates. A row whose span is a single pixel is not drawn; spans cut at the
 // borders keep the depth they would have had uncut.
-void fillDepthQuad(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
+void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
 // fillDepthQuad with one division per pixel, as the depth span is defined; the reference the fast
 // span is tested against.
-void fillDepthQuadReference(core::FrameBuffer& frame, DepthBuffer& depth, EdgeTable& edges,
+void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour);
 

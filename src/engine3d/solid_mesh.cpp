@@ -113,7 +113,7 @@ inline bool outlineRange(std::int32_t v) { return v > -kOutlineLimit && v < kOut
 // the clip bounds (16.16). The dots run from one end to n * (sx, sy) beyond it, so when both of
 // those ends are inside, every dot is. n is at least |x1 - x0| and |y1 - y0| in pixels, so a step
 // is at most one pixel and no position leaves the 32-bit range.
-inline void walkOutline(core::FrameBuffer& frame, const ClipRect& clip16, std::int32_t x, std::int32_t y,
+inline void walkOutline(core::FrameBuffer& frame, const core::ClipRect& clip16, std::int32_t x, std::int32_t y,
                         std::int32_t n, std::int32_t sx, std::int32_t sy, __m128i amount) {
   const auto add = [&](std::int32_t px, std::int32_t py) {
     std::uint32_t* p = frame.row(py >> 16) + (px >> 16);
@@ -131,7 +131,7 @@ inline void walkOutline(core::FrameBuffer& frame, const ClipRect& clip16, std::i
   }
 }
 
-inline void outlineFace(core::FrameBuffer& frame, const ClipRect& clip, std::int32_t xa, std::int32_t ya,
+inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, std::int32_t xa, std::int32_t ya,
                         std::int32_t xb, std::int32_t yb, std::int32_t xc, std::int32_t yc, std::int32_t m) {
   if (!(outlineRange(xa) && outlineRange(ya) && outlineRange(xb) && outlineRange(yb) && outlineRange(xc) &&
         outlineRange(yc) && outlineRange(clip.xMin) && outlineRange(clip.xMax) && outlineRange(clip.yMin) &&
@@ -159,7 +159,7 @@ inline void outlineFace(core::FrameBuffer& frame, const ClipRect& clip, std::int
     steps[k] = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(ey[k] * 65536.0, ex[k] * 65536.0),
                                            _mm_set1_pd(n[k] > 0 ? n[k] : 1)));
   }
-  const ClipRect clip16{clip.xMin * 65536, clip.xMax * 65536, clip.yMin * 65536, clip.yMax * 65536};
+  const core::ClipRect clip16{clip.xMin * 65536, clip.xMax * 65536, clip.yMin * 65536, clip.yMax * 65536};
   const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
   for (int k = 0; k < 3; ++k) {
     if ((x0[k] < 0 && x1[k] < 0) || (x0[k] > 638 && x1[k] > 638) ||
@@ -179,9 +179,9 @@ void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mes
                                       target.vertices.size(), from.vertices.size(), to.vertices.size()});
   const long double factor = static_cast<long double>(t);
   for (std::size_t i = 0; i < count; ++i) {
-    const Vector3& a = from.vertices[i];
-    const Vector3& b = to.vertices[i];
-    Vector3& r = target.vertices[i];
+    const core::Vector3& a = from.vertices[i];
+    const core::Vector3& b = to.vertices[i];
+    core::Vector3& r = target.vertices[i];
     r.x = static_cast<float>((static_cast<long double>(b.x) - a.x) * factor / 128.0L + a.x);
     r.y = static_cast<float>((static_cast<long double>(b.y) - a.y) * factor / 128.0L + a.y);
     r.z = static_cast<float>((static_cast<long double>(b.z) - a.z) * factor / 128.0L + a.z);
@@ -206,7 +206,7 @@ void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float ang
     const float ry = static_cast<float>(
         ((s1 * s2 * c3 - c1 * s3) * x + c2 * c3 * y + (-c1 * s2 * c3 - s1 * s3) * z) * sc);
     const float rz = static_cast<float>((-s1 * c2 * x + s2 * y + c1 * c2 * z) * sc);
-    Vector3& out = mesh.cameraVertices[i];
+    core::Vector3& out = mesh.cameraVertices[i];
     out.x = static_cast<float>(static_cast<long double>(rx) * kFocalLength / (rz + kEyeDistance) + centreX);
     out.y = static_cast<float>(static_cast<long double>(ry) * kFocalLength / (rz + kEyeDistance) + centreY);
     out.z = static_cast<float>(-s1 * c2 * x + s2 * y + c1 * c2 * z);
@@ -293,10 +293,10 @@ std::uint32_t faceColour(std::int32_t shade) {
 }
 
 void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
-                            const ClipRect& lineClip) {
+                            const core::ClipRect& lineClip) {
   const std::int32_t faceCount = drawnFaceCount(mesh, tables);
   if (faceCount <= 0) return;
-  const Vector3* v = mesh.cameraVertices.data();
+  const core::Vector3* v = mesh.cameraVertices.data();
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[static_cast<std::size_t>(f)];
     tables.faceOrder[f] = f;
@@ -305,9 +305,9 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
   sortFacesByDepthReference(tables, 0, faceCount - 1);
   for (std::int32_t j = 0; j < faceCount; ++j) {
     const assets::MeshFace& face = mesh.faces[static_cast<std::size_t>(tables.faceOrder[j])];
-    const Vector3& a = v[face.a];
-    const Vector3& b = v[face.b];
-    const Vector3& c = v[face.c];
+    const core::Vector3& a = v[face.a];
+    const core::Vector3& b = v[face.b];
+    const core::Vector3& c = v[face.c];
     const std::int32_t xa = core::roundHalfEven(a.x), ya = core::roundHalfEven(a.y), za = core::roundHalfEven(a.z);
     const std::int32_t xb = core::roundHalfEven(b.x), yb = core::roundHalfEven(b.y), zb = core::roundHalfEven(b.z);
     const std::int32_t xc = core::roundHalfEven(c.x), yc = core::roundHalfEven(c.y), zc = core::roundHalfEven(c.z);
@@ -329,10 +329,10 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
 }
 
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
-                   const ClipRect& lineClip) {
+                   const core::ClipRect& lineClip) {
   const std::int32_t faceCount = drawnFaceCount(mesh, tables);
   if (faceCount <= 0) return;
-  const Vector3* v = mesh.cameraVertices.data();
+  const core::Vector3* v = mesh.cameraVertices.data();
   const assets::MeshFace* faces = mesh.faces.data();
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = faces[f];
@@ -343,9 +343,9 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
   const ShadeColours& shades = shadeColours();
   for (std::int32_t j = 0; j < faceCount; ++j) {
     const assets::MeshFace& face = faces[tables.faceOrder[j]];
-    const Vector3& a = v[face.a];
-    const Vector3& b = v[face.b];
-    const Vector3& c = v[face.c];
+    const core::Vector3& a = v[face.a];
+    const core::Vector3& b = v[face.b];
+    const core::Vector3& c = v[face.c];
     const std::int32_t xa = roundFloat(a.x), ya = roundFloat(a.y);
     const std::int32_t xb = roundFloat(b.x), yb = roundFloat(b.y);
     const std::int32_t xc = roundFloat(c.x), yc = roundFloat(c.y);

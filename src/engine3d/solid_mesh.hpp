@@ -10,7 +10,7 @@
 
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 #include "engine3d/raster.hpp"
 
 namespace marovel::engine3d {
@@ -48,13 +48,13 @@ void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::in
 // with additive outlines clipped to lineClip. A mesh with more than kMaxSortedFaces faces draws
 // its first kMaxSortedFaces and says so once on stderr.
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
-                   const ClipRect& lineClip);
+                   const core::ClipRect& lineClip);
 
 // drawSolidMesh in its plain form: long double depth keys, rounding and shading for every face,
 // the table-walking triangle filler and drawAdditiveLine. The reference the fast form is tested
 // against, byte for byte.
 void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
-                            const ClipRect& lineClip);
+                            const core::ClipRect& lineClip);
 
 // The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
 // kept within 0..255.

@@ -6,7 +6,7 @@
 #include "archive/file_access.hpp"
 #include "assets/images.hpp"
 #include "core/exact.hpp"
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 #include "engine3d/sprite_scale.hpp"
 
 namespace marovel::engine3d {
@@ -19,15 +19,15 @@ constexpr long double kFlareCentre = 210.0L;
 void makePointMesh(assets::Mesh& mesh, int count) {
   mesh.vertexCount = count;
   mesh.faceCount = 0;
-  mesh.vertices.assign(static_cast<std::size_t>(count), Vector3{});
-  mesh.cameraVertices.assign(static_cast<std::size_t>(count), Vector3{});
-  mesh.projectedVertices.assign(static_cast<std::size_t>(count), ProjectedVertex{});
+  mesh.vertices.assign(static_cast<std::size_t>(count), core::Vector3{});
+  mesh.cameraVertices.assign(static_cast<std::size_t>(count), core::Vector3{});
+  mesh.projectedVertices.assign(static_cast<std::size_t>(count), core::ProjectedVertex{});
   mesh.faces.clear();
 }
 
 void placeCamera(Camera& camera, float roll) {
-  vectorSet(camera.position, 10.0f, 0.0f, -500.0f);
-  vectorZero(camera.target);
+  core::vectorSet(camera.position, 10.0f, 0.0f, -500.0f);
+  core::vectorZero(camera.target);
   camera.fieldOfView = 120.0f;
   camera.roll = roll;
   computeCamera(camera);
@@ -35,7 +35,7 @@ void placeCamera(Camera& camera, float roll) {
 
 // Eight keys, x then y then z of each, every coordinate randomBelow(range) - range / 2.
 void drawKeys(KeyRing& keys, core::RandomGenerator& random, std::int32_t range) {
-  for (Vector3& key : keys.keys) {
+  for (core::Vector3& key : keys.keys) {
     key.x = static_cast<float>(core::randomBelow(random, range) - range / 2);
     key.y = static_cast<float>(core::randomBelow(random, range) - range / 2);
     key.z = static_cast<float>(core::randomBelow(random, range) - range / 2);
@@ -85,12 +85,12 @@ void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, Fla
                     float time, std::int32_t intensity) {
   if (!swarm.ready) return;
   const long double angle = static_cast<long double>(time) * 0.005L;
-  vectorSet(swarm.camera.position, static_cast<float>(std::cos(angle) * 140.0L),
+  core::vectorSet(swarm.camera.position, static_cast<float>(std::cos(angle) * 140.0L),
             static_cast<float>(std::sin(angle) * 140.0L), 30.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
-  for (const Vector3& p : swarm.points.cameraVertices) {
+  for (const core::Vector3& p : swarm.points.cameraVertices) {
     if (!(p.z > 1.0f)) continue;
     const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
     const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
@@ -110,16 +110,16 @@ void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random) {
 
 void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
                      const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
-                     const ClipRect& spriteClip) {
+                     const core::ClipRect& spriteClip) {
   if (swarm.points.cameraVertices.size() < static_cast<std::size_t>(kSpritePoints)) return;
   const long double t = time;
-  vectorSet(swarm.camera.position, static_cast<float>(std::cos(t * 0.01L) * 80.0L),
+  core::vectorSet(swarm.camera.position, static_cast<float>(std::cos(t * 0.01L) * 80.0L),
             static_cast<float>(std::sin(t * 0.02L) * 80.0L), 40.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
   for (int i = 0; i < kSpritePoints; ++i) {
-    const Vector3& p = swarm.points.cameraVertices[static_cast<std::size_t>(i)];
+    const core::Vector3& p = swarm.points.cameraVertices[static_cast<std::size_t>(i)];
     if (!(p.z > 1.0f)) continue;
     const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
     const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
@@ -129,7 +129,7 @@ void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
     if (v < 0) v = 0;  // a negative brightness would index the blit's table out of bounds
     const std::int32_t x = core::roundHalfEven(sx) + 320 - kSwarmSpriteSide / 2;
     const std::int32_t y = core::roundHalfEven(sy) + 240 - kSwarmSpriteSide / 2;
-    effects::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
+    core::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
                                 sprites[i % 3], frame, spriteClip);
   }
 }

@@ -15,7 +15,7 @@
 #include "core/random.hpp"
 #include "core/tables.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 #include "engine3d/curves.hpp"
 
 namespace marovel::engine3d {
@@ -74,6 +74,6 @@ void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random);
 // brightness min(255, floor(4 / (z / distance)^2 * intensity)), clipped to spriteClip.
 void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
                      const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
-                     const ClipRect& spriteClip);
+                     const core::ClipRect& spriteClip);
 
 }  // namespace marovel::engine3d

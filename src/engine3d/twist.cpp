@@ -5,7 +5,7 @@
 
 #include "archive/file_access.hpp"
 #include "core/exact.hpp"
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 #include "engine3d/glow.hpp"
 
 namespace marovel::engine3d {
@@ -36,11 +36,11 @@ void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive) {
 }
 
 void setUpTwistObject(TwistObject& object) {
-  vectorSet(object.camera.position, 0.0f, -130.0f, 40.0f);
-  vectorZero(object.camera.target);
+  core::vectorSet(object.camera.position, 0.0f, -130.0f, 40.0f);
+  core::vectorZero(object.camera.target);
   object.camera.fieldOfView = 60.0f;
   object.camera.roll = 30.0f;
-  for (Vector3& v : object.rest.vertices) {
+  for (core::Vector3& v : object.rest.vertices) {
     const long double x = v.x, y = v.y, z = v.z;
     v.w = static_cast<float>(std::sqrt(x * x + y * y + z * z));
   }
@@ -50,8 +50,8 @@ void setUpTwistObject(TwistObject& object) {
 void twistObject(TwistObject& object, float a, float b) {
   const std::size_t count = std::min(object.rest.vertices.size(), object.twisted.vertices.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const Vector3& r = object.rest.vertices[i];
-    Vector3& t = object.twisted.vertices[i];
+    const core::Vector3& r = object.rest.vertices[i];
+    core::Vector3& t = object.twisted.vertices[i];
     const float angle = static_cast<float>(static_cast<long double>(b) * r.w + a);
     const long double c = std::cos(static_cast<long double>(angle));
     const long double s = std::sin(static_cast<long double>(angle));
@@ -70,8 +70,8 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
   for (std::size_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[f];
     if (!(face.flags & assets::kEdgeAB)) continue;  // the other two edges are never drawn
-    const Vector3& pa = mesh.cameraVertices[static_cast<std::size_t>(face.a)];
-    const Vector3& pb = mesh.cameraVertices[static_cast<std::size_t>(face.b)];
+    const core::Vector3& pa = mesh.cameraVertices[static_cast<std::size_t>(face.a)];
+    const core::Vector3& pb = mesh.cameraVertices[static_cast<std::size_t>(face.b)];
     if (!(pa.z > 1.0f && pb.z > 1.0f)) continue;  // no near clipping here
     const float xA = static_cast<float>(pa.x * kPictureScale * camera.scaleX / pa.z + kTwistCentreX);
     const float yA = static_cast<float>(kTwistCentreY - pa.y * kPictureScale * camera.scaleY / pa.z);
@@ -83,7 +83,7 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
                       core::floorToInt(iA * 256.0L), core::floorToInt(xB * 65536.0L),
                       core::floorToInt(yB * 65536.0L), core::floorToInt(iB * 256.0L));
   }
-  effects::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
+  core::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
 }
 
 }  // namespace marovel::engine3d

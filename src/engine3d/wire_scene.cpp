@@ -27,7 +27,7 @@ inline glow8_t fadeIntensity(glow8_t maxIntensity, float z) {
 
 // The point of the edge from far end b to near end a at depth 1.01, scaled by the projection
 // scales without a division by its depth.
-inline void cutAtNearPlane(ProjectedVertex& out, const Vector3& a, const Vector3& b, const Camera& camera) {
+inline void cutAtNearPlane(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b, const Camera& camera) {
   const long double s = (static_cast<long double>(b.z) - kNearCut) / (static_cast<long double>(b.z) - a.z);
   out.x = core::floorToInt(((static_cast<long double>(a.x) - b.x) * s + b.x) *
                            (static_cast<long double>(camera.scaleX) * 256.0L));
@@ -42,14 +42,14 @@ inline bool beyondLimit(std::int32_t v) { return v >= kProjectedLimit || v <= -k
 
 void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
                   const Camera& camera, std::int32_t ia, std::int32_t ib, glow8_t maxIntensity) {
-  const Vector3& a = mesh.cameraVertices[static_cast<std::size_t>(ia)];
-  const Vector3& b = mesh.cameraVertices[static_cast<std::size_t>(ib)];
+  const core::Vector3& a = mesh.cameraVertices[static_cast<std::size_t>(ia)];
+  const core::Vector3& b = mesh.cameraVertices[static_cast<std::size_t>(ib)];
   if (a.z <= kNearPlane && b.z <= kNearPlane) return;
   if (a.z >= kFarLimit && b.z >= kFarLimit) return;
   glow8_t iA = fadeIntensity(maxIntensity, a.z);
   glow8_t iB = fadeIntensity(maxIntensity, b.z);
-  ProjectedVertex& pa = mesh.projectedVertices[static_cast<std::size_t>(ia)];
-  ProjectedVertex& pb = mesh.projectedVertices[static_cast<std::size_t>(ib)];
+  core::ProjectedVertex& pa = mesh.projectedVertices[static_cast<std::size_t>(ia)];
+  core::ProjectedVertex& pb = mesh.projectedVertices[static_cast<std::size_t>(ib)];
   if (a.z <= kNearPlane) {
     cutAtNearPlane(pa, a, b, camera);
     iA = maxIntensity;
@@ -72,7 +72,7 @@ void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& sha
   computeCamera(scene.camera);
   projectMesh(mesh, scene.camera);
   const std::size_t faceCount = std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
-  const Vector3* v = mesh.cameraVertices.data();
+  const core::Vector3* v = mesh.cameraVertices.data();
   for (std::size_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[f];
     if (!(v[face.a].z > kNearPlane || v[face.b].z > kNearPlane || v[face.c].z > kNearPlane)) continue;

@@ -7,7 +7,7 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "effects/bump_map.hpp"
 #include "engine3d/glow.hpp"
 #include "engine3d/swarm.hpp"
@@ -51,7 +51,7 @@ struct Samples {
   std::uint32_t b;
 };
 
-Samples samplesAt(const core::Presentation& p, int y, int x, std::uint32_t t) {
+Samples samplesAt(const Presentation& p, int y, int x, std::uint32_t t) {
   Samples s;
   s.a = wrappedByte(p.mrvl1gbImage, offsetM(y, x, t)) >> 2;
   s.b = y > kTopOnlyLastRow ? 0u : wrappedByte(p.fm1gbImage, offsetF(y, x, t)) >> 2;
@@ -59,7 +59,7 @@ Samples samplesAt(const core::Presentation& p, int y, int x, std::uint32_t t) {
 }
 
 // Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
-void buildPlanes(core::Presentation& p, std::uint32_t t) {
+void buildPlanes(Presentation& p, std::uint32_t t) {
   std::uint8_t rowM[core::kFrameWidth];
   std::uint8_t rowF[core::kFrameWidth];
   std::uint8_t rowL[core::kFrameWidth];
@@ -83,7 +83,7 @@ void buildPlanes(core::Presentation& p, std::uint32_t t) {
 
 // The 118 x 45 grey dots at columns 10..127, rows 370..414: v = 2a + b (weights swapped against
 // the texture plane); the spare byte of each dot pixel is kept.
-void drawDotMap(core::Presentation& p, std::uint32_t t) {
+void drawDotMap(Presentation& p, std::uint32_t t) {
   core::FrameBuffer& frame = *p.screenFrame;
   for (int y = 0; y < core::kBandRows; y += kDotStep) {
     for (int x = 0; x < kDotColumns; x += kDotStep) {
@@ -101,7 +101,7 @@ void drawDotMap(core::Presentation& p, std::uint32_t t) {
 
 }  // namespace
 
-void drawSceneA(core::Presentation& p) {
+void drawSceneA(Presentation& p) {
   core::FrameBuffer& frame = *p.screenFrame;
   const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
 
@@ -111,7 +111,7 @@ void drawSceneA(core::Presentation& p) {
   drawDotMap(p, t);
 
   // The thin frame around the dot map.
-  const engine3d::ClipRect& clip = p.clipRects.lineClip;
+  const core::ClipRect& clip = p.clipRects.lineClip;
   engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
   engine3d::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
   engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);

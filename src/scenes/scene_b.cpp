@@ -6,7 +6,7 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/mosaic.hpp"
 #include "engine3d/wire_scene.hpp"
@@ -39,7 +39,7 @@ std::uint32_t sceneBBlockSize(std::uint32_t level) {
   return size == 0 ? 1u : size;
 }
 
-void drawSceneB(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
   core::FrameBuffer& work = *p.workFrame;
   if (p.musicOrder == kFadeOrder) {
     // The picture at 4 * row / 256 strength over white. A pattern of more than 64 rows would push
@@ -53,7 +53,7 @@ void drawSceneB(core::Presentation& p, core::FrameBuffer& frame) {
   effects::drawMosaic(core::kFrameWidth, core::kBandRows, size, size, 0, 0, work.band(),
                       frame.band());
 
-  core::drawOverlay(p);
+  drawOverlay(p);
 
   const float keyTime = static_cast<float>(
       static_cast<long double>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);

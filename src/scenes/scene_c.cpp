@@ -10,11 +10,11 @@
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "effects/level_meter.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 #include "engine3d/glow.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
@@ -23,8 +23,8 @@ namespace marovel::scenes {
 
 namespace {
 
-constexpr engine3d::ClipRect kWindowClip{10, 380, 70, 300};  // the window and its frame lines
-constexpr engine3d::ClipRect kRingClip{11, 379, 71, 299};    // inside the frame lines
+constexpr core::ClipRect kWindowClip{10, 380, 70, 300};  // the window and its frame lines
+constexpr core::ClipRect kRingClip{11, 379, 71, 299};    // inside the frame lines
 constexpr std::int32_t kFrameStartBrightness = 128;
 constexpr std::int32_t kFrameEndBrightness = 64;
 constexpr std::int32_t kDepthBias = 300;        // z = depth + 300
@@ -37,14 +37,14 @@ constexpr std::int32_t kSpriteHalf = 32;
 constexpr std::size_t kSpriteBytes = kSpriteSize * kSpriteSize * 4;
 constexpr int kMorphRows = 63;  // row 63 reaches the target outline
 
-using Shape = std::array<core::ShapePoint, core::kShapePoints>;
+using Shape = std::array<ShapePoint, kShapePoints>;
 
 void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) {
   for (int k = 0; k < kOutlinePoints; ++k) to[k] = {from[k].x, from[k].y};
 }
 
 // The outline pair of the order (only orders 12..15 set one; others keep the last pair).
-void pickOutlinePair(core::Presentation& p, SceneCState& st) {
+void pickOutlinePair(Presentation& p, SceneCState& st) {
   switch (p.musicOrder) {
     case 12: copyShape(st.morphFrom, p.circleShape); copyShape(st.morphTo, p.squareShape); break;
     case 13: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.starShape); break;
@@ -73,10 +73,10 @@ std::int16_t phase(std::uint32_t value) { return static_cast<std::int16_t>(value
 
 // Drops ring record 1, moves the others one slot nearer and makes a new far ring 30 from the
 // ring counter's place on the path.
-void recycleRings(core::Presentation& p) {
-  for (int m = 1; m < core::kRingCount; ++m) p.ringList[m - 1] = p.ringList[m];
+void recycleRings(Presentation& p) {
+  for (int m = 1; m < kRingCount; ++m) p.ringList[m - 1] = p.ringList[m];
   const auto n = static_cast<std::uint32_t>(p.ringCounter);
-  core::RingRecord& r = p.ringList[core::kRingCount - 1];
+  RingRecord& r = p.ringList[kRingCount - 1];
   r.depth = kNewRingDepth;
   r.centreX = effects::sinePathX(phase(10 * n), 1, 30) + 195;
   r.centreY = effects::sinePathY(phase(10 * n), 1, 30) + 185;
@@ -84,12 +84,12 @@ void recycleRings(core::Presentation& p) {
   p.ringCounter = static_cast<std::int32_t>(n + 1);
 }
 
-void drawRings(core::Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
-  const engine3d::ClipRect& lineClip = p.clipRects.lineClip;
+void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
+  const core::ClipRect& lineClip = p.clipRects.lineClip;
   const std::int32_t sway = effects::sineScreenX(phase(st.sceneCFrameCount), 3, 80);
   const std::uint8_t* sprite = bytesOrBlack(p.flareTextures[0], kSpriteBytes);
-  for (int i = 0; i < core::kRingCount; ++i) {
-    core::RingRecord& ring = p.ringList[i];
+  for (int i = 0; i < kRingCount; ++i) {
+    RingRecord& ring = p.ringList[i];
     const std::int32_t z = ring.depth + kDepthBias;
     std::int32_t lineBrightness = 255 - (z >> 3);
     if (lineBrightness < 0) lineBrightness = 0;
@@ -104,7 +104,7 @@ void drawRings(core::Presentation& p, SceneCState& st, core::FrameBuffer& frame)
       q.x = (r.x / 11) * kFocal / z + ring.centreX;
       q.y = (r.y / 17) * kFocal / z + ring.centreY;
       if (spriteBrightness > 0 && q.x - kSpriteHalf < 379 && q.y - kSpriteHalf < 299) {
-        effects::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
+        core::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
                                     static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
                                     p.clipRects.spriteClip);
       }
@@ -135,7 +135,7 @@ void drawRings(core::Presentation& p, SceneCState& st, core::FrameBuffer& frame)
 
 }  // namespace
 
-void drawSceneC(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
   SceneCState& st = p.scenes.c;
   pickOutlinePair(p, st);
   morphOutlineByRow(st, p.musicRow);
@@ -144,7 +144,7 @@ void drawSceneC(core::Presentation& p, core::FrameBuffer& frame) {
   core::copyPixels(pixelsOrBlack(p.hatterImage, core::kBandPixels), frame.band(), core::kBandPixels);
 
   // The window frame, drawn inside the window clip; the rings then stay inside the frame lines.
-  engine3d::ClipRect& lineClip = p.clipRects.lineClip;
+  core::ClipRect& lineClip = p.clipRects.lineClip;
   lineClip = kWindowClip;
   engine3d::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
   engine3d::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
@@ -154,7 +154,7 @@ void drawSceneC(core::Presentation& p, core::FrameBuffer& frame) {
 
   drawRings(p, st, frame);
 
-  effects::recordMusicLevel(*p.levelMeter, core::readMusicLevel(p));
+  effects::recordMusicLevel(*p.levelMeter, readMusicLevel(p));
   effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
   effects::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
   ++st.sceneCFrameCount;

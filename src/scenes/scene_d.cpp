@@ -7,9 +7,9 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "effects/mosaic.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 #include "engine3d/solid_mesh.hpp"
 #include "scenes/scenes.hpp"
 
@@ -42,10 +42,10 @@ bool sceneDMorphAt(std::uint32_t t, int& from, int& to, std::uint32_t& step) {
 
 }  // namespace
 
-void drawSceneD(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
   SceneDState& st = p.scenes.d;
   // Scene C left both clip rectangles narrowed.
-  engine3d::resetClipRects(p.clipRects);
+  core::resetClipRects(p.clipRects);
 
   if (p.sceneDStartPending) {
     p.sceneDStart = core::clockTicks(p.clock, 50);
@@ -79,7 +79,7 @@ void drawSceneD(core::Presentation& p, core::FrameBuffer& frame) {
   }
   const auto angle = static_cast<float>(t >> 1);
   engine3d::rotateProjectMesh(p.tkWorkMesh, angle, angle, angle, 320, 240, p.sceneDScale);
-  core::drawOverlay(p);
+  drawOverlay(p);
   engine3d::drawSolidMesh(p.tkWorkMesh, frame, *st.solidTables, p.clipRects.lineClip);
 }
 

@@ -12,12 +12,12 @@
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 #include "engine3d/camera.hpp"
 #include "engine3d/glow.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 #include "engine3d/raster.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
@@ -41,7 +41,7 @@ constexpr int latticeIndex(int a, int b, int d) {
 float single(long double v) { return static_cast<float>(v); }
 
 // The four direction vectors at angle alpha (every component stored as a float).
-void directionVectors(float alpha, engine3d::Vector3 (&l)[4]) {
+void directionVectors(float alpha, core::Vector3 (&l)[4]) {
   const long double al = alpha;
   const float s = single(std::sin(al));
   const float c = single(std::cos(al));
@@ -54,17 +54,17 @@ void directionVectors(float alpha, engine3d::Vector3 (&l)[4]) {
 
 // Model vertex of every lattice point: its direction times s * length, with s the sum of its dot
 // products with the four vectors (accumulated in a float, one dot at a time), cut to 0.7 .. 1.
-void deformLattice(SceneEState& st, const engine3d::Vector3 (&l)[4]) {
+void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
   for (int i = 0; i < kLatticePoints; ++i) {
-    const engine3d::Vector3& r = st.latticePoints[i];
-    float s = single(engine3d::vectorDot(r, l[0]));
-    s = single(s + engine3d::vectorDot(r, l[1]));
-    s = single(s + engine3d::vectorDot(r, l[2]));
-    s = single(s + engine3d::vectorDot(r, l[3]));
+    const core::Vector3& r = st.latticePoints[i];
+    float s = single(core::vectorDot(r, l[0]));
+    s = single(s + core::vectorDot(r, l[1]));
+    s = single(s + core::vectorDot(r, l[2]));
+    s = single(s + core::vectorDot(r, l[3]));
     if (s > 1.0f) s = 1.0f;
     if (s < 0.7f) s = 0.7f;
     const float scale = single(static_cast<long double>(s) * r.w);
-    engine3d::Vector3& v = st.latticeMesh.vertices[i];
+    core::Vector3& v = st.latticeMesh.vertices[i];
     v.x = single(static_cast<long double>(r.x) * scale);
     v.y = single(static_cast<long double>(r.y) * scale);
     v.z = single(static_cast<long double>(r.z) * scale);
@@ -110,8 +110,8 @@ void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
 void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTable& shade) {
   const auto& pv = st.latticeMesh.projectedVertices;
   auto line = [&](int ia, int ib) {
-    const engine3d::ProjectedVertex& a = pv[ia];
-    const engine3d::ProjectedVertex& b = pv[ib];
+    const core::ProjectedVertex& a = pv[ia];
+    const core::ProjectedVertex& b = pv[ib];
     engine3d::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x,
                                 b.y, b.z, kWireIntensity);
   };
@@ -135,7 +135,7 @@ void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTa
 
 }  // namespace
 
-void initSceneE(core::Presentation& p) {
+void initSceneE(Presentation& p) {
   SceneEState& st = p.scenes.e;
   for (int a = 0; a < kLatticeSide; ++a) {
     for (int b = 0; b < kLatticeSide; ++b) {
@@ -153,24 +153,24 @@ void initSceneE(core::Presentation& p) {
   assets::Mesh& mesh = st.latticeMesh;
   mesh.vertexCount = kLatticePoints;
   mesh.faceCount = 0;
-  mesh.vertices.assign(kLatticePoints, engine3d::Vector3{});
-  mesh.cameraVertices.assign(kLatticePoints, engine3d::Vector3{});
-  mesh.projectedVertices.assign(kLatticePoints, engine3d::ProjectedVertex{});
+  mesh.vertices.assign(kLatticePoints, core::Vector3{});
+  mesh.cameraVertices.assign(kLatticePoints, core::Vector3{});
+  mesh.projectedVertices.assign(kLatticePoints, core::ProjectedVertex{});
   mesh.faces.clear();
 
   engine3d::Camera& camera = st.latticeCamera;
-  engine3d::vectorSet(camera.position, -370.0f, 0.0f, 0.0f);
-  engine3d::vectorZero(camera.target);
+  core::vectorSet(camera.position, -370.0f, 0.0f, 0.0f);
+  core::vectorZero(camera.target);
   camera.fieldOfView = 120.0f;
   camera.roll = 10.0f;
   engine3d::computeCamera(camera);
 
   // Zero-filled, so the rows outside the band that the glow line's depth test can reach at the
   // band's lower edge hold defined values.
-  st.sceneEDepth = std::make_unique<engine3d::DepthBuffer>();
+  st.sceneEDepth = std::make_unique<core::DepthBuffer>();
 }
 
-void drawSceneE(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   SceneEState& st = p.scenes.e;
   if (!st.sceneEDepth) initSceneE(p);  // a record that skipped loading step 18
   const std::uint32_t t = core::clockTicks(p.clock, 75);
@@ -187,26 +187,26 @@ void drawSceneE(core::Presentation& p, core::FrameBuffer& frame) {
     core::clearPixels(frame.band(), core::kBandPixels);
   }
 
-  core::drawOverlay(p);
+  drawOverlay(p);
 
   // The lattice cube, phase ph.
   const float ph = single(static_cast<long double>(t) * 0.5L);
   core::FrameBuffer& work = *p.workFrame;
   core::fillPixels(work.band(), core::kBandPixels, kGlowLayerColour);
 
-  engine3d::Vector3 l[4];
+  core::Vector3 l[4];
   directionVectors(single(static_cast<long double>(ph) * 0.01L), l);
   deformLattice(st, l);
 
   engine3d::Camera& camera = st.latticeCamera;
-  engine3d::vectorSet(camera.position, single(std::cos(0.02L * ph) * -120.0L),
+  core::vectorSet(camera.position, single(std::cos(0.02L * ph) * -120.0L),
                       single(std::sin(0.02L * ph) * -70.0L), 60.0f);
   engine3d::computeCamera(camera);
   engine3d::projectMesh(st.latticeMesh, camera);
 
   // 24.8 offsets become 16.16 screen positions around pixel (240, 240); the arithmetic wraps like
   // the signed 32-bit original.
-  for (engine3d::ProjectedVertex& v : st.latticeMesh.projectedVertices) {
+  for (core::ProjectedVertex& v : st.latticeMesh.projectedVertices) {
     v.x = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.x) * 256u + kScreenCentre);
     v.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.y) * 256u + kScreenCentre);
   }
@@ -216,7 +216,7 @@ void drawSceneE(core::Presentation& p, core::FrameBuffer& frame) {
 
   drawInnerCube(st, frame);
   drawOuterGrid(st, work, core::sharedShadeTable());
-  effects::blendAlphaViewport(frame, work);
+  core::blendAlphaViewport(frame, work);
 }
 
 }  // namespace marovel::scenes

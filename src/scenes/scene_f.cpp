@@ -6,7 +6,7 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/bump_map.hpp"
 #include "engine3d/wire_scene.hpp"
@@ -33,7 +33,7 @@ float sceneFKeyTime(std::uint32_t ticks) {
   return static_cast<float>(static_cast<long double>(ticks + kKeyTimeOffset) * kKeyTimeScale);
 }
 
-void drawSceneF(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneF(Presentation& p, core::FrameBuffer& frame) {
   // The scrolled texture, halved: row y of the plane is "bumptex.raw" from offset
   // y * 4096 + sceneTime. The offset grows with the clock and is taken modulo the image's size.
   std::uint8_t row[core::kFrameWidth];
@@ -52,7 +52,7 @@ void drawSceneF(core::Presentation& p, core::FrameBuffer& frame) {
   flight.camera.roll =
       static_cast<float>(static_cast<long double>(core::clockTicks(p.clock, 50)) * kRollPerTick);
 
-  core::drawOverlay(p);
+  drawOverlay(p);
 
   engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.virtuaScene.mesh, flight,
                                   sceneFKeyTime(core::clockTicks(p.clock, 40)), kPeakIntensity);

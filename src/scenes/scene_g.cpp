@@ -8,7 +8,7 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/backdrop.hpp"
 #include "engine3d/swarm.hpp"
@@ -34,7 +34,7 @@ std::int32_t sceneGFlareBrightness(std::uint32_t row) {
   return 255 - static_cast<std::int32_t>((row + kBrightnessPhase) % kRowPeriod) * kBrightnessStep;
 }
 
-void drawSceneG(core::Presentation& p, core::FrameBuffer& frame) {
+void drawSceneG(Presentation& p, core::FrameBuffer& frame) {
   const auto t = static_cast<std::int32_t>(core::clockTicks(p.clock, 130));
   const core::ShadeTable& shade = core::sharedShadeTable();
   core::FrameBuffer& work = *p.workFrame;
@@ -49,7 +49,7 @@ void drawSceneG(core::Presentation& p, core::FrameBuffer& frame) {
 
   if (sceneGRebuildsSwarm(p.musicRow)) engine3d::updateFlareSwarm(p.flareSwarm, p.random, p.archive);
 
-  core::drawOverlay(p);
+  drawOverlay(p);
 
   engine3d::drawFlareSwarm(frame, shade, p.flareSwarm, static_cast<float>(tl * 0.8L),
                            sceneGFlareBrightness(p.musicRow));

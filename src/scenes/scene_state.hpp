@@ -10,8 +10,8 @@
 
 #include "assets/mesh.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/clip.hpp"
-#include "engine3d/math.hpp"
+#include "core/clip.hpp"
+#include "core/math.hpp"
 #include "engine3d/raster.hpp"
 #include "engine3d/solid_mesh.hpp"
 
@@ -53,10 +53,10 @@ inline constexpr int kLatticePoints = kLatticeSide * kLatticeSide * kLatticeSide
 // every pass; sceneEDepth is the depth buffer of the solid inner cube (zero-filled when made, so
 // rows outside the band read as defined values).
 struct SceneEState {
-  std::array<engine3d::Vector3, kLatticePoints> latticePoints{};
+  std::array<core::Vector3, kLatticePoints> latticePoints{};
   assets::Mesh latticeMesh;
   engine3d::Camera latticeCamera{};
-  std::unique_ptr<engine3d::DepthBuffer> sceneEDepth;
+  std::unique_ptr<core::DepthBuffer> sceneEDepth;
   std::unique_ptr<engine3d::EdgeTable> edges = std::make_unique<engine3d::EdgeTable>();
 };
 

@@ -4,21 +4,19 @@
 
 #include "core/frame_buffer.hpp"
 
-namespace marovel::core {
-struct Presentation;
-}
-
 namespace marovel::scenes {
 
-// Scene E's precomputed state, built during loading (step 18).
-void initSceneE(core::Presentation& p);
+struct Presentation;
 
-void drawSceneA(core::Presentation& p);
-void drawSceneB(core::Presentation& p, core::FrameBuffer& frame);
-void drawSceneC(core::Presentation& p, core::FrameBuffer& frame);
-void drawSceneD(core::Presentation& p, core::FrameBuffer& frame);
-void drawSceneE(core::Presentation& p, core::FrameBuffer& frame);
-void drawSceneF(core::Presentation& p, core::FrameBuffer& frame);
-void drawSceneG(core::Presentation& p, core::FrameBuffer& frame);
+// Scene E's precomputed state, built during loading (step 18).
+void initSceneE(Presentation& p);
+
+void drawSceneA(Presentation& p);
+void drawSceneB(Presentation& p, core::FrameBuffer& frame);
+void drawSceneC(Presentation& p, core::FrameBuffer& frame);
+void drawSceneD(Presentation& p, core::FrameBuffer& frame);
+void drawSceneE(Presentation& p, core::FrameBuffer& frame);
+void drawSceneF(Presentation& p, core::FrameBuffer& frame);
+void drawSceneG(Presentation& p, core::FrameBuffer& frame);
 
 }  // namespace marovel::scenes

@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "core/clock.hpp"
-#include "core/main_loop.hpp"
-#include "core/presentation.hpp"
+#include "show/main_loop.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 #include "music/offline_music.hpp"
 #include "test_paths.hpp"
 
@@ -144,9 +144,9 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
   ASSERT_EQ(gAllocations.exchange(0), 1u);
   gTraceCount = 0;
 
-  auto p = std::make_unique<core::Presentation>();
-  core::staticInitialise(*p);
-  core::allocateScreenFrame(*p);
+  auto p = std::make_unique<scenes::Presentation>();
+  show::staticInitialise(*p);
+  show::allocateScreenFrame(*p);
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper(counter);
   StepPresenter presenter(counter);
@@ -155,8 +155,8 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
   p->presenter = &presenter;
   p->sleeper = &sleeper;
   p->music = &music;
-  core::mountPresentationArchive(*p);
-  ASSERT_EQ(core::finishStartup(*p), 0);
+  show::mountPresentationArchive(*p);
+  ASSERT_EQ(show::finishStartup(*p), 0);
 
   std::uint64_t passes = 0;
   std::uint64_t quitPathAllocations = 0;
@@ -165,8 +165,8 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
   for (;;) {
     gPosition = p->musicOrder | (p->musicRow << 16);
     const std::uint64_t before = gAllocations.load();
-    const core::PassOutcome outcome = core::runMainLoopPass(*p);
-    if (outcome == core::PassOutcome::kQuit) {
+    const show::PassOutcome outcome = show::runMainLoopPass(*p);
+    if (outcome == show::PassOutcome::kQuit) {
       quitPathAllocations = gAllocations.load() - before;
       break;
     }

@@ -11,26 +11,26 @@ namespace {
 
 Camera lookingAlongZ() {
   Camera camera{};
-  camera.position = Vector3{0, 0, 0, 0};
-  camera.target = Vector3{0, 0, 10, 0};
+  camera.position = core::Vector3{0, 0, 0, 0};
+  camera.target = core::Vector3{0, 0, 10, 0};
   camera.fieldOfView = 90;
   camera.roll = 0;
   computeCamera(camera);
   return camera;
 }
 
-assets::Mesh meshOf(std::initializer_list<Vector3> vertices) {
+assets::Mesh meshOf(std::initializer_list<core::Vector3> vertices) {
   assets::Mesh mesh;
   mesh.vertices = vertices;
   mesh.vertexCount = static_cast<std::int32_t>(mesh.vertices.size());
   mesh.cameraVertices.resize(mesh.vertices.size());
-  mesh.projectedVertices.assign(mesh.vertices.size(), ProjectedVertex{-7, -7, -7, -7});
+  mesh.projectedVertices.assign(mesh.vertices.size(), core::ProjectedVertex{-7, -7, -7, -7});
   return mesh;
 }
 
 TEST(Camera, LookingAlongZIsTheIdentityWithFloatPiScales) {
   const Camera camera = lookingAlongZ();
-  const Matrix34 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  const core::Matrix34 identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
   const float* m = &camera.viewMatrix.xx;
   const float* e = &identity.xx;
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m[i] + 0.0f, e[i]) << i;  // +0.0f folds -0 into 0
@@ -42,7 +42,7 @@ TEST(Camera, LookingAlongZIsTheIdentityWithFloatPiScales) {
 
 TEST(Camera, ProjectsToFloorOfTheExtendedQuotient) {
   const Camera camera = lookingAlongZ();
-  assets::Mesh mesh = meshOf({Vector3{1, 2, 4, 5}, Vector3{-1, -2, 4, 0}});
+  assets::Mesh mesh = meshOf({core::Vector3{1, 2, 4, 5}, core::Vector3{-1, -2, 4, 0}});
   projectMesh(mesh, camera);
   EXPECT_EQ(mesh.projectedVertices[0].x, 20479);  // floor of 20479.9991, not 20480
   EXPECT_EQ(mesh.projectedVertices[0].y, 40965);
@@ -56,8 +56,8 @@ TEST(Camera, ProjectsToFloorOfTheExtendedQuotient) {
 
 TEST(Camera, NearPlaneAtExactlyOneIsNotProjected) {
   const Camera camera = lookingAlongZ();
-  assets::Mesh mesh = meshOf({Vector3{1, 1, 1.0f, 0}, Vector3{1, 1, -3, 0},
-                              Vector3{1, 1, std::nextafter(1.0f, 2.0f), 0}});
+  assets::Mesh mesh = meshOf({core::Vector3{1, 1, 1.0f, 0}, core::Vector3{1, 1, -3, 0},
+                              core::Vector3{1, 1, std::nextafter(1.0f, 2.0f), 0}});
   projectMesh(mesh, camera);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(mesh.projectedVertices[i].x, -7) << i;
@@ -76,21 +76,21 @@ TEST(Camera, EmptyMeshProjectsNothing) {
 
 TEST(Camera, TargetStraightAboveLooksUp) {
   Camera camera{};
-  camera.position = Vector3{1, 2, 3, 0};
-  camera.target = Vector3{1, 12, 3, 0};
+  camera.position = core::Vector3{1, 2, 3, 0};
+  camera.target = core::Vector3{1, 12, 3, 0};
   camera.fieldOfView = 60;
   computeCamera(camera);
   EXPECT_EQ(camera.distance, 10.0f);
   EXPECT_FLOAT_EQ(camera.viewMatrix.zy, 1.0f);  // the view direction is +y
   EXPECT_NEAR(camera.viewMatrix.yz, -1.0f, 1e-7);
-  Vector3 r{};
-  transformPoint(r, Vector3{1, 7, 3, 0}, camera.viewMatrix);
+  core::Vector3 r{};
+  core::transformPoint(r, core::Vector3{1, 7, 3, 0}, camera.viewMatrix);
   EXPECT_NEAR(r.z, 5.0f, 1e-6);
 }
 
 TEST(Camera, Roll180TurnsThePictureUpsideDown) {
   Camera camera{};
-  camera.target = Vector3{0, 0, 1, 0};
+  camera.target = core::Vector3{0, 0, 1, 0};
   camera.fieldOfView = 90;
   camera.roll = 180;
   computeCamera(camera);
@@ -102,7 +102,7 @@ TEST(Camera, Roll180TurnsThePictureUpsideDown) {
 // With no viewing direction the camera looks level (pitch 0, yaw 0) instead of failing.
 TEST(Camera, TargetOnThePositionLooksLevel) {
   Camera camera{};
-  camera.position = Vector3{4, 5, 6, 0};
+  camera.position = core::Vector3{4, 5, 6, 0};
   camera.target = camera.position;
   camera.fieldOfView = 90;
   computeCamera(camera);
@@ -124,33 +124,33 @@ TEST(Camera, FastProjectionMatchesTheReference) {
   };
   for (int round = 0; round < 40; ++round) {
     Camera camera{};
-    camera.position = Vector3{next(), next(), next(), 0};
-    camera.target = Vector3{next(), next(), next(), 0};
+    camera.position = core::Vector3{next(), next(), next(), 0};
+    camera.target = core::Vector3{next(), next(), next(), 0};
     camera.fieldOfView = round % 4 == 0 ? 90.0f : 20.0f + static_cast<float>(round);
     camera.roll = next();
-    if (round % 5 == 0) camera.position = Vector3{0, 0, 0, 0}, camera.target = Vector3{0, 0, 10, 0};
+    if (round % 5 == 0) camera.position = core::Vector3{0, 0, 0, 0}, camera.target = core::Vector3{0, 0, 10, 0};
     computeCamera(camera);
     assets::Mesh fast = meshOf({});
     for (int i = 0; i < 2000; ++i) {
-      Vector3 v{next(), next(), next(), next()};
-      if (i % 7 == 0) v = Vector3{std::round(v.x / 64), std::round(v.y / 64), std::round(v.z / 64), 0};
-      if (i % 11 == 0) v = Vector3{0, 0, v.z, 0};
+      core::Vector3 v{next(), next(), next(), next()};
+      if (i % 7 == 0) v = core::Vector3{std::round(v.x / 64), std::round(v.y / 64), std::round(v.z / 64), 0};
+      if (i % 11 == 0) v = core::Vector3{0, 0, v.z, 0};
       fast.vertices.push_back(v);
     }
     // Far and wide points whose depths and offsets leave the 32-bit range.
-    for (Vector3 v : {Vector3{1e30f, -1e30f, 1e10f, 0}, Vector3{0, 0, 3e38f, 0},
-                      Vector3{-5e6f, 5e6f, 2e6f, 0}, Vector3{1e-40f, -1e-40f, 1.5f, 0}})
+    for (core::Vector3 v : {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
+                      core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0}})
       fast.vertices.push_back(v);
     fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size());
     fast.cameraVertices.resize(fast.vertices.size());
-    fast.projectedVertices.assign(fast.vertices.size(), ProjectedVertex{1, 2, 3, 4});
+    fast.projectedVertices.assign(fast.vertices.size(), core::ProjectedVertex{1, 2, 3, 4});
     assets::Mesh plain = fast;
     projectMesh(fast, camera);
     projectMeshReference(plain, camera);
     ASSERT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(),
-                          fast.cameraVertices.size() * sizeof(Vector3)), 0) << round;
+                          fast.cameraVertices.size() * sizeof(core::Vector3)), 0) << round;
     ASSERT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
-                          fast.projectedVertices.size() * sizeof(ProjectedVertex)), 0) << round;
+                          fast.projectedVertices.size() * sizeof(core::ProjectedVertex)), 0) << round;
   }
 }
 
@@ -158,20 +158,20 @@ TEST(Camera, FastProjectionMatchesTheReference) {
 // decide it and hands the vertex to the long double form, which rounds the tie to even (1.0).
 TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
   Camera camera{};
-  camera.position = Vector3{-0x1p-24f, 0, 0, 0};
-  camera.target = Vector3{-0x1p-24f, 0, 10, 0};
+  camera.position = core::Vector3{-0x1p-24f, 0, 0, 0};
+  camera.target = core::Vector3{-0x1p-24f, 0, 10, 0};
   camera.fieldOfView = 90;
   computeCamera(camera);
   ASSERT_EQ(camera.viewMatrix.xw, 0x1p-24f);
-  assets::Mesh fast = meshOf({Vector3{1, 0, 4, 0}, Vector3{1.0f + 0x1p-23f, 0, 4, 0}});
+  assets::Mesh fast = meshOf({core::Vector3{1, 0, 4, 0}, core::Vector3{1.0f + 0x1p-23f, 0, 4, 0}});
   assets::Mesh plain = fast;
   projectMesh(fast, camera);
   projectMeshReference(plain, camera);
   EXPECT_EQ(fast.cameraVertices[0].x, 1.0f);
   EXPECT_EQ(fast.cameraVertices[1].x, 1.0f + 0x1p-22f);  // 1 + 3 * 2^-24 ties up to even
-  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(Vector3)), 0);
+  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(core::Vector3)), 0);
   EXPECT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
-                        2 * sizeof(ProjectedVertex)), 0);
+                        2 * sizeof(core::ProjectedVertex)), 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ CameraTrack numberedTrack() {
 
 TEST(CameraTrack, WholeTimeGivesTheSegmentStartWithAxesExchanged) {
   const CameraTrack track = numberedTrack();
-  Vector3 r{0, 0, 0, 5};
+  core::Vector3 r{0, 0, 0, 5};
   evaluateCameraTrack(track, 2.0f, r);
   EXPECT_EQ(r.x, 6.0f);
   EXPECT_EQ(r.y, 2006.0f);  // the track's third coordinate
@@ -47,7 +47,7 @@ TEST(CameraTrack, StoredOneTwoThreeReadsOneThreeTwo) {
   CameraTrack track{};
   for (auto& p : track.points) p = TrackPoint{1, 2, 3};
   for (float time : {0.0f, 2.0f, 5.5f, 17.3f, 31.9f}) {
-    Vector3 r{};
+    core::Vector3 r{};
     evaluateCameraTrack(track, time, r);
     EXPECT_FLOAT_EQ(r.x, 1.0f) << time;
     EXPECT_FLOAT_EQ(r.y, 3.0f) << time;
@@ -57,14 +57,14 @@ TEST(CameraTrack, StoredOneTwoThreeReadsOneThreeTwo) {
 
 TEST(CameraTrack, RepeatsEvery32UnitsAndUsesTheLastSegment) {
   const CameraTrack track = numberedTrack();
-  Vector3 a{}, b{};
+  core::Vector3 a{}, b{};
   evaluateCameraTrack(track, 32.25f, a);
   evaluateCameraTrack(track, 0.25f, b);
   EXPECT_EQ(a.x, b.x);
   EXPECT_EQ(a.y, b.y);
   EXPECT_EQ(a.z, b.z);
   // 31.9 lies on segment 31 (points 93 to 96); with evenly spaced points it is 93 + 3 * 0.9.
-  Vector3 c{};
+  core::Vector3 c{};
   evaluateCameraTrack(track, 31.9f, c);
   const float f = 31.9f - 31.0f;
   EXPECT_EQ(c.x, cubicBezier(f, 93, 1, 1, 96));
@@ -75,9 +75,9 @@ TEST(CameraTrack, RepeatsEvery32UnitsAndUsesTheLastSegment) {
 TEST(KeyRing, ArcsStartAtTheirKeys) {
   KeyRing ring{};
   for (int k = 0; k < 8; ++k)
-    ring.keys[k] = Vector3{static_cast<float>(k), 10.0f * k, -3.0f * k, 0};
-  Vector3 points[128];
-  for (auto& p : points) p = Vector3{0, 0, 0, 99};
+    ring.keys[k] = core::Vector3{static_cast<float>(k), 10.0f * k, -3.0f * k, 0};
+  core::Vector3 points[128];
+  for (auto& p : points) p = core::Vector3{0, 0, 0, 99};
   sampleKeyRing(ring, 16, points);
   EXPECT_EQ(points[0].x, 0.0f);
   EXPECT_EQ(points[16].x, 1.0f);
@@ -88,7 +88,7 @@ TEST(KeyRing, ArcsStartAtTheirKeys) {
   EXPECT_EQ(points[17].y, cubicBezier(1.0f / 16, 10, 20, 40, 30));
   EXPECT_EQ(points[127].x, cubicBezier(15.0f / 16, 7, 0, 2, 1));  // arc 7 wraps to K[0..2]
   EXPECT_EQ(points[5].w, 99.0f);
-  Vector3 sprites[64];
+  core::Vector3 sprites[64];
   sampleKeyRing(ring, 8, sprites);
   EXPECT_EQ(sprites[8].x, 1.0f);
   EXPECT_EQ(sprites[9].x, cubicBezier(1.0f / 8, 1, 2, 4, 3));

@@ -7,7 +7,7 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 
 namespace marovel::engine3d::testing {
 
@@ -18,9 +18,9 @@ inline std::unique_ptr<core::FrameBuffer> blackFrame() {
   return frame;
 }
 
-inline std::unique_ptr<DepthBuffer> depthBuffer(std::uint32_t value) {
-  auto depth = std::make_unique<DepthBuffer>();
-  clearDepthBuffer(*depth, value);
+inline std::unique_ptr<core::DepthBuffer> depthBuffer(std::uint32_t value) {
+  auto depth = std::make_unique<core::DepthBuffer>();
+  core::clearDepthBuffer(*depth, value);
   return depth;
 }
 

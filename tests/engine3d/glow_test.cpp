@@ -199,7 +199,7 @@ TEST(DepthGlowLine, TestsThePixelNearestTheDot) {
 
 TEST(AdditiveLine, AddsToWholePixelsAndSaturates) {
   auto frame = blackFrame();
-  ClipRect clip = kViewportClip;
+  core::ClipRect clip = core::kViewportClip;
   drawAdditiveLine(*frame, clip, 0, 100, 10, 3, 100, 10);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(frame->pixels[100 * 640 + x], 0x000A0A0Au) << x;
   EXPECT_EQ(litPixels(*frame), 4);
@@ -212,7 +212,7 @@ TEST(AdditiveLine, AddsToWholePixelsAndSaturates) {
 
 TEST(AdditiveLine, PixelTestFollowsLineClip) {
   auto frame = blackFrame();
-  ClipRect clip = kViewportClip;
+  core::ClipRect clip = core::kViewportClip;
   clip.xMin = 10;
   drawAdditiveLine(*frame, clip, 0, 100, 50, 20, 100, 50);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(frame->pixels[100 * 640 + x], 0u) << x;
@@ -220,14 +220,14 @@ TEST(AdditiveLine, PixelTestFollowsLineClip) {
   // The trivial reject uses the fixed bounds: a line wholly below row 418 is not drawn even when
   // LineClip would let it through.
   auto below = blackFrame();
-  ClipRect wide{0, 639, 0, 479};
+  core::ClipRect wide{0, 639, 0, 479};
   drawAdditiveLine(*below, wide, 10, 419, 50, 20, 450, 50);
   EXPECT_EQ(litPixels(*below), 0);
 }
 
 TEST(AdditiveLine, FarOffScreenEndsStayInsideTheClip) {
   auto frame = blackFrame();
-  ClipRect clip{10, 380, 70, 300};
+  core::ClipRect clip{10, 380, 70, 300};
   drawAdditiveLine(*frame, clip, -40000, -30000, 64, 45000, 35000, 64);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)

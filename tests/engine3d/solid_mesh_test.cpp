@@ -20,7 +20,7 @@ namespace {
 using testing::blackFrame;
 using testing::byteAt;
 
-assets::Mesh screenMesh(const std::vector<Vector3>& screen, const std::vector<assets::MeshFace>& faces) {
+assets::Mesh screenMesh(const std::vector<core::Vector3>& screen, const std::vector<assets::MeshFace>& faces) {
   assets::Mesh mesh;
   mesh.vertexCount = static_cast<std::int32_t>(screen.size());
   mesh.faceCount = static_cast<std::int32_t>(faces.size());
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DepthSortScans,
 TEST(DrawSolidMesh, PaintsDeepestFirst) {
   // Three overlapping clockwise faces with depth sums 5, 1 and 3 (faces 0, 1, 2): the nearest (1)
   // ends on top, the middle one (3) over the deepest.
-  std::vector<Vector3> v;
+  std::vector<core::Vector3> v;
   std::vector<assets::MeshFace> faces;
   const float depth[3] = {5.0f / 3, 1.0f / 3, 1.0f};
   for (int f = 0; f < 3; ++f) {
@@ -130,7 +130,7 @@ TEST(DrawSolidMesh, PaintsDeepestFirst) {
   assets::Mesh mesh = screenMesh(v, faces);
   auto frame = blackFrame();
   auto tables = std::make_unique<SolidMeshTables>();
-  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
   EXPECT_EQ(tables->faceOrder[0], 0);
   EXPECT_EQ(tables->faceOrder[1], 2);
   EXPECT_EQ(tables->faceOrder[2], 1);
@@ -144,7 +144,7 @@ TEST(DrawSolidMesh, DepthZeroShadesTo128WithQuarterOutlines) {
   assets::Mesh mesh = screenMesh({{100, 100, 0, 0}, {200, 100, 0, 0}, {100, 200, 0, 0}}, {{0, 1, 2, 0}});
   auto frame = blackFrame();
   auto tables = std::make_unique<SolidMeshTables>();
-  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
   EXPECT_EQ(frame->pixels[120 * 640 + 120], (90u << 16) | (115u << 8) | 128u);
   // The top edge is outlined: 32 added to the fill.
   EXPECT_EQ(byteAt(*frame, 150, 100, 0), 128 + 32);
@@ -154,7 +154,7 @@ TEST(DrawSolidMesh, DepthZeroShadesTo128WithQuarterOutlines) {
 
 struct CullCase {
   const char* name;
-  std::vector<Vector3> corners;
+  std::vector<core::Vector3> corners;
   bool drawn;
 };
 
@@ -164,7 +164,7 @@ TEST_P(FaceCulling, DrawsOnlyClockwiseFacesWithACornerOnScreen) {
   assets::Mesh mesh = screenMesh(GetParam().corners, {{0, 1, 2, 0}});
   auto frame = blackFrame();
   auto tables = std::make_unique<SolidMeshTables>();
-  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
   EXPECT_EQ(testing::litPixels(*frame) > 0, GetParam().drawn);
 }
 
@@ -185,7 +185,7 @@ TEST(DrawSolidMesh, MoreFacesThanTheSortTableDrawsTheFirstOnes) {
   assets::Mesh mesh = screenMesh({{100, 100, 0, 0}, {110, 100, 0, 0}, {100, 110, 0, 0}}, faces);
   auto frame = blackFrame();
   auto tables = std::make_unique<SolidMeshTables>();
-  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
   EXPECT_TRUE(tables->overflowReported);
   EXPECT_GT(testing::litPixels(*frame), 0);
 }
@@ -194,13 +194,13 @@ TEST(DrawSolidMesh, NoFacesDrawNothing) {
   assets::Mesh mesh = screenMesh({}, {});
   auto frame = blackFrame();
   auto tables = std::make_unique<SolidMeshTables>();
-  drawSolidMesh(mesh, *frame, *tables, kViewportClip);
+  drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
   EXPECT_EQ(testing::litPixels(*frame), 0);
 }
 
 // Draws the mesh with both forms over the same frame of random bytes (spare bytes included) and
 // expects the same frame and the same sort table.
-void expectSameDrawing(const assets::Mesh& mesh, const ClipRect& clip, std::uint64_t seed) {
+void expectSameDrawing(const assets::Mesh& mesh, const core::ClipRect& clip, std::uint64_t seed) {
   auto fast = blackFrame();
   testing::TestRandom random{seed};
   for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
@@ -219,7 +219,7 @@ struct RandomMeshCase {
   const char* name;
   float xyLo, xyHi;  // screen positions
   float zLo, zHi;    // depths
-  ClipRect clip;
+  core::ClipRect clip;
   int faces;
   int specials;  // vertices replaced by NaN, infinities and values past the 32-bit range
 };
@@ -240,13 +240,13 @@ TEST_P(SolidMeshForms, FastFormMatchesThePlainFormOnRandomMeshes) {
     }
   };
   for (int round = 0; round < 4; ++round) {
-    std::vector<Vector3> v(600);
-    for (Vector3& p : v) p = {value(c.xyLo, c.xyHi), value(c.xyLo, c.xyHi), value(c.zLo, c.zHi), 0};
+    std::vector<core::Vector3> v(600);
+    for (core::Vector3& p : v) p = {value(c.xyLo, c.xyHi), value(c.xyLo, c.xyHi), value(c.zLo, c.zHi), 0};
     const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(), 3e9f, -3e9f, 2147483520.0f,
                               -2147483648.0f, 1e20f};
     for (int k = 0; k < c.specials; ++k) {
-      Vector3& p = v[random.next() % v.size()];
+      core::Vector3& p = v[random.next() % v.size()];
       const float s = specials[random.next() % 8];
       (random.next() % 2 ? p.x : random.next() % 2 ? p.y : p.z) = s;
     }
@@ -263,13 +263,13 @@ TEST_P(SolidMeshForms, FastFormMatchesThePlainFormOnRandomMeshes) {
 INSTANTIATE_TEST_SUITE_P(
     Meshes, SolidMeshForms,
     ::testing::Values(
-        RandomMeshCase{"onScreen", -20, 660, -50, 50, kViewportClip, 3000, 0},
-        RandomMeshCase{"deepAndNear", 0, 640, -1500, 1500, kViewportClip, 3000, 0},
-        RandomMeshCase{"narrowClip", 50, 600, -200, 200, ClipRect{200, 400, 60, 300}, 2000, 0},
-        RandomMeshCase{"farCorners", -40000, 40000, -3000, 3000, kViewportClip, 1500, 0},
-        RandomMeshCase{"specialValues", 0, 640, -300, 300, kViewportClip, 2000, 300},
-        RandomMeshCase{"equalDepths", 100, 500, 3, 3, kViewportClip, 3000, 0},
-        RandomMeshCase{"tooMany", 100, 500, -100, 100, kViewportClip, 4100, 0}),
+        RandomMeshCase{"onScreen", -20, 660, -50, 50, core::kViewportClip, 3000, 0},
+        RandomMeshCase{"deepAndNear", 0, 640, -1500, 1500, core::kViewportClip, 3000, 0},
+        RandomMeshCase{"narrowClip", 50, 600, -200, 200, core::ClipRect{200, 400, 60, 300}, 2000, 0},
+        RandomMeshCase{"farCorners", -40000, 40000, -3000, 3000, core::kViewportClip, 1500, 0},
+        RandomMeshCase{"specialValues", 0, 640, -300, 300, core::kViewportClip, 2000, 300},
+        RandomMeshCase{"equalDepths", 100, 500, 3, 3, core::kViewportClip, 3000, 0},
+        RandomMeshCase{"tooMany", 100, 500, -100, 100, core::kViewportClip, 4100, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The seven morph targets of the data set, morphed, rotated and projected as the scene does, over
@@ -291,7 +291,7 @@ TEST(SolidMeshForms, FastFormMatchesThePlainFormOnTheMorphTargets) {
     const float angle = static_cast<float>(random.range(0, 1000));
     const float scale = n < 8 ? 0.01f + 0.1f * static_cast<float>(n) : 2.01f + static_cast<float>(n % 3);
     rotateProjectMesh(work, angle, angle, angle, 320, 240, scale);
-    expectSameDrawing(work, kViewportClip, static_cast<std::uint64_t>(n));
+    expectSameDrawing(work, core::kViewportClip, static_cast<std::uint64_t>(n));
   }
 }
 
@@ -317,8 +317,8 @@ TEST(RotateProjectMesh, ZeroAnglesGiveThePlainPerspective) {
   assets::Mesh mesh = screenMesh({{100, -50, 200, 0}, {0, 0, 0, 0}, {-30, 40, -500, 0}}, {});
   rotateProjectMesh(mesh, 0, 0, 0, 320, 240, 1.0f);
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-    const Vector3& v = mesh.vertices[i];
-    const Vector3& c = mesh.cameraVertices[i];
+    const core::Vector3& v = mesh.vertices[i];
+    const core::Vector3& c = mesh.cameraVertices[i];
     EXPECT_EQ(c.x, static_cast<float>(static_cast<long double>(v.x) * 900 / (v.z + 1000.0L) + 320)) << i;
     EXPECT_EQ(c.y, static_cast<float>(static_cast<long double>(v.y) * 900 / (v.z + 1000.0L) + 240)) << i;
     EXPECT_EQ(c.z, v.z) << i;

@@ -105,11 +105,11 @@ TEST(FlareSwarm, SetUpDarkensTheTextureAndKeepsTheSpareBytes) {
   EXPECT_EQ(swarm->camera.roll, 204.0f);
 }
 
-std::vector<Vector3> shapes(int calls) {
+std::vector<core::Vector3> shapes(int calls) {
   core::RandomGenerator random;
   auto swarm = std::make_unique<FlareSwarm>();
   setUpFlareSwarm(*swarm, flareFile());
-  std::vector<Vector3> all;
+  std::vector<core::Vector3> all;
   for (int k = 0; k < calls; ++k) {
     reshapeFlareSwarm(*swarm, random);
     if (k == 0) {
@@ -121,13 +121,13 @@ std::vector<Vector3> shapes(int calls) {
 }
 
 TEST(FlareSwarm, TwoRunsGiveTheSameSeriesOfShapes) {
-  const std::vector<Vector3> first = shapes(4);
-  const std::vector<Vector3> second = shapes(4);
+  const std::vector<core::Vector3> first = shapes(4);
+  const std::vector<core::Vector3> second = shapes(4);
   ASSERT_EQ(first.size(), 4u * 128u);
-  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(Vector3)), 0);
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(core::Vector3)), 0);
   // Each call gives a new shape.
-  EXPECT_NE(std::memcmp(first.data(), first.data() + 128, 128 * sizeof(Vector3)), 0);
-  for (const Vector3& v : first) {
+  EXPECT_NE(std::memcmp(first.data(), first.data() + 128, 128 * sizeof(core::Vector3)), 0);
+  for (const core::Vector3& v : first) {
     EXPECT_GE(v.x, -200.0f);
     EXPECT_LE(v.x, 200.0f);
   }
@@ -161,7 +161,7 @@ TEST(SpriteSwarm, KeysFollowTheGeneratorSeededWith202) {
   core::RandomGenerator again;
   auto second = std::make_unique<SpriteSwarm>();
   initSpriteSwarm(*second, again);
-  EXPECT_EQ(std::memcmp(swarm->points.vertices.data(), second->points.vertices.data(), 64 * sizeof(Vector3)), 0);
+  EXPECT_EQ(std::memcmp(swarm->points.vertices.data(), second->points.vertices.data(), 64 * sizeof(core::Vector3)), 0);
 }
 
 TEST(SpriteSwarm, DrawsInsideSpriteClip) {
@@ -171,7 +171,7 @@ TEST(SpriteSwarm, DrawsInsideSpriteClip) {
   std::vector<std::uint8_t> sprite(64 * 64 * 4, 255);
   const std::uint8_t* sprites[3] = {sprite.data(), sprite.data(), sprite.data()};
   auto frame = blackFrame();
-  const ClipRect clip{100, 500, 100, 380};
+  const core::ClipRect clip{100, 500, 100, 380};
   drawSpriteSwarm(*frame, *swarm, sprites, 500.0f, 32, clip);
   EXPECT_GT(testing::litPixels(*frame), 0);
   for (int y = 0; y < 480; ++y)

@@ -53,8 +53,8 @@ TEST_P(Twist, TurnsEachVertexByItsOwnAngle) {
   auto o = object(emblem());
   twistObject(*o, c.a, c.b);
   for (std::size_t i = 0; i < o->rest.vertices.size(); ++i) {
-    const Vector3& r = o->rest.vertices[i];
-    const Vector3& t = o->twisted.vertices[i];
+    const core::Vector3& r = o->rest.vertices[i];
+    const core::Vector3& t = o->twisted.vertices[i];
     const long double angle = static_cast<float>(static_cast<long double>(c.b) * r.w + c.a);
     EXPECT_NEAR(t.x, std::cos(angle) * r.x - std::sin(angle) * r.y, 1e-4) << i;
     EXPECT_NEAR(t.y, std::sin(angle) * r.x + std::cos(angle) * r.y, 1e-4) << i;

@@ -81,18 +81,18 @@ TEST(WireScene, FacesBehindTheNearPlaneDrawNothing) {
 struct EdgeFixture {
   assets::Mesh mesh;
   Camera camera{};
-  EdgeFixture(Vector3 a, Vector3 b) {
+  EdgeFixture(core::Vector3 a, core::Vector3 b) {
     mesh.vertexCount = 2;
     mesh.cameraVertices = {a, b};
     mesh.projectedVertices = {{7, 7, 7, 0}, {9, 9, 9, 0}};
-    vectorSet(camera.position, 0, 0, 0);
-    vectorSet(camera.target, 0, 0, 10);
+    core::vectorSet(camera.position, 0, 0, 0);
+    core::vectorSet(camera.target, 0, 0, 10);
     camera.fieldOfView = 90;
     camera.roll = 0;
     computeCamera(camera);
     // Projected ends where the vertices are in front of the plane, as projectMesh leaves them.
     for (int i = 0; i < 2; ++i) {
-      const Vector3& v = mesh.cameraVertices[static_cast<std::size_t>(i)];
+      const core::Vector3& v = mesh.cameraVertices[static_cast<std::size_t>(i)];
       if (v.z > 1) {
         mesh.projectedVertices[static_cast<std::size_t>(i)] = {
             core::floorToInt(v.x * 256.0L * camera.scaleX / v.z),
@@ -111,12 +111,12 @@ class NearPlaneCut : public ::testing::TestWithParam<NearCase> {};
 
 TEST_P(NearPlaneCut, MovesTheNearEndToDepth101AtFullIntensity) {
   for (bool nearFirst : {true, false}) {
-    const Vector3 nearEnd{0.2f, 0.1f, GetParam().nearZ, 0};
-    const Vector3 farEnd{2.0f, 1.0f, 10.0f, 0};
+    const core::Vector3 nearEnd{0.2f, 0.1f, GetParam().nearZ, 0};
+    const core::Vector3 farEnd{2.0f, 1.0f, 10.0f, 0};
     EdgeFixture f(nearFirst ? nearEnd : farEnd, nearFirst ? farEnd : nearEnd);
     auto frame = blackFrame();
     drawWireEdge(*frame, shadeTable(), f.mesh, f.camera, 0, 1, 0xFFFF);
-    const ProjectedVertex& cut = f.mesh.projectedVertices[nearFirst ? 0 : 1];
+    const core::ProjectedVertex& cut = f.mesh.projectedVertices[nearFirst ? 0 : 1];
     const long double s = (10.0L - 1.01L) / (10.0L - GetParam().nearZ);
     const long double nx = 0.2f, ny = 0.1f;
     EXPECT_EQ(cut.x, core::floorToInt(((nx - 2.0L) * s + 2.0L) * (f.camera.scaleX * 256.0L)));

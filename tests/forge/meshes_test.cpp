@@ -9,7 +9,7 @@
 
 #include "assets/mesh.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 #include "engine3d/solid_mesh.hpp"
 #include "forge_fixture.hpp"
 #include "meshes.hpp"
@@ -118,12 +118,12 @@ TEST(MorphShapes, FacesTowardTheEyeAreTheOnesDrawn) {
 // The emblem's camera and twist as the last scene uses them: every vertex stays in front of the
 // camera and inside the 140 x 128 rectangle at (350, 258), and the emblem fills a good part of it.
 TEST(Emblem, StaysInItsRectangleUnderEveryTwist) {
-  engine3d::installMathOperations();
+  core::installMathOperations();
   const assets::Mesh rest = loadBuilt("radioact.s3d");
   for (const assets::MeshFace& f : rest.faces) EXPECT_TRUE(f.flags & assets::kEdgeAB);
   engine3d::Camera camera{};
-  engine3d::vectorSet(camera.position, 0, -130, 40);
-  engine3d::vectorZero(camera.target);
+  core::vectorSet(camera.position, 0, -130, 40);
+  core::vectorZero(camera.target);
   camera.fieldOfView = 60;
   camera.roll = 30;
   engine3d::computeCamera(camera);

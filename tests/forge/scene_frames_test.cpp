@@ -9,10 +9,10 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/loading.hpp"
-#include "core/presentation.hpp"
+#include "show/loading.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 #include "preview.hpp"
@@ -40,13 +40,13 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
   app::HeadlessRig rig;
   rig.load();
   std::filesystem::current_path(previous);
-  const std::unique_ptr<core::Presentation>& p = rig.p;
+  const std::unique_ptr<scenes::Presentation>& p = rig.p;
   core::VirtualCounter& counter = rig.counter;
   music::ScriptedMusic& music = rig.music;
 
   // Forty frames, 16 ms apart, from row 16 of the order on (scene D dissolves over its first 16).
   // Scene B fades its picture in during order 8 first.
-  const core::SceneEntryPoints& e = p->sceneEntries;
+  const scenes::SceneEntryPoints& e = p->sceneEntries;
   core::FrameBuffer& screen = *p->screenFrame;
   if (s.entry == 1)
     for (std::uint32_t row = 0; row < 64; ++row) {

@@ -8,11 +8,11 @@
 #include <set>
 #include <utility>
 
-#include "assets/animated_scene.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "assets/mesh.hpp"
 #include "engine3d/camera.hpp"
 #include "engine3d/curves.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 #include "forge_fixture.hpp"
 
 namespace marovel::forge {
@@ -34,8 +34,8 @@ const Flight kFlights[] = {
 class CameraFlight : public ::testing::TestWithParam<Flight> {
  protected:
   void SetUp() override {
-    engine3d::installMathOperations();
-    assets::loadAnimatedScene(testing::builtArchive(), mesh_, scene_, GetParam().mesh, GetParam().key);
+    core::installMathOperations();
+    engine3d::loadAnimatedScene(testing::builtArchive(), mesh_, scene_, GetParam().mesh, GetParam().key);
     ASSERT_GT(mesh_.vertexCount, 0);
   }
   assets::Mesh mesh_;
@@ -70,7 +70,7 @@ TEST_P(CameraFlight, KeyFileIsTwoTracksOfC1SmoothClosedLoops) {
 TEST_P(CameraFlight, CameraHasADirectionAndNeverTouchesAVertex) {
   float nearest = 1e30f;
   for (int i = 0; i < 32 * 64; ++i) {
-    engine3d::Vector3 position{}, target{};
+    core::Vector3 position{}, target{};
     engine3d::evaluateCameraTrack(scene_.positionTrack, i / 64.0f, position);
     engine3d::evaluateCameraTrack(scene_.targetTrack, i / 64.0f, target);
     const float dx = target.x - position.x, dy = target.y - position.y, dz = target.z - position.z;

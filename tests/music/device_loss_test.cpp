@@ -15,14 +15,14 @@
 
 #include "archive/archive_system.hpp"
 #include "core/clock.hpp"
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
-#include "core/startup.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
 #include "music/audio_output.hpp"
 #include "music/live_music.hpp"
 #include "music/scripted_music.hpp"
 #include "music/tiny_xm.hpp"
-#include "timeline_core/timeline_fixture.hpp"
+#include "show/timeline_fixture.hpp"
 
 namespace marovel::music {
 namespace {
@@ -164,9 +164,9 @@ class PumpHook : public testing::ScriptedPresenter {
 TEST_F(DeviceLoss, TheShowStillEndsAtTheSongsEndWithoutADevice) {
   const std::string path = writeModule("show.xm", 3);
   testing::TimelineRig rig;
-  core::staticInitialise(*rig.p);
-  core::allocateScreenFrame(*rig.p);
-  core::allocateLoadingBuffers(*rig.p);
+  show::staticInitialise(*rig.p);
+  show::allocateScreenFrame(*rig.p);
+  show::allocateLoadingBuffers(*rig.p);
   FaultyOutput output;
   output.refuseReopen = true;
   LiveMusic music(rig.p->archive, rig.sleeper, 0, &output);
@@ -186,7 +186,7 @@ TEST_F(DeviceLoss, TheShowStillEndsAtTheSongsEndWithoutADevice) {
     return std::chrono::steady_clock::now() > deadline;  // only a frozen show gets here
   };
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(core::runMainLoop(*rig.p), 0);
+  EXPECT_EQ(show::runMainLoop(*rig.p), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.p->musicOrder, 32u) << "the run ended at the deadline, not at the song's end";
   EXPECT_EQ(orders, (std::vector<std::uint32_t>{0, 1, 2}));

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/loading.hpp"
+#include "show/loading.hpp"
 #include "effects/sine_path.hpp"
 #include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
@@ -15,7 +15,7 @@ using testing::SceneFixture;
 
 struct SceneCFixture : SceneFixture {
   SceneCFixture() {
-    core::fillSceneCTables(*p);
+    show::fillSceneCTables(*p);
     p->hatterImage = testing::hashedBytes(core::kBandBytes, 5);
     // Keep every colour byte below 255 so an added grey always shows.
     for (std::uint8_t& b : p->hatterImage) b &= 0x7F;
@@ -60,7 +60,7 @@ TEST(SceneC, RingAtDepthMinus220IsRecycled) {
     EXPECT_EQ(f.p->ringList[i].depth, before[i + 1].depth - 88) << i;
     EXPECT_EQ(f.p->ringList[i].angle, before[i + 1].angle) << i;
   }
-  const core::RingRecord& fresh = f.p->ringList[29];
+  const scenes::RingRecord& fresh = f.p->ringList[29];
   EXPECT_EQ(fresh.depth, 5800 - 88);
   EXPECT_EQ(fresh.centreX, effects::sinePathX(300, 1, 30) + 195);
   EXPECT_EQ(fresh.centreY, effects::sinePathY(300, 1, 30) + 185);
@@ -87,7 +87,7 @@ class SceneCRingLight : public ::testing::TestWithParam<DepthCase> {};
 // inside of the window shows the picture untouched; at 1739 the lines add 1.
 TEST_P(SceneCRingLight, WindowInsideShowsThePictureOnlyWhenRingsAreDark) {
   SceneCFixture f;
-  for (core::RingRecord& r : f.p->ringList) r.depth = GetParam().depth + 88;
+  for (scenes::RingRecord& r : f.p->ringList) r.depth = GetParam().depth + 88;
   f.setPosition(14, 20);
   drawSceneC(*f.p, f.screen());
   bool changed = false;
@@ -112,8 +112,8 @@ TEST(SceneC, PassCounterAndClipsAfterAPass) {
   drawSceneC(*f.p, f.screen());
   drawSceneC(*f.p, f.screen());
   EXPECT_EQ(f.p->scenes.c.sceneCFrameCount, 2u);
-  const engine3d::ClipRect& line = f.p->clipRects.lineClip;
-  const engine3d::ClipRect& sprite = f.p->clipRects.spriteClip;
+  const core::ClipRect& line = f.p->clipRects.lineClip;
+  const core::ClipRect& sprite = f.p->clipRects.spriteClip;
   EXPECT_EQ(line.xMin, 11);
   EXPECT_EQ(line.yMax, 299);
   EXPECT_EQ(sprite.xMin, 10);

@@ -8,9 +8,9 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::scenes::testing {
 
@@ -44,10 +44,10 @@ inline std::vector<std::uint8_t> hashedBytes(std::size_t size, std::uint32_t sal
 struct SceneFixture {
   core::VirtualCounter counter;
   FixedMusic music;
-  std::unique_ptr<core::Presentation> p = std::make_unique<core::Presentation>();
+  std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
 
   SceneFixture() {
-    core::staticInitialise(*p);
+    show::staticInitialise(*p);
     p->clock.counter = &counter;
     p->music = &music;
     p->screenFrame = std::make_unique<core::FrameBuffer>();

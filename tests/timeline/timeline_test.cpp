@@ -21,9 +21,9 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 #include "scenes/scenes.hpp"
@@ -42,13 +42,13 @@ std::array<int, 7>& drawCounts() {
   return counts;
 }
 
-void countA(core::Presentation& p) { ++drawCounts()[0]; scenes::drawSceneA(p); }
-void countB(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[1]; scenes::drawSceneB(p, f); }
-void countC(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[2]; scenes::drawSceneC(p, f); }
-void countD(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[3]; scenes::drawSceneD(p, f); }
-void countE(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[4]; scenes::drawSceneE(p, f); }
-void countF(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[5]; scenes::drawSceneF(p, f); }
-void countG(core::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[6]; scenes::drawSceneG(p, f); }
+void countA(scenes::Presentation& p) { ++drawCounts()[0]; scenes::drawSceneA(p); }
+void countB(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[1]; scenes::drawSceneB(p, f); }
+void countC(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[2]; scenes::drawSceneC(p, f); }
+void countD(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[3]; scenes::drawSceneD(p, f); }
+void countE(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[4]; scenes::drawSceneE(p, f); }
+void countF(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[5]; scenes::drawSceneF(p, f); }
+void countG(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[6]; scenes::drawSceneG(p, f); }
 
 // FNV-1a style over the frame's 64-bit words in four interleaved lanes, then the lanes folded.
 std::uint64_t frameHash(const core::FrameBuffer& frame) {
@@ -74,11 +74,11 @@ RunResult runTimeline() {
   drawCounts() = {};
 
   app::HeadlessRig rig;
-  const std::unique_ptr<core::Presentation>& p = rig.p;
+  const std::unique_ptr<scenes::Presentation>& p = rig.p;
   core::VirtualCounter& counter = rig.counter;
   display::NullPresenter& presenter = rig.presenter;
   music::ScriptedMusic& music = rig.music;
-  core::SceneEntryPoints& e = p->sceneEntries;
+  scenes::SceneEntryPoints& e = p->sceneEntries;
   e.sceneA = countA;
   e.sceneB = countB;
   e.sceneC = countC;
@@ -116,7 +116,7 @@ RunResult runTimeline() {
     counter.value += row < 2 ? kRowMs / 3 : 3 * kRowMs;
   };
 
-  result.exitCode = core::runPresentation(*p);
+  result.exitCode = show::runPresentation(*p);
   result.drawn = drawCounts();
   result.musicStops = music.stops;
   result.presenterDone = presenter.doneCalled;

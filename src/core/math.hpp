@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace marovel::engine3d {
+namespace marovel::core {
 
 // Four 32-bit floats; w is a spare lane carried along (cleared only by vectorZero, transformPoint).
 struct Vector3 {
@@ -92,4 +92,4 @@ void installMathOperations(VectorOperations& vectors, MatrixOperations& matrices
 // Fills the program's two tables (start-up, before any asset is loaded).
 void installMathOperations();
 
-}  // namespace marovel::engine3d
+}  // namespace marovel::core

@@ -1,5 +1,5 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
-#include "core/startup.hpp"
+#include "show/startup.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,12 +7,12 @@
 
 #include "archive/directory.hpp"
 #include "archive/error_codes.hpp"
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
 #include "core/tables.hpp"
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 namespace {
 // The caption of the audio failures: the message box's default.
@@ -20,7 +20,7 @@ constexpr const char* kDefaultCaption = "Error";
 
 // The black pause sleeps in slices with an event drain after each, so a request to stop is taken
 // well within 0.3 s. Returns false when the viewer asked to stop.
-bool pauseOnBlack(Presentation& p) {
+bool pauseOnBlack(scenes::Presentation& p) {
   for (std::uint32_t slept = 0; slept < kBlackPauseMs; slept += kPauseSliceMs) {
     p.sleeper->sleepMilliseconds(std::min(kPauseSliceMs, kBlackPauseMs - slept));
     if (drainStartupEvents(p)) return false;
@@ -55,50 +55,50 @@ int chooseDisplayDepth(const std::vector<std::string>& args) {
   return 0;
 }
 
-void staticInitialise(Presentation& p) {
-  engine3d::installMathOperations();
-  p.clipRects = engine3d::ClipRects{};
-  (void)sharedMulTable();
+void staticInitialise(scenes::Presentation& p) {
+  core::installMathOperations();
+  p.clipRects = core::ClipRects{};
+  (void)core::sharedMulTable();
   p.levelMeter = std::make_unique<effects::LevelMeter>();
 }
 
-void allocateScreenFrame(Presentation& p) { p.screenFrame = std::make_unique<FrameBuffer>(); }
+void allocateScreenFrame(scenes::Presentation& p) { p.screenFrame = std::make_unique<core::FrameBuffer>(); }
 
-void mountPresentationArchive(Presentation& p) {
+void mountPresentationArchive(scenes::Presentation& p) {
   const archive::Archive* mounted = archive::mountArchive(p.archive, "marovel.yip", 0);
   reportDataArchive(p.archive, mounted, "marovel.yip");
 }
 
-int finishStartup(Presentation& p) {
+int finishStartup(scenes::Presentation& p) {
   // A request to stop during loading or the pause skips the rest; the first main-loop pass then
   // runs the quit path (or, after Escape alone, waits for the quit message without drawing).
   if (!runLoadingSequence(p)) return 0;
   fillSceneCTables(p);
 
   p.music->surveyAudioDevices();
-  const MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
+  const core::MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
   if (!music.ok) {
     p.presenter->showFailure(kDefaultCaption, music.message.c_str());
     return kFailureExitCode;
   }
 
-  clearPixels(p.screenFrame->pixels, kFramePixels);
-  clearPixels(p.workFrame->pixels, kFramePixels);
+  core::clearPixels(p.screenFrame->pixels, core::kFramePixels);
+  core::clearPixels(p.workFrame->pixels, core::kFramePixels);
   p.presenter->blit(*p.screenFrame);
   if (!pauseOnBlack(p)) return 0;
 
   p.music->playMusic();
-  clockStart(p.clock);
+  core::clockStart(p.clock);
   p.sceneDStartPending = true;
   p.sceneAFrameCount = 0;
   return 0;
 }
 
-int runPresentation(Presentation& p) {
+int runPresentation(scenes::Presentation& p) {
   mountPresentationArchive(p);
   const int startup = finishStartup(p);
   if (startup != 0) return startup;
   return runMainLoop(p);
 }
 
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -1,13 +1,13 @@
 // The status overlay: trail blinking, animation decoding, the rolling dark band, the cue
 // disturbances and their random draws, and the magnified blend.
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-namespace marovel::core {
+namespace marovel::effects {
 namespace {
 
 // An animation whose frame f has every byte equal to (f * 7 + offset-in-frame) & 0xFF.
@@ -19,19 +19,19 @@ std::unique_ptr<StatusOverlay> overlayWithAnimation() {
   return overlay;
 }
 
-std::unique_ptr<FrameBuffer> filledFrame(std::uint32_t value) {
-  auto frame = std::make_unique<FrameBuffer>();
+std::unique_ptr<core::FrameBuffer> filledFrame(std::uint32_t value) {
+  auto frame = std::make_unique<core::FrameBuffer>();
   for (auto& p : frame->pixels) p = value;
   return frame;
 }
 
-RandomGenerator seeded(std::uint32_t seed) {
-  RandomGenerator random;
+core::RandomGenerator seeded(std::uint32_t seed) {
+  core::RandomGenerator random;
   random.randomSeed = seed;
   return random;
 }
 
-bool sameState(const RandomGenerator& a, const RandomGenerator& b) {
+bool sameState(const core::RandomGenerator& a, const core::RandomGenerator& b) {
   return a.randomSeed == b.randomSeed && a.randomState2 == b.randomState2 &&
          a.randomState3 == b.randomState3 && a.lastSeed == b.lastSeed && a.needsInit == b.needsInit;
 }
@@ -104,8 +104,8 @@ TEST_P(CueStrength, DisturbsWithTheStrengthOfTheNearestCue) {
   auto expected = overlayWithAnimation();
   std::memcpy(expected->statusPanel, overlay->statusPanel, kPanelBytes);
 
-  RandomGenerator random = seeded(4321);
-  RandomGenerator expectedRandom = random;
+  core::RandomGenerator random = seeded(4321);
+  core::RandomGenerator expectedRandom = random;
   auto frame = filledFrame(0x00406080u);
   drawStatusOverlay(*overlay, random, *frame, c.t);
 
@@ -117,8 +117,8 @@ TEST_P(CueStrength, DisturbsWithTheStrengthOfTheNearestCue) {
   EXPECT_EQ(std::memcmp(overlay->statusPanel, expected->statusPanel, kPanelBytes), 0);
   EXPECT_TRUE(sameState(random, expectedRandom));
 
-  RandomGenerator counted = seeded(4321);
-  for (int k = 0; k < (c.strength > 0 ? 4740 : 0); ++k) randomBelow(counted, 2);
+  core::RandomGenerator counted = seeded(4321);
+  for (int k = 0; k < (c.strength > 0 ? 4740 : 0); ++k) core::randomBelow(counted, 2);
   EXPECT_TRUE(sameState(random, counted));
 }
 
@@ -135,14 +135,14 @@ TEST(StatusOverlay, DisturbanceRotatesAndMixesEachRow) {
   for (int k = 0; k < kPanelBytes; ++k) overlay->statusPanel[k] = static_cast<std::uint8_t>(k % 97);
   std::uint8_t before[kPanelRowBytes];
   std::memcpy(before, overlay->statusPanel, kPanelRowBytes);
-  RandomGenerator random = seeded(99);
-  RandomGenerator replay = random;
+  core::RandomGenerator random = seeded(99);
+  core::RandomGenerator replay = random;
   disturbPanel(*overlay, random, 3);
-  const std::int32_t shift = (randomBelow(replay, 6) - 3) * 12;
+  const std::int32_t shift = (core::randomBelow(replay, 6) - 3) * 12;
   EXPECT_GE(shift, -36);
   EXPECT_LE(shift, 24);
   for (int p = 0; p < kPanelWidth; ++p) {
-    const std::int32_t noise = randomBelow(replay, 128);
+    const std::int32_t noise = core::randomBelow(replay, 128);
     for (int b = 0; b < 4; ++b) {
       const int source = before[(4 * p + b + 312 + shift) % 312];
       ASSERT_EQ(overlay->statusPanel[4 * p + b], ((29 * source + 3 * noise) >> 5)) << p << "," << b;
@@ -153,7 +153,7 @@ TEST(StatusOverlay, DisturbanceRotatesAndMixesEachRow) {
 // Trail positions k with (k + blinkPhase) & 15 > 5 are lit: 10 of every 16.
 TEST(StatusOverlay, TrailPatternOnTheFirstCall) {
   auto overlay = std::make_unique<StatusOverlay>();
-  RandomGenerator random;
+  core::RandomGenerator random;
   auto frame = filledFrame(0x11000000u);
   drawStatusOverlay(*overlay, random, *frame, 0);
   EXPECT_EQ(overlay->blinkPhase, 1u);
@@ -203,4 +203,4 @@ TEST(StatusOverlay, EachBlockTakesItsBackgroundFromItsTopLeftPixel) {
 }
 
 }  // namespace
-}  // namespace marovel::core
+}  // namespace marovel::effects

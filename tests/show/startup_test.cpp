@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
-#include "core/startup.hpp"
-#include "timeline_core/timeline_fixture.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
+#include "show/timeline_fixture.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 namespace {
 
 using testing::TimelineRig;
@@ -49,16 +49,16 @@ std::uint32_t expectedBarPixel(int x, int y, std::uint32_t fill) {
 
 void expectBarFrame(const std::vector<std::uint32_t>& frame, int step) {
   int wrong = 0;
-  for (int y = 0; y < kFrameHeight; ++y)
-    for (int x = 0; x < kFrameWidth; ++x)
-      if (frame[y * kFrameWidth + x] != expectedBarPixel(x, y, kFillWidths[step])) ++wrong;
+  for (int y = 0; y < core::kFrameHeight; ++y)
+    for (int x = 0; x < core::kFrameWidth; ++x)
+      if (frame[y * core::kFrameWidth + x] != expectedBarPixel(x, y, kFillWidths[step])) ++wrong;
   EXPECT_EQ(wrong, 0) << "bar frame " << step;
 }
 
 TEST(LoadingBar, TwentyNineFramesPixelForPixel) {
   TimelineRig rig;
-  rig.p->screenFrame = std::make_unique<FrameBuffer>();
-  fillPixels(rig.p->screenFrame->pixels, kFramePixels, 0x12345678);  // cleared by every call
+  rig.p->screenFrame = std::make_unique<core::FrameBuffer>();
+  core::fillPixels(rig.p->screenFrame->pixels, core::kFramePixels, 0x12345678);  // cleared by every call
   rig.presenter.keepFrames = true;
   for (int i = 0; i < kLoadingSteps; ++i) showLoadingProgress(*rig.p);
   ASSERT_EQ(rig.presenter.frames.size(), static_cast<std::size_t>(kLoadingSteps));
@@ -70,7 +70,7 @@ TEST(SceneCTables, ShapesAndThirtyRingsAtTheirDepths) {
   TimelineRig rig;
   fillSceneCTables(*rig.p);
   EXPECT_EQ(rig.p->ringCounter, 30);
-  for (int i = 1; i <= kRingCount; ++i) EXPECT_EQ(rig.p->ringList[i - 1].depth, 200 * i - 200);
+  for (int i = 1; i <= scenes::kRingCount; ++i) EXPECT_EQ(rig.p->ringList[i - 1].depth, 200 * i - 200);
   EXPECT_EQ(rig.p->circleShape[1].x, 707);
   EXPECT_EQ(rig.p->circleShape[7].x, -707);
   EXPECT_EQ(rig.p->circleShape[7].y, 707);
@@ -113,7 +113,7 @@ TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
   // Every buffer exists and workFrame starts black.
   ASSERT_TRUE(rig.p->workFrame && rig.p->fadeFrame && rig.p->spareFrame);
   ASSERT_TRUE(rig.p->bytePlane1 && rig.p->bytePlane2 && rig.p->bytePlane3);
-  EXPECT_TRUE(std::all_of(rig.p->workFrame->pixels, rig.p->workFrame->pixels + kFramePixels,
+  EXPECT_TRUE(std::all_of(rig.p->workFrame->pixels, rig.p->workFrame->pixels + core::kFramePixels,
                           [](std::uint32_t v) { return v == 0; }));
   // The clock counts from playMusic: 40 ms later sceneTime is 2.
   rig.counter.value += 40;
@@ -147,4 +147,4 @@ TEST(Startup, WholeRunEndsThroughTheQuitPathWithCode0) {
 }
 
 }  // namespace
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -1,9 +1,9 @@
 // clip.cpp: the clip rectangles' reset and the depth buffer's clear.
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 
 #include <algorithm>
 
-namespace marovel::engine3d {
+namespace marovel::core {
 
 void resetClipRects(ClipRects& clips) {
   clips.lineClip = kViewportClip;
@@ -11,7 +11,7 @@ void resetClipRects(ClipRects& clips) {
 }
 
 void clearDepthBuffer(DepthBuffer& buffer, std::uint32_t value) {
-  std::fill(buffer.depth, buffer.depth + core::kFramePixels, value);
+  std::fill(buffer.depth, buffer.depth + kFramePixels, value);
 }
 
-}  // namespace marovel::engine3d
+}  // namespace marovel::core

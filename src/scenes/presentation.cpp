@@ -1,18 +1,18 @@
 // presentation.cpp: the small helpers every scene shares through the Presentation record.
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 
-namespace marovel::core {
+namespace marovel::scenes {
 
 std::int32_t overlayTime(Presentation& p) {
-  return static_cast<std::int32_t>(clockTicks(p.clock, 10) - 600u);
+  return static_cast<std::int32_t>(core::clockTicks(p.clock, 10) - 600u);
 }
 
 SceneEntryPoints::SceneEntryPoints() : overlay(drawOverlay) {}
 
 void drawOverlay(Presentation& p) {
-  drawStatusOverlay(p.statusOverlay, p.random, *p.screenFrame, overlayTime(p));
+  effects::drawStatusOverlay(p.statusOverlay, p.random, *p.screenFrame, overlayTime(p));
 }
 
 std::uint32_t readMusicLevel(Presentation& p) { return p.music->readMusicLevel(); }
 
-}  // namespace marovel::core
+}  // namespace marovel::scenes

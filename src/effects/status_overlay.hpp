@@ -11,7 +11,7 @@
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
 
-namespace marovel::core {
+namespace marovel::effects {
 
 inline constexpr int kPanelWidth = 78;
 inline constexpr int kPanelRows = 60;
@@ -45,7 +45,7 @@ void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay);
 
 // Draws the trail and the panel over frame. t is clockTicks(10) - 600, the animation frame due.
 // Draws from random for every disturbance (4740 values each).
-void drawStatusOverlay(StatusOverlay& overlay, RandomGenerator& random, FrameBuffer& frame, std::int32_t t);
+void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t);
 
 // Replaces the colour bytes of every panel pixel with animation frame f (0..1698); spare bytes stay.
 void decodeMooFrame(StatusOverlay& overlay, std::int32_t f);
@@ -56,10 +56,10 @@ void darkenPanelBand(StatusOverlay& overlay, std::int32_t t);
 // Rotates each panel row by a random whole number of pixels and mixes in one grey noise value per
 // pixel with weight strength/32 (strength 1..7). Draws exactly 60 x (1 + 78) = 4740 values: each
 // row's shift first, then one noise value per pixel, left to right.
-void disturbPanel(StatusOverlay& overlay, RandomGenerator& random, std::int32_t strength);
+void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::int32_t strength);
 
 // Shows the panel at twice its size at (400, 100): the scene at 3/4 plus half the panel on even
 // rows and a quarter on odd rows. The frame's spare bytes are not written.
-void blendPanel(const StatusOverlay& overlay, FrameBuffer& frame);
+void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame);
 
-}  // namespace marovel::core
+}  // namespace marovel::effects

@@ -8,7 +8,7 @@
 
 #include "core/frame_buffer.hpp"
 
-namespace marovel::engine3d {
+namespace marovel::core {
 
 // An inclusive rectangle in pixels.
 struct ClipRect {
@@ -16,7 +16,7 @@ struct ClipRect {
 };
 
 // The viewport band as a clip rectangle: the start-up value of both clip rectangles.
-inline constexpr ClipRect kViewportClip{0, core::kFrameWidth - 1, core::kBandTop, core::kBandEnd - 1};
+inline constexpr ClipRect kViewportClip{0, kFrameWidth - 1, kBandTop, kBandEnd - 1};
 
 // The program's two clip rectangles; a fresh instance holds their start-up values.
 struct ClipRects {
@@ -27,7 +27,7 @@ struct ClipRects {
 // One unsigned 32-bit depth per frame pixel, row-major; smaller is nearer. Depths are camera-space
 // z * 256. 1.2 MB, so owners keep it on the heap.
 struct DepthBuffer {
-  alignas(64) std::uint32_t depth[core::kFramePixels];
+  alignas(64) std::uint32_t depth[kFramePixels];
 };
 
 // Puts both rectangles back to the viewport (scene D does this every frame).
@@ -36,4 +36,4 @@ void resetClipRects(ClipRects& clips);
 // Sets every depth of the buffer to value.
 void clearDepthBuffer(DepthBuffer& buffer, std::uint32_t value);
 
-}  // namespace marovel::engine3d
+}  // namespace marovel::core

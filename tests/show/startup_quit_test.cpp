@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
-#include "core/startup.hpp"
-#include "timeline_core/timeline_fixture.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
+#include "show/timeline_fixture.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 namespace {
 
 using testing::Drain;
@@ -131,4 +131,4 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitDuringThePause,
                          });
 
 }  // namespace
-}  // namespace marovel::core
+}  // namespace marovel::show

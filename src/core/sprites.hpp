@@ -7,35 +7,35 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 
-namespace marovel::effects {
+namespace marovel::core {
 
 // Adds the w x h sprite (4 bytes a pixel, row stride w, all four bytes) scaled by intensity
 // (0..255) into frame, each byte min(255, frame + (sprite * intensity) >> 8). (x, y) is the
 // sprite's top-left pixel. Drawn columns are max(x, xMin) .. min(x + w - 1, xMax) (right edge
 // inclusive); drawn rows are max(y, yMin) .. min(y + h, yMax) - 1 (row yMax is never drawn).
 void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                        std::uint32_t intensity, const std::uint8_t* sprite, core::FrameBuffer& frame,
-                        const engine3d::ClipRect& spriteClip);
+                        std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame,
+                        const ClipRect& spriteClip);
 
 // The byte-at-a-time form of drawAdditiveSprite through the MulTable, kept as the reference.
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                  std::uint32_t intensity, const std::uint8_t* sprite,
-                                 core::FrameBuffer& frame, const engine3d::ClipRect& spriteClip);
+                                 FrameBuffer& frame, const ClipRect& spriteClip);
 
 // Blends source's viewport band over frame's: with a = the source pixel's spare byte, each colour
 // byte becomes Shade[a][source] + Shade[255 - a][frame]; a = 0 leaves the pixel, a = 255 copies the
 // source colour. The frame's spare bytes are kept. Only rows 60 to 419 are read and written.
-void blendAlphaViewport(core::FrameBuffer& frame, const core::FrameBuffer& source);
+void blendAlphaViewport(FrameBuffer& frame, const FrameBuffer& source);
 
 // The same blend over w columns from column x and h rows from row y of both buffers. The caller
 // keeps the rectangle inside the frame.
-void blendAlphaRect(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x,
+void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
                     std::int32_t y, std::int32_t w, std::int32_t h);
 
 // The pixel-at-a-time form of blendAlphaRect through the ShadeTable, kept as the reference.
-void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& source,
+void blendAlphaRectReference(FrameBuffer& frame, const FrameBuffer& source,
                              std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 
-}  // namespace marovel::effects
+}  // namespace marovel::core

@@ -1,16 +1,17 @@
 // Key files and animated scenes.
-#include "assets/animated_scene.hpp"
+#include "engine3d/animated_scene.hpp"
 
 #include <gtest/gtest.h>
 
 #include "archive/archive.hpp"
 #include "assets/fixtures.hpp"
 
-namespace marovel::assets {
+namespace marovel::engine3d {
 namespace {
 
-using testing::Bytes;
-using testing::ScratchDir;
+using assets::Mesh;
+using assets::testing::Bytes;
+using assets::testing::ScratchDir;
 
 // 101 position points (1, 2, 3), then 101 target points (n, 0, -n).
 Bytes keyFile() {
@@ -40,7 +41,7 @@ TEST(AnimatedScene, LoadsTracksMeshAndLens) {
   const std::string meshName = dir.write("scene.s3d", triangleMesh().data);
   archive::ArchiveSystem system;
   Mesh mesh;
-  engine3d::AnimatedCamera scene{};
+  AnimatedCamera scene{};
   scene.camera.roll = 33;
   loadAnimatedScene(system, mesh, scene, meshName, keyName);
   EXPECT_EQ(mesh.vertexCount, 3);
@@ -51,8 +52,8 @@ TEST(AnimatedScene, LoadsTracksMeshAndLens) {
   EXPECT_EQ(scene.targetTrack.points[100].third, -100.0f);
   // Every position point is (1, 2, 3): the camera sits at (1, 3, 2) at every time.
   for (float time : {0.0f, 7.5f, 31.99f}) {
-    engine3d::Vector3 p{};
-    engine3d::evaluateCameraTrack(scene.positionTrack, time, p);
+    core::Vector3 p{};
+    evaluateCameraTrack(scene.positionTrack, time, p);
     EXPECT_FLOAT_EQ(p.x, 1.0f);
     EXPECT_FLOAT_EQ(p.y, 3.0f);
     EXPECT_FLOAT_EQ(p.z, 2.0f);
@@ -62,8 +63,8 @@ TEST(AnimatedScene, LoadsTracksMeshAndLens) {
 TEST(AnimatedScene, ShortKeyFileLeavesZerosAndWarns) {
   Bytes key = keyFile();
   key.data.resize(1212 + 12 * 10);  // the position track and ten target points
-  engine3d::AnimatedCamera scene{};
-  for (auto& p : scene.targetTrack.points) p = engine3d::TrackPoint{5, 5, 5};
+  AnimatedCamera scene{};
+  for (auto& p : scene.targetTrack.points) p = TrackPoint{5, 5, 5};
   ::testing::internal::CaptureStderr();
   parseKeyFile(scene, key.data, "short.key");
   const std::string message = ::testing::internal::GetCapturedStderr();
@@ -80,7 +81,7 @@ TEST(AnimatedScene, MissingFilesGiveZeroTracksAndAnEmptyMesh) {
   ScratchDir dir;
   archive::ArchiveSystem system;
   Mesh mesh;
-  engine3d::AnimatedCamera scene{};
+  AnimatedCamera scene{};
   ::testing::internal::CaptureStderr();
   loadAnimatedScene(system, mesh, scene, dir.file("none.s3d"), dir.file("none.key"));
   const std::string message = ::testing::internal::GetCapturedStderr();
@@ -92,4 +93,4 @@ TEST(AnimatedScene, MissingFilesGiveZeroTracksAndAnEmptyMesh) {
 }
 
 }  // namespace
-}  // namespace marovel::assets
+}  // namespace marovel::engine3d

@@ -12,24 +12,24 @@
 #include <vector>
 
 #include "archive/archive_system.hpp"
-#include "assets/animated_scene.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 #include "core/seams.hpp"
 #include "engine3d/camera.hpp"
 #include "effects/backdrop.hpp"
 #include "effects/level_meter.hpp"
-#include "engine3d/clip.hpp"
+#include "core/clip.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
 #include "scenes/scene_state.hpp"
 #include "scenes/scenes.hpp"
 
-namespace marovel::core {
+namespace marovel::scenes {
 
 inline constexpr int kRingCount = 30;    // scene C's ring records, numbered 1 to 30
 inline constexpr int kShapePoints = 9;   // points of each of scene C's outline shapes
@@ -45,7 +45,7 @@ struct RingRecord {
 };
 
 // One point of a scene C outline shape (the scenes' own outline point type).
-using ShapePoint = scenes::OutlinePoint;
+using ShapePoint = OutlinePoint;
 
 // The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
 using ImageBlock = std::vector<std::uint8_t>;
@@ -63,32 +63,32 @@ struct Presentation;
 struct SceneEntryPoints {
   void (*initSceneE)(Presentation&) = scenes::initSceneE;  // loading step 18
   void (*sceneA)(Presentation&) = scenes::drawSceneA;
-  void (*sceneB)(Presentation&, FrameBuffer&) = scenes::drawSceneB;
-  void (*sceneC)(Presentation&, FrameBuffer&) = scenes::drawSceneC;
-  void (*sceneD)(Presentation&, FrameBuffer&) = scenes::drawSceneD;
-  void (*sceneE)(Presentation&, FrameBuffer&) = scenes::drawSceneE;
-  void (*sceneF)(Presentation&, FrameBuffer&) = scenes::drawSceneF;
-  void (*sceneG)(Presentation&, FrameBuffer&) = scenes::drawSceneG;
+  void (*sceneB)(Presentation&, core::FrameBuffer&) = scenes::drawSceneB;
+  void (*sceneC)(Presentation&, core::FrameBuffer&) = scenes::drawSceneC;
+  void (*sceneD)(Presentation&, core::FrameBuffer&) = scenes::drawSceneD;
+  void (*sceneE)(Presentation&, core::FrameBuffer&) = scenes::drawSceneE;
+  void (*sceneF)(Presentation&, core::FrameBuffer&) = scenes::drawSceneF;
+  void (*sceneG)(Presentation&, core::FrameBuffer&) = scenes::drawSceneG;
   void (*overlay)(Presentation&);  // the status overlay the main loop adds after scenes A and C
   SceneEntryPoints();
 };
 
 struct Presentation {
   // --- seams to the platform (not owned) ---
-  MusicSource* music = nullptr;
-  Presenter* presenter = nullptr;
-  Sleeper* sleeper = nullptr;
+  core::MusicSource* music = nullptr;
+  core::Presenter* presenter = nullptr;
+  core::Sleeper* sleeper = nullptr;
 
   // --- buffers ---
   // screenFrame exists from the start; the others are allocated at loading step 19, in the order
   // bytePlane1, bytePlane2, bytePlane3, fadeFrame, workFrame, spareFrame.
-  std::unique_ptr<FrameBuffer> screenFrame;
+  std::unique_ptr<core::FrameBuffer> screenFrame;
   std::unique_ptr<std::uint8_t[]> bytePlane1;  // 640x360 bytes, scene A
   std::unique_ptr<std::uint8_t[]> bytePlane2;  // 640x360 bytes, scene A
   std::unique_ptr<std::uint8_t[]> bytePlane3;  // 640x360 bytes, scene F
-  std::unique_ptr<FrameBuffer> fadeFrame;      // crossfade capture, black during the end fade
-  std::unique_ptr<FrameBuffer> workFrame;      // scenes' work surface; scene C's last image at order 16
-  std::unique_ptr<FrameBuffer> spareFrame;     // scene D's frozen background
+  std::unique_ptr<core::FrameBuffer> fadeFrame;      // crossfade capture, black during the end fade
+  std::unique_ptr<core::FrameBuffer> workFrame;      // scenes' work surface; scene C's last image at order 16
+  std::unique_ptr<core::FrameBuffer> spareFrame;     // scene D's frozen background
 
   // --- per-frame values, written at the start of every main-loop pass ---
   std::uint32_t sceneTime = 0;   // clockTicks(100) >> 1: 20 ms units
@@ -117,9 +117,9 @@ struct Presentation {
   bool quitTaken = false;            // a start-up drain took the quit message; the first pass quits
 
   // --- shared engine state ---
-  DemoClock clock;
-  RandomGenerator random;
-  engine3d::ClipRects clipRects;  // LineClip and SpriteClip
+  core::DemoClock clock;
+  core::RandomGenerator random;
+  core::ClipRects clipRects;  // LineClip and SpriteClip
   archive::ArchiveSystem archive;  // the mounted "marovel.yip" and the file layer's state
 
   // --- assets ---
@@ -142,13 +142,13 @@ struct Presentation {
   engine3d::TwistObject twistObject;       // "radioact.s3d" (scene G)
   engine3d::FlareSwarm flareSwarm;         // "flare128.tga", first seed 303 (scene G)
   engine3d::SpriteSwarm spriteSwarm;       // seed 202 (scene A)
-  StatusOverlay statusOverlay;             // "moo.dat" and the overlay's panel and counters
+  effects::StatusOverlay statusOverlay;             // "moo.dat" and the overlay's panel and counters
 
   // Level histories and the meter image (scene C); allocated by the static initialisation.
   std::unique_ptr<effects::LevelMeter> levelMeter;
 
   // --- the scenes' own state, kept between passes ---
-  scenes::SceneStates scenes;
+  SceneStates scenes;
 
   // --- what the schedule calls (the real scenes unless a test replaces them) ---
   SceneEntryPoints sceneEntries;
@@ -164,4 +164,4 @@ void drawOverlay(Presentation& p);
 // A fresh reading of the music level (scene C records one more per pass for its meter).
 std::uint32_t readMusicLevel(Presentation& p);
 
-}  // namespace marovel::core
+}  // namespace marovel::scenes

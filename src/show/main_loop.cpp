@@ -1,9 +1,9 @@
 // main_loop.cpp: the pass, the schedule table and the quit path.
-#include "core/main_loop.hpp"
+#include "show/main_loop.hpp"
 
 #include <algorithm>
 
-namespace marovel::core {
+namespace marovel::show {
 
 namespace {
 
@@ -16,16 +16,16 @@ constexpr std::uint32_t kMaxFactor = 255;
 
 // Copies screenFrame's viewport band into fadeFrame's: the image presented at the end of the
 // previous pass becomes the crossfade's stored image.
-void capture(Presentation& p) {
-  copyPixels(p.screenFrame->band(), p.fadeFrame->band(), kBandPixels);
+void capture(scenes::Presentation& p) {
+  core::copyPixels(p.screenFrame->band(), p.fadeFrame->band(), core::kBandPixels);
 }
 
-void blendStored(Presentation& p, std::uint32_t factor) {
-  blendViewport(p.fadeFrame->bandBytes(), *p.screenFrame, factor);
+void blendStored(scenes::Presentation& p, std::uint32_t factor) {
+  core::blendViewport(p.fadeFrame->bandBytes(), *p.screenFrame, factor);
 }
 
 // A crossfade row: capture on rows 0 and 1, draw the new scene, blend the stored image over it.
-void crossfadeInto(Presentation& p, void (*scene)(Presentation&, FrameBuffer&), bool overlay) {
+void crossfadeInto(scenes::Presentation& p, void (*scene)(scenes::Presentation&, core::FrameBuffer&), bool overlay) {
   if (p.musicRow < kCaptureRows) capture(p);
   scene(p, *p.screenFrame);
   if (overlay) p.sceneEntries.overlay(p);
@@ -58,14 +58,14 @@ std::uint32_t endFadeFactor(std::uint32_t row) {
   return std::min<std::uint32_t>((row - kEndFadeFirstRow) * 10u, kMaxFactor);
 }
 
-void runScheduleRow(Presentation& p, ScheduleRow row) {
-  const SceneEntryPoints& e = p.sceneEntries;
-  FrameBuffer& screen = *p.screenFrame;
+void runScheduleRow(scenes::Presentation& p, ScheduleRow row) {
+  const scenes::SceneEntryPoints& e = p.sceneEntries;
+  core::FrameBuffer& screen = *p.screenFrame;
   switch (row) {
     case ScheduleRow::kQuit:
       break;
     case ScheduleRow::kEndFade:
-      if (p.musicRow < kEndFadeClearRows) clearPixels(p.fadeFrame->band(), kBandPixels);
+      if (p.musicRow < kEndFadeClearRows) core::clearPixels(p.fadeFrame->band(), core::kBandPixels);
       e.sceneG(p, screen);
       blendStored(p, endFadeFactor(p.musicRow));
       break;
@@ -89,7 +89,7 @@ void runScheduleRow(Presentation& p, ScheduleRow row) {
       break;
     case ScheduleRow::kCopyIntoD:
       // Scene D starts from scene C's last image, not from a crossfade.
-      copyPixels(screen.band(), p.workFrame->band(), kBandPixels);
+      core::copyPixels(screen.band(), p.workFrame->band(), core::kBandPixels);
       e.sceneD(p, screen);
       break;
     case ScheduleRow::kSceneD:
@@ -112,18 +112,18 @@ void runScheduleRow(Presentation& p, ScheduleRow row) {
   }
 }
 
-PassOutcome runMainLoopPass(Presentation& p) {
+PassOutcome runMainLoopPass(scenes::Presentation& p) {
   // The quit message may already have been taken while the start-up drained the events.
   if (p.quitTaken || p.presenter->pumpMessages(p.escapePressed)) {
     runQuitPath(p);
     return PassOutcome::kQuit;
   }
-  p.sceneTime = clockTicks(p.clock, 100) >> 1;
+  p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
   p.musicLevel = p.music->readMusicLevel();
   const std::uint32_t position = p.music->readMusicPosition();
   p.musicOrder = position & 0xFFFFu;
   p.musicRow = position >> 16;
-  p.sceneDTime = clockTicks(p.clock, 50) - p.sceneDStart;
+  p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
   if (p.escapePressed) return PassOutcome::kSkipped;
 
   const ScheduleRow row = scheduleRowFor(p.musicOrder, p.musicRow);
@@ -136,16 +136,16 @@ PassOutcome runMainLoopPass(Presentation& p) {
   return PassOutcome::kPresented;
 }
 
-int runQuitPath(Presentation& p) {
+int runQuitPath(scenes::Presentation& p) {
   p.music->stopMusic();
   p.presenter->done();
   return 0;
 }
 
-int runMainLoop(Presentation& p) {
+int runMainLoop(scenes::Presentation& p) {
   while (runMainLoopPass(p) != PassOutcome::kQuit) {
   }
   return 0;
 }
 
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -4,7 +4,7 @@
 //   ShadeTable[a][j] = (a * j) div 255 = (x + 1 + ((x + 1) >> 8)) >> 8 = (x * 0x8081) >> 23,
 // with x = a * j, exact for every x up to 255 * 255 (the tests check all 65,536 pairs against the
 // tables). The reference functions read the tables themselves.
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,7 +17,7 @@
 #include <immintrin.h>
 #endif
 
-namespace marovel::effects {
+namespace marovel::core {
 namespace {
 
 constexpr std::uint32_t kSpareMask = 0xFF000000u;
@@ -30,7 +30,7 @@ struct SpriteSpan {
 };
 
 SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                      const engine3d::ClipRect& clip) {
+                      const ClipRect& clip) {
   const std::int64_t right = static_cast<std::int64_t>(x) + w;
   const std::int64_t bottom = static_cast<std::int64_t>(y) + h;
   if (x > clip.xMax || y > clip.yMax || right <= clip.xMin || bottom < clip.yMin) return {1, 0, 0, 0};
@@ -126,7 +126,7 @@ void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t 
 // The drawn rows of a clipped sprite, each through the row function AddRow.
 template <void (*AddRow)(std::uint8_t*, const std::uint8_t*, std::size_t, std::uint32_t)>
 inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y, std::int32_t w,
-                          std::uint32_t intensity, const std::uint8_t* sprite, core::FrameBuffer& frame) {
+                          std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame) {
   const std::size_t rowBytes = static_cast<std::size_t>(span.x1 - span.x0 + 1) * 4;
   for (std::int64_t row = span.y0; row < span.y1; ++row) {
     const std::uint8_t* in = sprite + ((row - y) * w + (span.x0 - x)) * 4;
@@ -138,14 +138,14 @@ inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void addSpriteRowsAvx2(const SpriteSpan& span, std::int32_t x, std::int32_t y,
                                                std::int32_t w, std::uint32_t intensity,
-                                               const std::uint8_t* sprite, core::FrameBuffer& frame) {
+                                               const std::uint8_t* sprite, FrameBuffer& frame) {
   addSpriteRows<addScaledBytesAvx2>(span, x, y, w, intensity, sprite, frame);
 }
 #endif
 
 void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
 #if defined(__x86_64__)
-  if (core::haveAvx2()) return blendPixelsAvx2(dst, src, count);
+  if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
 #endif
   blendPixelsPlain(dst, src, count);
 }
@@ -153,20 +153,20 @@ void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count
 }  // namespace
 
 void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                        std::uint32_t intensity, const std::uint8_t* sprite, core::FrameBuffer& frame,
-                        const engine3d::ClipRect& spriteClip) {
+                        std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame,
+                        const ClipRect& spriteClip) {
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
 #if defined(__x86_64__)
-  if (core::haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+  if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
 #endif
   addSpriteRows<addScaledBytesPlain>(span, x, y, w, intensity, sprite, frame);
 }
 
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                  std::uint32_t intensity, const std::uint8_t* sprite,
-                                 core::FrameBuffer& frame, const engine3d::ClipRect& spriteClip) {
-  const core::MulTable& mul = core::sharedMulTable();
+                                 FrameBuffer& frame, const ClipRect& spriteClip) {
+  const MulTable& mul = sharedMulTable();
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
   for (std::int64_t row = span.y0; row < span.y1; ++row) {
@@ -180,27 +180,27 @@ void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w,
   }
 }
 
-void blendAlphaViewport(core::FrameBuffer& frame, const core::FrameBuffer& source) {
-  blendPixels(frame.band(), source.band(), core::kBandPixels);
+void blendAlphaViewport(FrameBuffer& frame, const FrameBuffer& source) {
+  blendPixels(frame.band(), source.band(), kBandPixels);
 }
 
-void blendAlphaRect(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x,
+void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
                     std::int32_t y, std::int32_t w, std::int32_t h) {
   if (w <= 0) return;
-  const std::size_t offset = static_cast<std::size_t>(y) * core::kFrameWidth + x;
+  const std::size_t offset = static_cast<std::size_t>(y) * kFrameWidth + x;
   for (std::int32_t r = 0; r < h; ++r) {
-    const std::size_t start = offset + static_cast<std::size_t>(r) * core::kFrameWidth;
+    const std::size_t start = offset + static_cast<std::size_t>(r) * kFrameWidth;
     blendPixels(frame.pixels + start, source.pixels + start, static_cast<std::size_t>(w));
   }
 }
 
-void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& source,
+void blendAlphaRectReference(FrameBuffer& frame, const FrameBuffer& source,
                              std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-  const core::ShadeTable& shade = core::sharedShadeTable();
+  const ShadeTable& shade = sharedShadeTable();
   for (std::int32_t r = y; r < y + h; ++r) {
     for (std::int32_t c = x; c < x + w; ++c) {
-      const std::uint8_t* in = source.bytes() + (static_cast<std::size_t>(r) * core::kFrameWidth + c) * 4;
-      std::uint8_t* out = frame.bytes() + (static_cast<std::size_t>(r) * core::kFrameWidth + c) * 4;
+      const std::uint8_t* in = source.bytes() + (static_cast<std::size_t>(r) * kFrameWidth + c) * 4;
+      std::uint8_t* out = frame.bytes() + (static_cast<std::size_t>(r) * kFrameWidth + c) * 4;
       const std::uint32_t a = in[3];
       if (a == 0) continue;
       for (int b = 0; b < 3; ++b) {
@@ -210,4 +210,4 @@ void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& 
   }
 }
 
-}  // namespace marovel::effects
+}  // namespace marovel::core

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 // The exit code of a start-up failure (audio, window, data).
 inline constexpr int kFailureExitCode = 1;
@@ -27,23 +27,23 @@ int chooseDisplayDepth(const std::vector<std::string>& args);
 
 // Static initialisation of the engine units: the math operation tables, the clip rectangles, the
 // MulTable and the level meter.
-void staticInitialise(Presentation& p);
+void staticInitialise(scenes::Presentation& p);
 
 // Allocates screenFrame (before the window exists).
-void allocateScreenFrame(Presentation& p);
+void allocateScreenFrame(scenes::Presentation& p);
 
 // Mounts "marovel.yip" from the working directory.
-void mountPresentationArchive(Presentation& p);
+void mountPresentationArchive(scenes::Presentation& p);
 
 // Everything after the archive is mounted up to the first main-loop pass: the loading sequence,
 // scene C's tables, the device survey and initMusic, the black frame, the 1.5 s pause, playMusic
 // and clockStart. Returns 0, or kFailureExitCode after showing the music failure. Events are
 // drained after every loading step and every 20 ms of the pause; when the viewer asks to stop, the
 // remaining steps are skipped and 0 is returned, and the main loop's first pass ends the run.
-int finishStartup(Presentation& p);
+int finishStartup(scenes::Presentation& p);
 
 // staticInitialise must have run, screenFrame be allocated and the seams plugged in. Mounts,
 // loads, starts the music and runs the main loop; returns the process exit code.
-int runPresentation(Presentation& p);
+int runPresentation(scenes::Presentation& p);
 
-}  // namespace marovel::core
+}  // namespace marovel::show

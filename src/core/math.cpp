@@ -1,10 +1,10 @@
 // math.cpp: the plain implementations of the vector and matrix operations, and the two tables.
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
 #include <cmath>
 #include <cstring>
 
-namespace marovel::engine3d {
+namespace marovel::core {
 
 VectorOperations vectorOperations;
 MatrixOperations matrixOperations;
@@ -113,4 +113,4 @@ void installMathOperations(VectorOperations& vectors, MatrixOperations& matrices
 
 void installMathOperations() { installMathOperations(vectorOperations, matrixOperations); }
 
-}  // namespace marovel::engine3d
+}  // namespace marovel::core

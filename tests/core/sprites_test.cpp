@@ -1,6 +1,6 @@
 // Additive sprites (clip edges, scaling, saturation) and the alpha blends, each fast form compared
 // byte for byte with its table-driven reference.
-#include "effects/sprites.hpp"
+#include "core/sprites.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,9 @@
 
 #include "core/tables.hpp"
 
-namespace marovel::effects {
+namespace marovel::core {
 namespace {
 
-using core::FrameBuffer;
-using engine3d::ClipRect;
 
 constexpr ClipRect kViewport{0, 639, 60, 419};
 constexpr ClipRect kSceneCWindow{10, 380, 70, 300};
@@ -201,4 +199,4 @@ TEST(AlphaBlend, FastFormsMatchTheTableFormOnNoise) {
 }
 
 }  // namespace
-}  // namespace marovel::effects
+}  // namespace marovel::core

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "core/loading.hpp"
-#include "core/main_loop.hpp"
-#include "timeline_core/timeline_fixture.hpp"
+#include "show/loading.hpp"
+#include "show/main_loop.hpp"
+#include "show/timeline_fixture.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 namespace {
 
 using music::makePosition;
@@ -60,7 +60,7 @@ TEST(ScheduleFactors, CrossfadeRunsFrom255Down32PerRowAndEndFadeHoldsAt255) {
 // A rig with every buffer allocated, as after loading.
 struct LoopRig : TimelineRig {
   LoopRig() {
-    p->screenFrame = std::make_unique<FrameBuffer>();
+    p->screenFrame = std::make_unique<core::FrameBuffer>();
     allocateLoadingBuffers(*p);
   }
   PassOutcome passAt(std::uint32_t order, std::uint32_t row) {
@@ -68,8 +68,8 @@ struct LoopRig : TimelineRig {
     return runMainLoopPass(*p);
   }
   std::uint32_t screenBand(std::size_t i = 1234) const { return p->screenFrame->band()[i]; }
-  bool bandIs(const FrameBuffer& f, std::uint32_t colour) const {
-    return std::all_of(f.band(), f.band() + kBandPixels, [&](std::uint32_t v) { return v == colour; });
+  bool bandIs(const core::FrameBuffer& f, std::uint32_t colour) const {
+    return std::all_of(f.band(), f.band() + core::kBandPixels, [&](std::uint32_t v) { return v == colour; });
   }
 };
 
@@ -143,7 +143,7 @@ TEST(MainLoop, Order16Rows0And1CopyTheLastImageIntoWorkFrameWithoutBlend) {
 
 TEST(MainLoop, Order31EndFadeClearsOnRows38And39AndBlendsTowardBlack) {
   LoopRig rig;
-  fillPixels(rig.p->fadeFrame->band(), kBandPixels, 0x00777777);
+  core::fillPixels(rig.p->fadeFrame->band(), core::kBandPixels, 0x00777777);
   rig.passAt(31, 37);
   EXPECT_TRUE(rig.bandIs(*rig.p->screenFrame, testing::kColourG));
   EXPECT_TRUE(rig.bandIs(*rig.p->fadeFrame, 0x00777777));  // row 37 leaves the store alone
@@ -155,7 +155,7 @@ TEST(MainLoop, Order31EndFadeClearsOnRows38And39AndBlendsTowardBlack) {
   rig.passAt(31, 39);
   EXPECT_TRUE(rig.bandIs(*rig.p->screenFrame, blendPixel(0, testing::kColourG, 10)));
 
-  fillPixels(rig.p->fadeFrame->band(), kBandPixels, 0x00777777);
+  core::fillPixels(rig.p->fadeFrame->band(), core::kBandPixels, 0x00777777);
   rig.passAt(31, 40);  // no longer cleared
   EXPECT_TRUE(rig.bandIs(*rig.p->fadeFrame, 0x00777777));
   EXPECT_TRUE(rig.bandIs(*rig.p->screenFrame, blendPixel(0x00777777, testing::kColourG, 20)));
@@ -213,7 +213,7 @@ TEST(MainLoop, MusicThatNeverAdvancesKeepsSceneA) {
 
 TEST(MainLoop, PerFrameValuesComeFromTheClockAndOnePositionRead) {
   LoopRig rig;
-  clockStart(rig.p->clock);
+  core::clockStart(rig.p->clock);
   rig.p->sceneDStart = 10;
   rig.music.level = 77;
   rig.music.position = makePosition(13, 21);
@@ -232,4 +232,4 @@ TEST(MainLoop, PerFrameValuesComeFromTheClockAndOnePositionRead) {
 }
 
 }  // namespace
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 // The rows of the scene schedule, in the order they are tried.
 enum class ScheduleRow : int {
@@ -45,15 +45,15 @@ enum class PassOutcome {
 };
 
 // Carries out one schedule row's action on screenFrame (not kQuit).
-void runScheduleRow(Presentation& p, ScheduleRow row);
+void runScheduleRow(scenes::Presentation& p, ScheduleRow row);
 
 // One pass of the main loop. On kQuit the quit path has already run.
-PassOutcome runMainLoopPass(Presentation& p);
+PassOutcome runMainLoopPass(scenes::Presentation& p);
 
 // Stops the music (with its fade-out), shuts the presenter down; returns the exit code, 0.
-int runQuitPath(Presentation& p);
+int runQuitPath(scenes::Presentation& p);
 
 // Runs passes until the quit path ends the loop; returns the exit code.
-int runMainLoop(Presentation& p);
+int runMainLoop(scenes::Presentation& p);
 
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -7,34 +7,34 @@
 
 #include <cstdint>
 
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 inline constexpr int kLoadingSteps = 29;
 inline constexpr std::uint32_t kLoadingPercentStep = 3;
 
 // Draws the loading bar for `percent` into frame: black, white rows 230 and 250, a white right
 // edge at x 639 over rows 230..250, and a fill of percent * 640 div 100 pixels on rows 230..250.
-void drawLoadingBar(FrameBuffer& frame, std::uint32_t percent);
+void drawLoadingBar(core::FrameBuffer& frame, std::uint32_t percent);
 
 // Draws the bar at loadingPercent into screenFrame, presents it, and adds 3 to loadingPercent.
-void showLoadingProgress(Presentation& p);
+void showLoadingProgress(scenes::Presentation& p);
 
 // Allocates bytePlane1..3, fadeFrame, workFrame and spareFrame in that order; workFrame is
 // cleared to zero (loading step 19).
-void allocateLoadingBuffers(Presentation& p);
+void allocateLoadingBuffers(scenes::Presentation& p);
 
 // Drains the events during start-up. Returns true when the viewer asked to stop: Escape was
 // typed, or the quit message was taken (then quitTaken is set, and the first main-loop pass runs
 // the quit path without draining again).
-bool drainStartupEvents(Presentation& p);
+bool drainStartupEvents(scenes::Presentation& p);
 
 // Runs loading steps 1..29, each followed by one bar frame and an event drain. Returns false when
 // a drain asked to stop; the remaining steps are skipped.
-bool runLoadingSequence(Presentation& p);
+bool runLoadingSequence(scenes::Presentation& p);
 
 // Fills circleShape, squareShape, starShape and the 30 records of ringList; ringCounter ends at 30.
-void fillSceneCTables(Presentation& p);
+void fillSceneCTables(scenes::Presentation& p);
 
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -1,12 +1,12 @@
 // Vector and matrix operations and their tables.
-#include "engine3d/math.hpp"
+#include "core/math.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-namespace marovel::engine3d {
+namespace marovel::core {
 namespace {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -107,4 +107,4 @@ TEST(MathTables, InstallFillsEverySlot) {
 }
 
 }  // namespace
-}  // namespace marovel::engine3d
+}  // namespace marovel::core

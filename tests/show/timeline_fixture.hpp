@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/frame_buffer.hpp"
-#include "core/presentation.hpp"
+#include "scenes/presentation.hpp"
 #include "display/null_presenter.hpp"
 #include "music/scripted_music.hpp"
 
@@ -34,36 +34,36 @@ inline void fillBand(core::FrameBuffer& f, std::uint32_t colour) {
   core::fillPixels(f.band(), core::kBandPixels, colour);
 }
 
-inline void recordA(core::Presentation& p) {
+inline void recordA(scenes::Presentation& p) {
   sceneLog() += 'A';
   fillBand(*p.screenFrame, kColourA);
 }
-inline void recordB(core::Presentation&, core::FrameBuffer& f) {
+inline void recordB(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'B';
   fillBand(f, kColourB);
 }
-inline void recordC(core::Presentation&, core::FrameBuffer& f) {
+inline void recordC(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'C';
   fillBand(f, kColourC);
 }
-inline void recordD(core::Presentation&, core::FrameBuffer& f) {
+inline void recordD(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'D';
   fillBand(f, kColourD);
 }
-inline void recordE(core::Presentation&, core::FrameBuffer& f) {
+inline void recordE(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'E';
   fillBand(f, kColourE);
 }
-inline void recordF(core::Presentation&, core::FrameBuffer& f) {
+inline void recordF(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'F';
   fillBand(f, kColourF);
 }
-inline void recordG(core::Presentation&, core::FrameBuffer& f) {
+inline void recordG(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'G';
   fillBand(f, kColourG);
 }
-inline void recordOverlay(core::Presentation&) { sceneLog() += 'o'; }
-inline void noInit(core::Presentation&) {}
+inline void recordOverlay(scenes::Presentation&) { sceneLog() += 'o'; }
+inline void noInit(scenes::Presentation&) {}
 
 // One scripted event drain: whether Escape is typed and whether the quit message is taken.
 struct Drain {
@@ -97,7 +97,7 @@ class ScriptedPresenter : public display::NullPresenter {
 };
 
 struct TimelineRig {
-  std::unique_ptr<core::Presentation> p = std::make_unique<core::Presentation>();
+  std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper{counter};
   music::ScriptedMusic music;
@@ -109,7 +109,7 @@ struct TimelineRig {
     p->music = &music;
     p->presenter = &presenter;
     p->sleeper = &sleeper;
-    core::SceneEntryPoints& e = p->sceneEntries;
+    scenes::SceneEntryPoints& e = p->sceneEntries;
     e.initSceneE = noInit;
     e.sceneA = recordA;
     e.sceneB = recordB;

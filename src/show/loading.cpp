@@ -1,19 +1,19 @@
 // loading.cpp: the 29 loading steps, the loading bar and scene C's tables.
-#include "core/loading.hpp"
+#include "show/loading.hpp"
 
 #include <cstring>
 
-#include "assets/animated_scene.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 #include "core/tables.hpp"
 #include "effects/backdrop.hpp"
 #include "effects/sine_path.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
 
-namespace marovel::core {
+namespace marovel::show {
 
 namespace {
 
@@ -22,68 +22,68 @@ constexpr int kBarBottomRow = 250;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;  // all four bytes 255, spare included
 
 // The image files read whole, in the order of loading steps 20 to 29.
-void loadImageInto(Presentation& p, ImageBlock& block, const char* name) {
+void loadImageInto(scenes::Presentation& p, scenes::ImageBlock& block, const char* name) {
   block = assets::loadImage(p.archive, name);
 }
 
 // The end of a loading step: its bar frame, then the events that came in while it ran. False when
 // the viewer asked to stop.
-bool endStep(Presentation& p) {
+bool endStep(scenes::Presentation& p) {
   showLoadingProgress(p);
   return !drainStartupEvents(p);
 }
 
 }  // namespace
 
-void drawLoadingBar(FrameBuffer& frame, std::uint32_t percent) {
-  clearPixels(frame.pixels, kFramePixels);
-  fillPixels(frame.row(kBarTopRow), kFrameWidth, kWhite);
-  fillPixels(frame.row(kBarBottomRow), kFrameWidth, kWhite);
+void drawLoadingBar(core::FrameBuffer& frame, std::uint32_t percent) {
+  core::clearPixels(frame.pixels, core::kFramePixels);
+  core::fillPixels(frame.row(kBarTopRow), core::kFrameWidth, kWhite);
+  core::fillPixels(frame.row(kBarBottomRow), core::kFrameWidth, kWhite);
   // Multiplication first, unsigned: 84 percent gives 537 pixels.
-  const std::uint32_t fill = percent * static_cast<std::uint32_t>(kFrameWidth) / 100u;
+  const std::uint32_t fill = percent * static_cast<std::uint32_t>(core::kFrameWidth) / 100u;
   for (int y = kBarTopRow; y <= kBarBottomRow; ++y) {
-    frame.row(y)[kFrameWidth - 1] = kWhite;
-    fillPixels(frame.row(y), fill, kWhite);
+    frame.row(y)[core::kFrameWidth - 1] = kWhite;
+    core::fillPixels(frame.row(y), fill, kWhite);
   }
 }
 
-void showLoadingProgress(Presentation& p) {
+void showLoadingProgress(scenes::Presentation& p) {
   drawLoadingBar(*p.screenFrame, p.loadingPercent);
   p.loadingPercent += kLoadingPercentStep;
   p.presenter->blit(*p.screenFrame);
 }
 
-bool drainStartupEvents(Presentation& p) {
+bool drainStartupEvents(scenes::Presentation& p) {
   if (!p.quitTaken && p.presenter->pumpMessages(p.escapePressed)) p.quitTaken = true;
   return p.quitTaken || p.escapePressed;
 }
 
-void allocateLoadingBuffers(Presentation& p) {
+void allocateLoadingBuffers(scenes::Presentation& p) {
   // Zero-filled allocation: nothing but workFrame relies on it, and workFrame must start black.
-  p.bytePlane1 = std::make_unique<std::uint8_t[]>(kBytePlaneBytes);
-  p.bytePlane2 = std::make_unique<std::uint8_t[]>(kBytePlaneBytes);
-  p.bytePlane3 = std::make_unique<std::uint8_t[]>(kBytePlaneBytes);
-  p.fadeFrame = std::make_unique<FrameBuffer>();
-  p.workFrame = std::make_unique<FrameBuffer>();
-  clearPixels(p.workFrame->pixels, kFramePixels);
-  p.spareFrame = std::make_unique<FrameBuffer>();
+  p.bytePlane1 = std::make_unique<std::uint8_t[]>(core::kBytePlaneBytes);
+  p.bytePlane2 = std::make_unique<std::uint8_t[]>(core::kBytePlaneBytes);
+  p.bytePlane3 = std::make_unique<std::uint8_t[]>(core::kBytePlaneBytes);
+  p.fadeFrame = std::make_unique<core::FrameBuffer>();
+  p.workFrame = std::make_unique<core::FrameBuffer>();
+  core::clearPixels(p.workFrame->pixels, core::kFramePixels);
+  p.spareFrame = std::make_unique<core::FrameBuffer>();
 }
 
-bool runLoadingSequence(Presentation& p) {
+bool runLoadingSequence(scenes::Presentation& p) {
   archive::ArchiveSystem& files = p.archive;
 
   // 1: the bar at 0 percent, right after mounting.
   if (!endStep(p)) return false;
 
   // 2: the ShadeTable, and a mesh that no scene draws.
-  (void)sharedShadeTable();
+  (void)core::sharedShadeTable();
   assets::loadMesh(files, p.taremMesh, "tarem._3d");
   if (!endStep(p)) return false;
 
   // 3..9: scene D's seven morph targets; 10: a second copy of the first as the morph result.
-  static const char* const kTkNames[kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
+  static const char* const kTkNames[scenes::kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
                                                      "tk5._3d", "tk6._3d", "tk7._3d"};
-  for (int i = 0; i < kTkMeshCount; ++i) {
+  for (int i = 0; i < scenes::kTkMeshCount; ++i) {
     assets::loadMesh(files, p.tkMeshes[i], kTkNames[i]);
     if (!endStep(p)) return false;
   }
@@ -105,10 +105,10 @@ bool runLoadingSequence(Presentation& p) {
   if (!endStep(p)) return false;
 
   // 15, 16: the two wire flights.
-  assets::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d",
+  engine3d::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d",
                             "virtua.key");
   if (!endStep(p)) return false;
-  assets::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d",
+  engine3d::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d",
                             "tarem2.key");
   if (!endStep(p)) return false;
 
@@ -124,12 +124,12 @@ bool runLoadingSequence(Presentation& p) {
 
   // 20: scene D's scale, the status animation, and the first whole-file image.
   p.sceneDScale = 0.01f;
-  loadMooFrames(files, p.statusOverlay);
+  effects::loadMooFrames(files, p.statusOverlay);
   loadImageInto(p, p.fm1gbImage, "fm1gb.raw");
   if (!endStep(p)) return false;
 
   // 21..29: the other whole-file images, one per step.
-  ImageBlock* const blocks[] = {&p.mrvl1gbImage,     &p.hatterImage,      &p.bumpMapImage,
+  scenes::ImageBlock* const blocks[] = {&p.mrvl1gbImage,     &p.hatterImage,      &p.bumpMapImage,
                                 &p.bumpTextureImage, &p.lappImage,        &p.flareTextures[0],
                                 &p.flareTextures[1], &p.flareTextures[2], &p.marovel2Image};
   static const char* const kNames[] = {"mrvl1gb.raw", "hatter3.32", "bumpmap.raw",
@@ -142,7 +142,7 @@ bool runLoadingSequence(Presentation& p) {
   return true;
 }
 
-void fillSceneCTables(Presentation& p) {
+void fillSceneCTables(scenes::Presentation& p) {
   p.circleShape = {{{0, 1000}, {707, 707}, {1000, 0}, {707, -707}, {0, -1000}, {-707, -707},
                     {-1000, 0}, {-707, 707}, {0, 0}}};
   p.squareShape = {{{0, 1000}, {1000, 1000}, {1000, 0}, {1000, -1000}, {0, -1000},
@@ -150,9 +150,9 @@ void fillSceneCTables(Presentation& p) {
   p.starShape = {{{0, 2000}, {500, 500}, {2000, 0}, {500, -500}, {0, -2000}, {-500, -500},
                   {-2000, 0}, {-500, 500}, {0, 0}}};
   p.ringCounter = 0;
-  for (int i = 1; i <= kRingCount; ++i) {
+  for (int i = 1; i <= scenes::kRingCount; ++i) {
     const std::int32_t n = p.ringCounter;
-    RingRecord& ring = p.ringList[i - 1];
+    scenes::RingRecord& ring = p.ringList[i - 1];
     ring.depth = 200 * i - 200;
     // The sine paths take and return 16-bit values; the results widen before the centre is added.
     ring.centreX = std::int32_t{effects::sinePathX(static_cast<std::int16_t>(10 * n), 1, 30)} + 195;
@@ -162,4 +162,4 @@ void fillSceneCTables(Presentation& p) {
   }
 }
 
-}  // namespace marovel::core
+}  // namespace marovel::show

@@ -14,9 +14,9 @@ namespace marovel::archive {
 struct ArchiveSystem;
 }
 
-namespace marovel::assets {
+namespace marovel::engine3d {
 
-inline constexpr std::size_t kTrackBytes = sizeof(engine3d::CameraTrack);  // 1212
+inline constexpr std::size_t kTrackBytes = sizeof(CameraTrack);  // 1212
 inline constexpr std::size_t kKeyFileBytes = 2 * kTrackBytes;              // 2424
 
 // The field of view every animated scene starts with: 150.804 / pi, stored as a float.
@@ -25,11 +25,11 @@ float animatedSceneFieldOfView();
 // Fills both tracks of scene from a key file's bytes (a short file leaves zeros after what it
 // holds, with a warning naming fileName; bytes after 2424 are ignored), then sets fieldOfView to
 // 48.0024033 and roll to 0.
-void parseKeyFile(engine3d::AnimatedCamera& scene, std::span<const std::uint8_t> bytes,
+void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes,
                   std::string_view fileName);
 
 // Loads keyFileName into scene's tracks (as parseKeyFile) and meshFileName into mesh (loadMesh).
-void loadAnimatedScene(archive::ArchiveSystem& system, Mesh& mesh, engine3d::AnimatedCamera& scene,
+void loadAnimatedScene(archive::ArchiveSystem& system, assets::Mesh& mesh, AnimatedCamera& scene,
                        std::string_view meshFileName, std::string_view keyFileName);
 
-}  // namespace marovel::assets
+}  // namespace marovel::engine3d

@@ -1,13 +1,13 @@
 // status_overlay.cpp: the trail, the animation decoder, the rolling dark band, the noise
 // disturbance and the magnified blend of the status overlay.
-#include "core/status_overlay.hpp"
+#include "effects/status_overlay.hpp"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "assets/images.hpp"
 
-namespace marovel::core {
+namespace marovel::effects {
 namespace {
 
 // One straight run of the trail: step i lies at (x0 + dx * i, y0 + dy * i).
@@ -33,7 +33,7 @@ void brighten(std::uint8_t* pixel) {
   for (int b = 0; b < 3; ++b) pixel[b] = static_cast<std::uint8_t>(pixel[b] + ((255 - pixel[b]) >> 1));
 }
 
-void drawTrail(StatusOverlay& overlay, FrameBuffer& frame) {
+void drawTrail(StatusOverlay& overlay, core::FrameBuffer& frame) {
   for (const TrailSegment& s : kTrail) {
     for (int i = 0; i < s.count; ++i) {
       if (((overlay.dotIndex + overlay.blinkPhase) & kBlinkPeriodMask) > kBlinkDarkCount) {
@@ -77,16 +77,16 @@ void darkenPanelBand(StatusOverlay& overlay, std::int32_t t) {
   }
 }
 
-void disturbPanel(StatusOverlay& overlay, RandomGenerator& random, std::int32_t strength) {
+void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::int32_t strength) {
   const std::int32_t a = strength;
   std::uint8_t line[kPanelRowBytes];
   for (int r = 0; r < kPanelRows; ++r) {
     // A whole number of pixels (12 bytes = 3 pixels per unit), -12a .. 12(a - 1).
-    const std::int32_t shift = (randomBelow(random, 2 * a) - a) * 12;
+    const std::int32_t shift = (core::randomBelow(random, 2 * a) - a) * 12;
     std::uint8_t* row = overlay.statusPanel + r * kPanelRowBytes;
     std::memcpy(line, row, kPanelRowBytes);
     for (int p = 0; p < kPanelWidth; ++p) {
-      const std::int32_t noise = randomBelow(random, kNoiseLevels);
+      const std::int32_t noise = core::randomBelow(random, kNoiseLevels);
       for (int b = 0; b < 4; ++b) {
         const std::int32_t at = ((4 * p + b + kPanelRowBytes + shift) % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
         row[4 * p + b] = static_cast<std::uint8_t>(((32 - a) * line[at] + a * noise) >> kMixShift);
@@ -95,7 +95,7 @@ void disturbPanel(StatusOverlay& overlay, RandomGenerator& random, std::int32_t 
   }
 }
 
-void blendPanel(const StatusOverlay& overlay, FrameBuffer& frame) {
+void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
   for (int py = 0; py < kPanelRows; ++py) {
     std::uint8_t* top = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py) + kPanelLeft);
     std::uint8_t* bottom = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py + 1) + kPanelLeft);
@@ -117,7 +117,7 @@ void blendPanel(const StatusOverlay& overlay, FrameBuffer& frame) {
   }
 }
 
-void drawStatusOverlay(StatusOverlay& overlay, RandomGenerator& random, FrameBuffer& frame, std::int32_t t) {
+void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t) {
   overlay.dotIndex = 0;
   ++overlay.blinkPhase;
   drawTrail(overlay, frame);
@@ -135,4 +135,4 @@ void drawStatusOverlay(StatusOverlay& overlay, RandomGenerator& random, FrameBuf
   blendPanel(overlay, frame);
 }
 
-}  // namespace marovel::core
+}  // namespace marovel::effects

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""check-layers.py: lists every include that runs against the folder order, and every folder cycle.
+
+The folders of src/ and tools/ form floors, from the bottom up (docs/architecture.md):
+
+    archive < core < assets < engine3d | effects < scenes < show < music | display < app | tools
+
+A file may include headers of its own folder and of folders on lower floors. Folders that share a
+floor (engine3d and effects, music and display, app and tools) do not include each other. The
+platform back-ends see only the seams in core (and the archive, to read the module). Every source
+folder must have a floor, so a new folder is placed on purpose.
+
+Exits 0 when the includes keep the order, 1 with one line per offending include otherwise.
+Usage: scripts/check-layers.py [SOURCE_DIR]   (default: the repository holding this script)
+"""
+
+import os
+import re
+import sys
+
+# Floor of each folder, from the bottom up.
+FLOORS = {
+    "archive": 0,
+    "core": 1,
+    "assets": 2,
+    "engine3d": 3,
+    "effects": 3,
+    "scenes": 4,
+    "show": 5,
+    "music": 6,
+    "display": 6,
+    "app": 7,
+    "tools": 7,
+}
+
+# Folders that may see only some of the floors below them.
+ONLY_SEES = {
+    "music": {"archive", "core"},
+    "display": {"core"},
+}
+
+ROOTS = ("src", "tools")
+SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(root, path_in_root):
+    """The layer a file belongs to: its first folder under src/, or "tools" for tools/."""
+    if root == "tools":
+        return "tools"
+    parts = path_in_root.split("/")
+    return parts[0] if len(parts) > 1 else None
+
+
+def scan(source_dir):
+    """Yields (file, line number, own folder, included folder, include text) for every include of
+    a header in another source folder."""
+    src_folders = {d for d in os.listdir(os.path.join(source_dir, "src"))
+                   if os.path.isdir(os.path.join(source_dir, "src", d))}
+    for root in ROOTS:
+        base = os.path.join(source_dir, root)
+        for dirpath, dirs, files in os.walk(base):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, base).replace(os.sep, "/")
+                own = folder_of(root, rel)
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = m.group(1).split("/")
+                        if len(target) < 2 or target[0] not in src_folders:
+                            continue  # a header beside the file, or a generated one
+                        yield (os.path.relpath(path, source_dir), number, own, target[0], m.group(1))
+
+
+def breaks(own, target):
+    """Why an include from folder own of a header in folder target breaks the order, or None."""
+    if own == target:
+        return None
+    for folder in (own, target):
+        if folder not in FLOORS:
+            return f"{folder}/ has no floor in the layer order"
+    if FLOORS[target] > FLOORS[own]:
+        return f"{target}/ is above {own}/"
+    if FLOORS[target] == FLOORS[own]:
+        return f"{target}/ shares a floor with {own}/"
+    if own in ONLY_SEES and target not in ONLY_SEES[own]:
+        seen = ", ".join(sorted(ONLY_SEES[own]))
+        return f"{own}/ sees only {seen}"
+    return None
+
+
+def cycles(edges):
+    """The strongly connected groups of two or more folders in the include graph (Tarjan)."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return groups
+
+
+def main(argv):
+    source_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    includes = list(scan(source_dir))
+    found = 0
+    for path, number, own, target, text in includes:
+        reason = breaks(own, target)
+        if reason:
+            print(f"{path}:{number}: includes \"{text}\": {reason}")
+            found += 1
+    edges = {(own, target) for _, _, own, target, _ in includes if own != target}
+    loops = cycles(edges)
+    for group in loops:
+        members = set(group)
+        print("folder cycle: " + " <-> ".join(group))
+        shown = set()
+        for path, number, own, target, text in includes:
+            if own in members and target in members and own != target and (own, target) not in shown:
+                shown.add((own, target))
+                print(f"  {own}/ -> {target}/, first at {path}:{number} (\"{text}\")")
+    print(f"check-layers: {found} include(s) against the order, {len(loops)} folder cycle(s)")
+    return 1 if found or loops else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
