@@ -27,12 +27,13 @@
 namespace marovel::music {
 namespace {
 
-// Writes a module of `orders` orders of 4 rows, 60 ms a row, and returns its path.
+// Writes a module of `orders` orders of 4 rows, 120 ms a row, and returns its path. An order lasts
+// long enough that a busy machine's pause between two reads does not skip one.
 std::string writeModule(const std::string& name, int orders) {
   testing::TinyXmSpec spec;
   spec.orders = orders;
   spec.rows = 4;
-  spec.speed = 3;
+  spec.speed = 6;
   const std::vector<std::uint8_t> bytes = testing::makeTinyXm(spec);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marovel_device_loss";
   std::filesystem::create_directories(dir);
@@ -100,7 +101,7 @@ class DeviceLostMidSong : public DeviceLoss, public ::testing::WithParamInterfac
 
 TEST_P(DeviceLostMidSong, TheHeardPositionWalksOnToTheSongsEnd) {
   const LossCase& c = GetParam();
-  const std::string path = writeModule("loss.xm", 4);  // 240 ms an order, 960 ms in all
+  const std::string path = writeModule("loss.xm", 4);  // 480 ms an order, 1.92 s in all
   archive::ArchiveSystem files;
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper(counter);
