@@ -1,9 +1,7 @@
 // glow.cpp: glow dots, the shared glow-line walker and the additive line.
 #include "engine3d/glow.hpp"
 
-#include <cmath>
-
-#include "core/exact.hpp"
+#include "engine3d/line_steps.hpp"
 
 namespace marovel::engine3d {
 
@@ -27,10 +25,6 @@ inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
 }
 inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-// Truncating division that also survives INT32_MIN / -1 (x86 would trap; the quotient wraps).
-inline std::int32_t truncDiv(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
 }
 
 // The four pixel values of a dot: top-left, top-right, bottom-left, bottom-right.
@@ -84,14 +78,6 @@ inline void alphaGlowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed1
   maxSpare(p + core::kRowBytes + 4, v.v11);
 }
 
-// Number of steps of a line: the rounded length in pixels (0 when the ends are closer than half a
-// pixel). Squares and sum are exact in long double.
-inline std::int32_t stepCount(std::int32_t dx, std::int32_t dy) {
-  const long double fx = static_cast<long double>(dx) / 65536.0L;
-  const long double fy = static_cast<long double>(dy) / 65536.0L;
-  return core::roundHalfEven(std::sqrt(fx * fx + fy * fy));
-}
-
 inline bool trivialReject(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_t y1) {
   return (x0 < 0 && x1 < 0) || (x0 > kGlowXMax && x1 > kGlowXMax) ||
          (y0 < kRejectYMin && y1 < kRejectYMin) || (y0 > kRejectYMax && y1 > kRejectYMax);
@@ -107,10 +93,10 @@ inline void walkGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0
   const std::int32_t dy = wrapSub(y1, y0);
   const std::int32_t di = wrapSub(i1, i0);
   const std::int32_t dz = wrapSub(z1, z0);
-  const std::int32_t n = stepCount(dx, dy);
+  const std::int32_t n = lineStepCount(dx, dy);
   if (n <= 0) return;
-  const std::int32_t sx = truncDiv(dx, n), sy = truncDiv(dy, n);
-  const std::int32_t si = truncDiv(di, n), sz = truncDiv(dz, n);
+  const std::int32_t sx = lineStep(dx, n), sy = lineStep(dy, n);
+  const std::int32_t si = lineStep(di, n), sz = lineStep(dz, n);
   std::int32_t x = x0, y = y0, i = i0, z = z0;
   for (std::int32_t k = 0; k <= n; ++k) {
     if (x >= 0 && x <= kGlowXMax && y >= kRejectYMin && y <= kDotYMax) dot(x, y, i, z);
@@ -172,9 +158,9 @@ void drawAdditiveLine(core::FrameBuffer& frame, const ClipRect& lineClip, std::i
   const std::int32_t dx = wrapSub(wrapMul(x1, kFixOne), fx0);
   const std::int32_t dy = wrapSub(wrapMul(y1, kFixOne), fy0);
   const std::int32_t di = wrapSub(i1, i0);
-  const std::int32_t n = stepCount(dx, dy);
+  const std::int32_t n = lineStepCount(dx, dy);
   if (n <= 0) return;
-  const std::int32_t sx = truncDiv(dx, n), sy = truncDiv(dy, n), si = truncDiv(di, n);
+  const std::int32_t sx = lineStep(dx, n), sy = lineStep(dy, n), si = lineStep(di, n);
   const fixed16_t xMin = wrapMul(lineClip.xMin, kFixOne), xMax = wrapMul(lineClip.xMax, kFixOne);
   const fixed16_t yMin = wrapMul(lineClip.yMin, kFixOne), yMax = wrapMul(lineClip.yMax, kFixOne);
   fixed16_t x = fx0, y = fy0;
