@@ -1,4 +1,5 @@
-// scenes_bench.cpp: scene E's warp, the fast double form against the plain long double form.
+// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain long
+// double form.
 // Figures are read against BM_BandMemcpy.
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,19 @@ void BM_SceneEWarp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneEWarp);
+
+void BM_SceneEWarpDouble(benchmark::State& state) {
+  WarpInputs& in = inputs();
+  std::uint32_t t = 0;
+  for (auto _ : state) {
+    marovel::scenes::drawWarpDouble(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(),
+                                    in.sphere.warpMapV.data(), static_cast<float>(t * 0.005L), (t >> 1) & 255);
+    benchmark::DoNotOptimize(in.band.data());
+    benchmark::ClobberMemory();
+    t += 3;
+  }
+}
+BENCHMARK(BM_SceneEWarpDouble);
 
 void BM_SceneEWarpReference(benchmark::State& state) {
   WarpInputs& in = inputs();
