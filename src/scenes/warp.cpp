@@ -118,7 +118,8 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
 
 // The double form of a row eight pixels at a time: the same products, sums and magic-number
 // roundings as roundRow, in the same order (no fused multiply-add), so the same integers and the
-// same near-boundary flags; the texels are gathered straight into out. Returns true when any value
+// same near-boundary flags; the texels go straight into out, fetched one by one (on the machines
+// measured, a gather instruction was no faster). Returns true when any value
 // lies within the margin of a boundary.
 [[gnu::target("avx2")]] bool warpRowAvx2(const float* u, const float* v, double sd, double cd,
                                          const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
@@ -138,9 +139,9 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
     // texel (row b mod 256, column (a + off) mod 256)
     const __m256i column = _mm256_and_si256(_mm256_add_epi32(a, scroll), side);
     const __m256i row = _mm256_slli_epi32(_mm256_and_si256(b, side), 8);
-    const __m256i texel = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                                 _mm256_or_si256(row, column), 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), texel);
+    alignas(32) std::uint32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_or_si256(row, column));
+    for (int k = 0; k < 8; ++k) out[x + k] = texels[index[k]];
   }
   return _mm256_movemask_pd(near) != 0;
 }
