@@ -1,4 +1,5 @@
-// scenes_bench.cpp: scene E's warp, the fast double form against the plain long double form.
+// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain long
+// double form.
 // Figures are read against BM_BandMemcpy.
 #include <benchmark/benchmark.h>
 
@@ -26,31 +27,28 @@ WarpInputs& inputs() {
   return in;
 }
 
-void BM_SceneEWarp(benchmark::State& state) {
+using WarpForm = void (*)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
+
+// One form of the warp at a turning angle and scroll, as scene E draws it.
+void runWarp(benchmark::State& state, WarpForm form) {
   WarpInputs& in = inputs();
   std::uint32_t t = 0;
   for (auto _ : state) {
-    marovel::scenes::drawWarp(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(),
-                              in.sphere.warpMapV.data(), static_cast<float>(t * 0.005L), (t >> 1) & 255);
+    form(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(), in.sphere.warpMapV.data(),
+         static_cast<float>(t * 0.005L), (t >> 1) & 255);
     benchmark::DoNotOptimize(in.band.data());
     benchmark::ClobberMemory();
     t += 3;
   }
 }
+
+void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarp); }
 BENCHMARK(BM_SceneEWarp);
 
-void BM_SceneEWarpReference(benchmark::State& state) {
-  WarpInputs& in = inputs();
-  std::uint32_t t = 0;
-  for (auto _ : state) {
-    marovel::scenes::drawWarpReference(in.band.data(), in.texels.data(), in.sphere.warpMapU.data(),
-                                       in.sphere.warpMapV.data(), static_cast<float>(t * 0.005L),
-                                       (t >> 1) & 255);
-    benchmark::DoNotOptimize(in.band.data());
-    benchmark::ClobberMemory();
-    t += 3;
-  }
-}
+void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpDouble); }
+BENCHMARK(BM_SceneEWarpDouble);
+
+void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpReference); }
 BENCHMARK(BM_SceneEWarpReference);
 
 }  // namespace

@@ -1,10 +1,13 @@
 // scene_bench.cpp: `marovel --bench`. Loads the data set as the presentation does (null presenter,
 // scripted music, virtual counter), then runs each scene headless at its own orders for a number
-// of frames and prints, per scene, the median and 95th-percentile milliseconds per frame, the
-// frames per second at the median, and the median as a multiple of one 921,600-byte band copy
-// timed in the same run. Scenes A and C are timed with the overlay the main loop adds to them, so
-// every row is one whole scene frame. Times are the drawing thread's CPU time, so other processes
-// on a shared machine do not inflate them.
+// of frames under each of several stack offsets, and prints, per scene, the milliseconds per frame
+// and the same as a multiple of one 921,600-byte band copy timed in the same run, for the worst and
+// the best of those layouts. Where the stack lands decides which stack slots share their low 12
+// address bits with the frame buffers and tables, so a scene whose speed hangs on such collisions
+// shows it here as a spread between layouts. Scenes A and C are timed with the overlay the main
+// loop adds to them, so every row is one whole scene frame. Times are the drawing thread's CPU
+// time, so other processes on a shared machine do not inflate them; the layouts take turns in
+// short rounds, so a busy spell on the machine lands on all of them alike.
 #include "app/scene_bench.hpp"
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -30,11 +34,16 @@ namespace marovel::app {
 
 namespace {
 
-
 constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
 constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
 constexpr std::uint32_t kRowsPerOrder = 64;
-constexpr int kBandCopyRuns = 2001;
+constexpr int kBandCopyRuns = 667;          // per round, so about 2,000 in all
+constexpr int kRounds = 3;
+
+// How far below the bench's own frame each layout starts the scene calls: spread over a page in
+// steps that are not powers of two, so the stack slots meet different low address bits each time.
+constexpr std::size_t kStackOffsets[] = {0, 1104, 2256, 3408};
+constexpr std::size_t kLayouts = std::size(kStackOffsets);
 
 struct SceneRun {
   const char* name;
@@ -44,11 +53,11 @@ struct SceneRun {
 
 constexpr SceneRun kScenes[] = {{"A", 0, 0},  {"B", 8, 1},  {"C", 12, 2}, {"D", 16, 3},
                                 {"E", 20, 4}, {"F", 24, 5}, {"G", 28, 6}};
+constexpr std::size_t kSceneCount = std::size(kScenes);
 
 struct Figures {
   double medianMs = 0;
   double p95Ms = 0;
-  double fps = 0;
   double bandCopies = 0;
 };
 
@@ -66,21 +75,19 @@ double percentile(std::vector<double> samples, double q) {
   return samples[std::min(rank, samples.size() - 1)];
 }
 
-// Median time of one 921,600-byte copy between two band-sized blocks.
-double bandCopyMs() {
-  std::vector<std::uint8_t> from(core::kBandBytes, 1), to(core::kBandBytes, 0);
-  std::vector<double> samples;
-  samples.reserve(kBandCopyRuns);
+// Times kBandCopyRuns copies of 921,600 bytes between two band-sized blocks into samples.
+void timeBandCopies(std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to,
+                    std::vector<double>& samples) {
   volatile std::uint8_t sink = 0;
   for (int i = 0; i < kBandCopyRuns; ++i) {
-    from[static_cast<std::size_t>(i) % core::kBandBytes] = static_cast<std::uint8_t>(i);
+    const std::size_t at = (samples.size() * 7919u) % core::kBandBytes;
+    from[at] = static_cast<std::uint8_t>(i);
     const double start = threadMs();
     std::memcpy(to.data(), from.data(), core::kBandBytes);
     samples.push_back(threadMs() - start);
-    sink = to[static_cast<std::size_t>(i) % core::kBandBytes];  // keeps the copy observable
+    sink = to[at];  // keeps the copy observable
   }
   (void)sink;
-  return percentile(samples, 0.5);
 }
 
 void drawOne(scenes::Presentation& p, int entry) {
@@ -97,17 +104,15 @@ void drawOne(scenes::Presentation& p, int entry) {
   }
 }
 
-// Runs one scene for `frames` frames at its orders, with the per-frame values the main loop
-// would write, and times each scene call.
-Figures runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
-                 const SceneRun& scene, int frames, double copyMs) {
-  counter.value = scene.firstOrder * kRowsPerOrder * kRowMs;
-  std::vector<double> samples;
-  samples.reserve(static_cast<std::size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    counter.value += kFrameStepMs;
-    const std::uint32_t sinceStart = counter.value - scene.firstOrder * kRowsPerOrder * kRowMs;
-    const std::uint32_t rowIndex = sinceStart / kRowMs;
+// Runs frames first .. first + count - 1 of one scene at its orders, with the per-frame values the
+// main loop would write, and appends the time of each scene call to samples. The clock only adds
+// up counter differences modulo 2^32, so going back to a scene's start is as good as a fresh run.
+void runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
+              const SceneRun& scene, int first, int count, std::vector<double>& samples) {
+  const std::uint32_t sceneStart = scene.firstOrder * kRowsPerOrder * kRowMs;
+  for (int n = first; n < first + count; ++n) {
+    counter.value = sceneStart + static_cast<std::uint32_t>(n + 1) * kFrameStepMs;
+    const std::uint32_t rowIndex = (counter.value - sceneStart) / kRowMs;
     const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
     const std::uint32_t row = rowIndex % kRowsPerOrder;
     music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
@@ -121,13 +126,33 @@ Figures runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::
     drawOne(p, scene.entry);
     samples.push_back(threadMs() - start);
   }
+}
+
+// Calls run() with the stack moved down by `bytes`: everything run() calls lives below the pad.
+template <typename Run>
+[[gnu::noinline]] void atStackOffset(std::size_t bytes, Run&& run) {
+  void* pad = __builtin_alloca(bytes + 16);
+  asm volatile("" : : "r"(pad) : "memory");  // the pad stays, however little it is used
+  run();
+}
+
+Figures figuresOf(const std::vector<double>& samples, double copyMs) {
   Figures f;
   f.medianMs = percentile(samples, 0.5);
   f.p95Ms = percentile(samples, 0.95);
-  f.fps = f.medianMs > 0 ? 1000.0 / f.medianMs : 0;
   f.bandCopies = copyMs > 0 ? f.medianMs / copyMs : 0;
   return f;
 }
+
+// The layouts of one scene: the figures of each, and which is slowest and fastest.
+struct SceneFigures {
+  Figures layout[kLayouts];
+  std::size_t worst = 0;
+  std::size_t best = 0;
+  double spread() const {
+    return layout[best].medianMs > 0 ? layout[worst].medianMs / layout[best].medianMs : 0;
+  }
+};
 
 }  // namespace
 
@@ -141,30 +166,77 @@ int runSceneBench(int frames, bool json) {
   HeadlessRig rig;
   rig.load();
 
-  const double copyMs = bandCopyMs();
-  std::vector<Figures> results;
-  for (const SceneRun& scene : kScenes)
-    results.push_back(runScene(*rig.p, rig.counter, rig.music, scene, frames, copyMs));
+  // Every sample is kept until the end (sized up front, so nothing is allocated while timing).
+  std::vector<std::uint8_t> from(core::kBandBytes, 1), to(core::kBandBytes, 0);
+  std::vector<double> copySamples;
+  copySamples.reserve(static_cast<std::size_t>(kBandCopyRuns) * kRounds);
+  std::vector<double> samples[kSceneCount][kLayouts];
+  for (auto& scene : samples)
+    for (auto& layout : scene) layout.reserve(static_cast<std::size_t>(frames));
 
-  if (json) {
-    std::printf("[");
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      const Figures& f = results[i];
-      std::printf("%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
-                  "\"band_copies\": %.2f}",
-                  i ? ", " : "", kScenes[i].name, f.medianMs, f.p95Ms, f.fps, f.bandCopies);
-    }
-    std::printf("]\n");
-  } else {
-    std::printf("scene  median_ms  p95_ms      fps  band_copies   (%d frames each; one band copy "
-                "= %.4f ms)\n",
-                frames, copyMs);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      const Figures& f = results[i];
-      std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f\n", kScenes[i].name, f.medianMs, f.p95Ms, f.fps,
-                  f.bandCopies);
+  // Round r runs frames [r * frames / kRounds, (r + 1) * frames / kRounds) of every scene under
+  // every layout in turn.
+  for (int r = 0; r < kRounds; ++r) {
+    timeBandCopies(from, to, copySamples);
+    const int first = r * frames / kRounds;
+    const int count = (r + 1) * frames / kRounds - first;
+    for (std::size_t s = 0; s < kSceneCount; ++s) {
+      for (std::size_t l = 0; l < kLayouts; ++l) {
+        atStackOffset(kStackOffsets[l], [&] {
+          runScene(*rig.p, rig.counter, rig.music, kScenes[s], first, count, samples[s][l]);
+        });
+      }
     }
   }
+
+  const double copyMs = percentile(copySamples, 0.5);
+  SceneFigures results[kSceneCount];
+  for (std::size_t s = 0; s < kSceneCount; ++s) {
+    SceneFigures& r = results[s];
+    for (std::size_t l = 0; l < kLayouts; ++l) {
+      r.layout[l] = figuresOf(samples[s][l], copyMs);
+      if (r.layout[l].medianMs > r.layout[r.worst].medianMs) r.worst = l;
+      if (r.layout[l].medianMs < r.layout[r.best].medianMs) r.best = l;
+    }
+  }
+
+  // The leading figures are those of each scene's slowest layout.
+  if (json) {
+    std::printf("[");
+    for (std::size_t s = 0; s < kSceneCount; ++s) {
+      const SceneFigures& r = results[s];
+      const Figures& w = r.layout[r.worst];
+      std::printf("%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
+                  "\"band_copies\": %.2f, \"best_median_ms\": %.4f, \"best_band_copies\": %.2f, "
+                  "\"worst_over_best\": %.3f, \"band_copy_ms\": %.5f, \"layouts\": [",
+                  s ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
+                  w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].medianMs,
+                  r.layout[r.best].bandCopies, r.spread(), copyMs);
+      for (std::size_t l = 0; l < kLayouts; ++l) {
+        std::printf("%s{\"stack_offset\": %zu, \"median_ms\": %.4f, \"band_copies\": %.2f}", l ? ", " : "",
+                    kStackOffsets[l], r.layout[l].medianMs, r.layout[l].bandCopies);
+      }
+      std::printf("]}");
+    }
+    std::printf("]\n");
+    return 0;
+  }
+  std::printf("%d frames per scene and layout, %zu stack offsets; one band copy = %.4f ms\n", frames,
+              kLayouts, copyMs);
+  std::printf("scene  median_ms  p95_ms      fps  band_copies  best_copies  worst/best  |");
+  for (std::size_t offset : kStackOffsets) std::printf("  at %-5zu", offset);
+  std::printf("\n");
+  for (std::size_t s = 0; s < kSceneCount; ++s) {
+    const SceneFigures& r = results[s];
+    const Figures& w = r.layout[r.worst];
+    std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", kScenes[s].name, w.medianMs,
+                w.p95Ms, w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].bandCopies,
+                r.spread());
+    for (std::size_t l = 0; l < kLayouts; ++l) std::printf("  %8.1f", r.layout[l].bandCopies);
+    std::printf("\n");
+  }
+  std::printf("(median, p95, fps and band copies of each scene's slowest layout; the columns after |\n"
+              " give the band copies under each stack offset in bytes)\n");
   return 0;
 }
 

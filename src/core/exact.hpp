@@ -1,10 +1,14 @@
 // exact.hpp: the float-to-integer conversions every unit uses.
 // All arithmetic that the presentation fixes to the bit goes through these helpers, so the
 // rounding rule of each conversion is written once and tested once. They sit in inner loops, so
-// they are inline and use the processor's own conversions: truncation, and rounding in the
-// default round-to-nearest-even mode, which the program never changes.
+// they are inline. Where long double is the x87 extended type, they round in the default
+// round-to-nearest-even mode, which the program never changes, correct the result by one where
+// the rule asks for it, and store the whole number that is left: no switch of the x87 control
+// word (the compiler's own conversion switches it to truncation and back around every store,
+// which stalls, and by how much depends on where the stack happens to lie).
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 namespace marovel::core {
@@ -13,25 +17,66 @@ namespace marovel::core {
 // the "integer indefinite". Out-of-range conversions give this instead of undefined behaviour.
 inline constexpr std::int32_t kIntegerIndefinite = INT32_MIN;
 
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#define MAROVEL_X87_WHOLE 1
+#endif
+
+namespace exact_detail {
+
+// The nearest whole number to v, ties to even, for |v| < 2^62: adding 1.5 * 2^63 lands in
+// [2^63, 2^64), where the 64-bit significand has no fraction left, so the addition rounds v in the
+// current (default) mode, and taking the constant off again is exact.
+inline long double nearestWhole(long double v) {
+#if defined(MAROVEL_X87_WHOLE)
+  constexpr long double kShift = 0x1.8p63L;
+  return (v + kShift) - kShift;  // without -ffast-math the compiler keeps both steps
+#else
+  return __builtin_rintl(v);
+#endif
+}
+
+// A whole long double within int32 as an int32. fistp rounds by the current mode, which cannot
+// change a whole number, so the control word stays as it is.
+inline std::int32_t storeWhole(long double whole) {
+#if defined(MAROVEL_X87_WHOLE)
+  std::int32_t i;
+  asm("fistpl %0" : "=m"(i) : "t"(whole) : "st");
+  return i;
+#else
+  return static_cast<std::int32_t>(whole);
+#endif
+}
+
+}  // namespace exact_detail
+
 // truncation toward zero, as a signed 32-bit integer (kIntegerIndefinite when out of range).
 inline std::int32_t truncToInt(long double value) {
   // NaN fails both comparisons
   if (!(value > -2147483649.0L && value < 2147483648.0L)) return kIntegerIndefinite;
-  return static_cast<std::int32_t>(value);
+  long double r = exact_detail::nearestWhole(value);
+  if (value >= 0.0L) {
+    if (r > value) r -= 1.0L;
+  } else if (r < value) {
+    r += 1.0L;
+  }
+  return exact_detail::storeWhole(r);
 }
 
 // floor toward minus infinity, as a signed 32-bit integer (kIntegerIndefinite when out of range).
 inline std::int32_t floorToInt(long double value) {
   if (!(value >= -2147483648.0L && value < 2147483648.0L)) return kIntegerIndefinite;
-  const std::int32_t t = static_cast<std::int32_t>(value);
-  return static_cast<long double>(t) > value ? t - 1 : t;
+  long double r = exact_detail::nearestWhole(value);
+  if (r > value) r -= 1.0L;
+  return exact_detail::storeWhole(r);
 }
 
 // round to nearest, ties to even, as a signed 32-bit integer (kIntegerIndefinite when out of range).
 inline std::int32_t roundHalfEven(long double value) {
-  const long double r = __builtin_rintl(value);  // ties to even in the default rounding mode
+  // Beyond 2^32 in magnitude the rounding is out of range anyway; NaN fails the test too.
+  if (!(value > -4294967296.0L && value < 4294967296.0L)) return kIntegerIndefinite;
+  const long double r = exact_detail::nearestWhole(value);
   if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return kIntegerIndefinite;
-  return static_cast<std::int32_t>(r);
+  return exact_detail::storeWhole(r);
 }
 
 // The same three rules written with floor and fmod alone, independent of the rounding mode; the

@@ -1,8 +1,6 @@
 // random.cpp: the three-stream generator and its re-seeding rule.
 #include "core/random.hpp"
 
-#include <cmath>
-
 #include "core/exact.hpp"
 
 namespace marovel::core {
@@ -58,7 +56,11 @@ long double randomFraction(RandomGenerator& random) {
   const long double sum = static_cast<long double>(random.randomSeed) / kSeedModulus +
                           static_cast<long double>(random.randomState2) / kState2Modulus +
                           static_cast<long double>(random.randomState3) / kState3Modulus;
-  return sum - std::trunc(sum);  // x lies in [0, 3): the subtraction is exact
+  // sum lies in [0, 3), so its whole part is the nearest whole number, or one less when that lies
+  // above it (std::trunc would switch the x87 rounding mode there and back); the subtraction is exact.
+  long double whole = exact_detail::nearestWhole(sum);
+  if (whole > sum) whole -= 1.0L;
+  return sum - whole;
 }
 
 std::int32_t randomBelow(RandomGenerator& random, std::int32_t n) {

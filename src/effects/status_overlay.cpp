@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "assets/images.hpp"
 
 namespace marovel::effects {
@@ -95,7 +99,7 @@ void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::in
   }
 }
 
-void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
+void blendPanelReference(const StatusOverlay& overlay, core::FrameBuffer& frame) {
   for (int py = 0; py < kPanelRows; ++py) {
     std::uint8_t* top = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py) + kPanelLeft);
     std::uint8_t* bottom = reinterpret_cast<std::uint8_t*>(frame.row(kPanelTop + 2 * py + 1) + kPanelLeft);
@@ -115,6 +119,46 @@ void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
       }
     }
   }
+}
+
+void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
+#if defined(__SSE2__)
+  // Two panel pixels (four frame pixels of each row) at a time, every byte widened to 16 bits;
+  // the sums wrap to a byte as in the plain form (masked before packing, so nothing saturates).
+  // The spare bytes are written back with the values they had.
+  static_assert(kPanelWidth % 2 == 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowByte = _mm_set1_epi16(0xFF);
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int py = 0; py < kPanelRows; ++py) {
+    std::uint32_t* top = frame.row(kPanelTop + 2 * py) + kPanelLeft;
+    std::uint32_t* bottom = frame.row(kPanelTop + 2 * py + 1) + kPanelLeft;
+    const std::uint8_t* panel = overlay.statusPanel + py * kPanelRowBytes;
+    for (int px = 0; px < kPanelWidth; px += 2) {
+      __m128i* topAt = reinterpret_cast<__m128i*>(top + 2 * px);
+      __m128i* bottomAt = reinterpret_cast<__m128i*>(bottom + 2 * px);
+      const __m128i t = _mm_loadu_si128(topAt);
+      const __m128i u = _mm_loadu_si128(bottomAt);
+      // each block's top-left pixel twice, and its panel pixel twice: blocks px and px + 1
+      const __m128i f = _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 2, 0, 0));
+      const __m128i v = _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(panel + 4 * px)),
+                                          _MM_SHUFFLE(1, 1, 0, 0));
+      const auto blend = [&](int vShift) {
+        const auto half = [&](__m128i f16, __m128i v16) {
+          const __m128i keep = _mm_sub_epi16(f16, _mm_srli_epi16(f16, 2));
+          return _mm_and_si128(_mm_add_epi16(keep, _mm_srli_epi16(v16, vShift)), lowByte);
+        };
+        return _mm_packus_epi16(half(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(v, zero)),
+                                half(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(v, zero)));
+      };
+      _mm_storeu_si128(topAt, _mm_or_si128(_mm_and_si128(blend(1), colour), _mm_and_si128(t, spare)));
+      _mm_storeu_si128(bottomAt, _mm_or_si128(_mm_and_si128(blend(2), colour), _mm_and_si128(u, spare)));
+    }
+  }
+#else
+  blendPanelReference(overlay, frame);
+#endif
 }
 
 void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t) {

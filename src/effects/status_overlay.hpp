@@ -59,7 +59,10 @@ void darkenPanelBand(StatusOverlay& overlay, std::int32_t t);
 void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::int32_t strength);
 
 // Shows the panel at twice its size at (400, 100): the scene at 3/4 plus half the panel on even
-// rows and a quarter on odd rows. The frame's spare bytes are not written.
+// rows and a quarter on odd rows. The frame's spare bytes keep their values.
 void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame);
+
+// blendPanel byte by byte, the plain form the vector one is tested against.
+void blendPanelReference(const StatusOverlay& overlay, core::FrameBuffer& frame);
 
 }  // namespace marovel::effects

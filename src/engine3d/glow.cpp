@@ -1,9 +1,14 @@
 // glow.cpp: glow dots, the shared glow-line walker and the additive line.
 #include "engine3d/glow.hpp"
 
-#include <cmath>
+#include <algorithm>
+#include <cstring>
 
-#include "core/exact.hpp"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine3d/line_steps.hpp"
 
 namespace marovel::engine3d {
 
@@ -28,10 +33,6 @@ inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
 inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-// Truncating division that also survives INT32_MIN / -1 (x86 would trap; the quotient wraps).
-inline std::int32_t truncDiv(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
-}
 
 // The four pixel values of a dot: top-left, top-right, bottom-left, bottom-right.
 struct DotValues {
@@ -48,15 +49,32 @@ inline DotValues dotValues(const std::uint8_t* t, fixed16_t x, fixed16_t y, glow
           t[row + t[bottom + fx]]};
 }
 
-inline void maxColour(std::uint8_t* p, std::uint8_t v) {
+// The plain form: each colour byte compared and raised on its own.
+inline void maxColourPlain(std::uint8_t* p, std::uint8_t v) {
   if (p[0] < v) p[0] = v;
   if (p[1] < v) p[1] = v;
   if (p[2] < v) p[2] = v;
 }
 
-inline void maxSpare(std::uint8_t* p, std::uint8_t v) {
-  if (p[3] < v) p[3] = v;
+// The pixel as one word, raised byte by byte to (v, v, v, 0) at once: the spare byte keeps its
+// value, and there is no branch on what the frame holds. Whole-pixel loads and stores, so the
+// next dot's read of a pixel this one wrote is forwarded from the store.
+inline void maxColour(std::uint8_t* p, std::uint8_t v) {
+#if defined(__SSE2__)
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  const __m128i raised = _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(word)),
+                                      _mm_cvtsi32_si128(static_cast<int>(v * 0x010101u)));
+  word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(raised));
+  std::memcpy(p, &word, sizeof word);
+#else
+  p[0] = std::max(p[0], v);
+  p[1] = std::max(p[1], v);
+  p[2] = std::max(p[2], v);
+#endif
 }
+
+inline void maxSpare(std::uint8_t* p, std::uint8_t v) { p[3] = std::max(p[3], v); }
 
 inline std::uint8_t* dotAddress(core::FrameBuffer& frame, fixed16_t x, fixed16_t y) {
   const std::size_t cx = static_cast<std::size_t>(x >> kFixShift);
@@ -64,14 +82,22 @@ inline std::uint8_t* dotAddress(core::FrameBuffer& frame, fixed16_t x, fixed16_t
   return frame.bytes() + cy * core::kRowBytes + cx * 4;
 }
 
+template <bool Plain = false>
 inline void glowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed16_t x, fixed16_t y,
                     glow8_t intensity) {
   const DotValues v = dotValues(t, x, y, intensity);
   std::uint8_t* p = dotAddress(frame, x, y);
-  maxColour(p, v.v00);
-  maxColour(p + 4, v.v10);
-  maxColour(p + core::kRowBytes, v.v01);
-  maxColour(p + core::kRowBytes + 4, v.v11);
+  if constexpr (Plain) {
+    maxColourPlain(p, v.v00);
+    maxColourPlain(p + 4, v.v10);
+    maxColourPlain(p + core::kRowBytes, v.v01);
+    maxColourPlain(p + core::kRowBytes + 4, v.v11);
+  } else {
+    maxColour(p, v.v00);
+    maxColour(p + 4, v.v10);
+    maxColour(p + core::kRowBytes, v.v01);
+    maxColour(p + core::kRowBytes + 4, v.v11);
+  }
 }
 
 inline void alphaGlowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed16_t x, fixed16_t y,
@@ -84,22 +110,15 @@ inline void alphaGlowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed1
   maxSpare(p + core::kRowBytes + 4, v.v11);
 }
 
-// Number of steps of a line: the rounded length in pixels (0 when the ends are closer than half a
-// pixel). Squares and sum are exact in long double.
-inline std::int32_t stepCount(std::int32_t dx, std::int32_t dy) {
-  const long double fx = static_cast<long double>(dx) / 65536.0L;
-  const long double fy = static_cast<long double>(dy) / 65536.0L;
-  return core::roundHalfEven(std::sqrt(fx * fx + fy * fy));
-}
-
 inline bool trivialReject(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_t y1) {
   return (x0 < 0 && x1 < 0) || (x0 > kGlowXMax && x1 > kGlowXMax) ||
          (y0 < kRejectYMin && y1 < kRejectYMin) || (y0 > kRejectYMax && y1 > kRejectYMax);
 }
 
 // The walker shared by the three glow lines: n + 1 dots from (x0, y0) in truncated steps, each
-// drawn by dot(x, y, i, z) when 0 <= x <= 638.0 and 60.0 <= y <= 420.0.
-template <typename Dot>
+// drawn by dot(x, y, i, z) when 0 <= x <= 638.0 and 60.0 <= y <= 420.0. The plain form measures
+// and divides in long double and 64 bits.
+template <bool Plain = false, typename Dot>
 inline void walkGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1,
                          fixed16_t y1, std::int32_t z1, glow8_t i1, Dot dot) {
   if (trivialReject(x0, y0, x1, y1)) return;
@@ -107,10 +126,10 @@ inline void walkGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0
   const std::int32_t dy = wrapSub(y1, y0);
   const std::int32_t di = wrapSub(i1, i0);
   const std::int32_t dz = wrapSub(z1, z0);
-  const std::int32_t n = stepCount(dx, dy);
+  const std::int32_t n = Plain ? lineStepCountReference(dx, dy) : lineStepCount(dx, dy);
   if (n <= 0) return;
-  const std::int32_t sx = truncDiv(dx, n), sy = truncDiv(dy, n);
-  const std::int32_t si = truncDiv(di, n), sz = truncDiv(dz, n);
+  const auto step = [n](std::int32_t d) { return Plain ? lineStepReference(d, n) : lineStep(d, n); };
+  const std::int32_t sx = step(dx), sy = step(dy), si = step(di), sz = step(dz);
   std::int32_t x = x0, y = y0, i = i0, z = z0;
   for (std::int32_t k = 0; k <= n; ++k) {
     if (x >= 0 && x <= kGlowXMax && y >= kRejectYMin && y <= kDotYMax) dot(x, y, i, z);
@@ -138,6 +157,14 @@ void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed
   const std::uint8_t* t = shade.entries;
   walkGlowLine(x0, y0, 0, i0, x1, y1, 0, i1,
                [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot(frame, t, x, y, i); });
+}
+
+void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
+                           fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  const std::uint8_t* t = shade.entries;
+  walkGlowLine<true>(x0, y0, 0, i0, x1, y1, 0, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) {
+    glowDot<true>(frame, t, x, y, i);
+  });
 }
 
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
@@ -172,9 +199,9 @@ void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, 
   const std::int32_t dx = wrapSub(wrapMul(x1, kFixOne), fx0);
   const std::int32_t dy = wrapSub(wrapMul(y1, kFixOne), fy0);
   const std::int32_t di = wrapSub(i1, i0);
-  const std::int32_t n = stepCount(dx, dy);
+  const std::int32_t n = lineStepCount(dx, dy);
   if (n <= 0) return;
-  const std::int32_t sx = truncDiv(dx, n), sy = truncDiv(dy, n), si = truncDiv(di, n);
+  const std::int32_t sx = lineStep(dx, n), sy = lineStep(dy, n), si = lineStep(di, n);
   const fixed16_t xMin = wrapMul(lineClip.xMin, kFixOne), xMax = wrapMul(lineClip.xMax, kFixOne);
   const fixed16_t yMin = wrapMul(lineClip.yMin, kFixOne), yMax = wrapMul(lineClip.yMax, kFixOne);
   fixed16_t x = fx0, y = fy0;

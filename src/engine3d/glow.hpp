@@ -34,6 +34,11 @@ void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, f
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
+// drawGlowLine in its plain form (byte compares, long double step count, 64-bit division); the
+// fast form is tested against it byte for byte.
+void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
+                           fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
+
 // A line of spare-byte glow dots (the mask of an off-screen buffer).
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);

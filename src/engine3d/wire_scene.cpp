@@ -20,11 +20,6 @@ inline std::int32_t wrap(std::int64_t v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-inline glow8_t fadeIntensity(glow8_t maxIntensity, float z) {
-  const std::int32_t i = core::floorToInt(static_cast<long double>(maxIntensity) - z * kFadePerUnit);
-  return std::clamp(i, 0, std::max(maxIntensity, 0));
-}
-
 // The point of the edge from far end b to near end a at depth 1.01, scaled by the projection
 // scales without a division by its depth.
 inline void cutAtNearPlane(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b, const Camera& camera) {
@@ -40,14 +35,31 @@ inline bool beyondLimit(std::int32_t v) { return v >= kProjectedLimit || v <= -k
 
 }  // namespace
 
+glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z) {
+  const std::int32_t i = core::floorToInt(static_cast<long double>(maxIntensity) - z * kFadePerUnit);
+  return std::clamp(i, 0, std::max(maxIntensity, 0));
+}
+
+// In front of the near plane (z > 1) the double difference is the long double one: z * 96 is exact
+// (26 significant bits from 2^-18 up), and so is maxIntensity - z * 96 while it stays below 2^35
+// in magnitude; beyond that it lies below -2^34 in both forms and clamps to 0. A difference that is
+// not below 0 is below maxIntensity < 2^31, where truncation is the floor. NaN and the ends behind
+// the near plane, which drawWireEdge overrides anyway, take the plain form.
+glow8_t wireFadeIntensity(glow8_t maxIntensity, float z) {
+  if (!(z > kNearPlane)) return wireFadeIntensityReference(maxIntensity, z);
+  const double d = static_cast<double>(maxIntensity) - static_cast<double>(z) * static_cast<double>(kFadePerUnit);
+  if (!(d >= 0.0)) return 0;
+  return std::min(static_cast<std::int32_t>(d), std::max(maxIntensity, 0));
+}
+
 void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
                   const Camera& camera, std::int32_t ia, std::int32_t ib, glow8_t maxIntensity) {
   const core::Vector3& a = mesh.cameraVertices[static_cast<std::size_t>(ia)];
   const core::Vector3& b = mesh.cameraVertices[static_cast<std::size_t>(ib)];
   if (a.z <= kNearPlane && b.z <= kNearPlane) return;
   if (a.z >= kFarLimit && b.z >= kFarLimit) return;
-  glow8_t iA = fadeIntensity(maxIntensity, a.z);
-  glow8_t iB = fadeIntensity(maxIntensity, b.z);
+  glow8_t iA = wireFadeIntensity(maxIntensity, a.z);
+  glow8_t iB = wireFadeIntensity(maxIntensity, b.z);
   core::ProjectedVertex& pa = mesh.projectedVertices[static_cast<std::size_t>(ia)];
   core::ProjectedVertex& pb = mesh.projectedVertices[static_cast<std::size_t>(ib)];
   if (a.z <= kNearPlane) {

@@ -25,6 +25,11 @@ void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& sha
                            assets::Mesh& mesh, AnimatedCamera& scene, float time,
                            glow8_t maxIntensity);
 
+// The intensity of an edge end at depth z: floor(maxIntensity - z * 96) clamped to 0..maxIntensity,
+// from double arithmetic where that is exact (z > 1); the plain long double form beside it.
+glow8_t wireFadeIntensity(glow8_t maxIntensity, float z);
+glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z);
+
 // Draws the edge between vertices ia and ib: intensity floor(maxIntensity - z * 96) per end,
 // clamped to 0..maxIntensity; an end behind the near plane moves to depth 1.01 at full intensity
 // (overwriting its projected vertex); ends beyond 32,767 pixels drop the edge.

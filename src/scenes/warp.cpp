@@ -6,9 +6,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
+#include "core/simd.hpp"
 
 namespace marovel::scenes {
 
@@ -78,6 +82,71 @@ inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::i
   return texels[row * kWarpTextureSide + column];
 }
 
+// Redoes in long double the pixels of a row whose double value of a or b lies within the margin
+// of a .5 boundary, writing their texels into out.
+void redoNearPixels(const float* u, const float* v, long double s, long double c, double sd, double cd,
+                    const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  for (int x = 0; x < kRow; ++x) {
+    const long double ul = u[x];
+    const long double vl = v[x];
+    if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
+        nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
+      out[x] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
+    }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// a and b of four pixels rounded in double, with their near-boundary flags or'ed into near.
+[[gnu::target("avx2"), gnu::always_inline]] inline void warpRound4(__m128 uf, __m128 vf, __m256d s4, __m256d c4,
+                                                                  __m128i& a, __m128i& b, __m256d& near) {
+  const __m256d magic = _mm256_set1_pd(kRoundMagic);
+  const __m256d limit = _mm256_set1_pd(0.5 - kBoundaryMargin);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m256d ud = _mm256_cvtps_pd(uf);
+  const __m256d vd = _mm256_cvtps_pd(vf);
+  const __m256d pa = _mm256_add_pd(_mm256_mul_pd(ud, s4), _mm256_mul_pd(vd, c4));
+  const __m256d pb = _mm256_sub_pd(_mm256_mul_pd(vd, s4), _mm256_mul_pd(ud, c4));
+  const __m256d ra = _mm256_sub_pd(_mm256_add_pd(pa, magic), magic);
+  const __m256d rb = _mm256_sub_pd(_mm256_add_pd(pb, magic), magic);
+  a = _mm256_cvttpd_epi32(ra);
+  b = _mm256_cvttpd_epi32(rb);
+  const __m256d da = _mm256_and_pd(_mm256_sub_pd(pa, ra), absMask);
+  const __m256d db = _mm256_and_pd(_mm256_sub_pd(pb, rb), absMask);
+  near = _mm256_or_pd(near, _mm256_or_pd(_mm256_cmp_pd(da, limit, _CMP_GT_OQ), _mm256_cmp_pd(db, limit, _CMP_GT_OQ)));
+}
+
+// The double form of a row eight pixels at a time: the same products, sums and magic-number
+// roundings as roundRow, in the same order (no fused multiply-add), so the same integers and the
+// same near-boundary flags; the texels go straight into out, fetched one by one (on the machines
+// measured, a gather instruction was no faster). Returns true when any value
+// lies within the margin of a boundary.
+[[gnu::target("avx2")]] bool warpRowAvx2(const float* u, const float* v, double sd, double cd,
+                                         const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  const __m256d s4 = _mm256_set1_pd(sd);
+  const __m256d c4 = _mm256_set1_pd(cd);
+  const __m256i side = _mm256_set1_epi32(static_cast<int>(kSideMask));
+  const __m256i scroll = _mm256_set1_epi32(static_cast<int>(off));
+  __m256d near = _mm256_setzero_pd();
+  for (int x = 0; x < kRow; x += 8) {
+    const __m256 uf = _mm256_loadu_ps(u + x);
+    const __m256 vf = _mm256_loadu_ps(v + x);
+    __m128i aLo, bLo, aHi, bHi;
+    warpRound4(_mm256_castps256_ps128(uf), _mm256_castps256_ps128(vf), s4, c4, aLo, bLo, near);
+    warpRound4(_mm256_extractf128_ps(uf, 1), _mm256_extractf128_ps(vf, 1), s4, c4, aHi, bHi, near);
+    const __m256i a = _mm256_set_m128i(aHi, aLo);
+    const __m256i b = _mm256_set_m128i(bHi, bLo);
+    // texel (row b mod 256, column (a + off) mod 256)
+    const __m256i column = _mm256_and_si256(_mm256_add_epi32(a, scroll), side);
+    const __m256i row = _mm256_slli_epi32(_mm256_and_si256(b, side), 8);
+    alignas(32) std::uint32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_or_si256(row, column));
+    for (int k = 0; k < 8; ++k) out[x + k] = texels[index[k]];
+  }
+  return _mm256_movemask_pd(near) != 0;
+}
+#endif
+
 }  // namespace
 
 void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
@@ -93,8 +162,8 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
   }
 }
 
-void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-              const float* warpV, float theta, std::uint32_t off) {
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+                    const float* warpV, float theta, std::uint32_t off) {
   const long double s = std::sin(static_cast<long double>(theta));
   const long double c = std::cos(static_cast<long double>(theta));
   const double sd = static_cast<double>(s);
@@ -107,19 +176,30 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
     std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
     // Both coordinates of the row's 640 pixels in double; a row with any value within the margin
     // of a .5 boundary is redone pixel by pixel where it matters.
-    if (roundRow(u, v, sd, cd, rowA, rowB)) {
-      for (int x = 0; x < kRow; ++x) {
-        const long double ul = u[x];
-        const long double vl = v[x];
-        if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
-            nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
-          rowA[x] = core::roundHalfEven(ul * s + vl * c);
-          rowB[x] = core::roundHalfEven(vl * s - ul * c);
-        }
-      }
-    }
+    const bool anyNear = roundRow(u, v, sd, cd, rowA, rowB);
     for (int x = 0; x < kRow; ++x) out[x] = texelAt(texels, rowA[x], rowB[x], off);
+    if (anyNear) redoNearPixels(u, v, s, c, sd, cd, texels, off, out);
   }
+}
+
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+              const float* warpV, float theta, std::uint32_t off) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (core::haveAvx2()) {
+    const long double s = std::sin(static_cast<long double>(theta));
+    const long double c = std::cos(static_cast<long double>(theta));
+    const double sd = static_cast<double>(s);
+    const double cd = static_cast<double>(c);
+    for (int y = 0; y < core::kBandRows; ++y) {
+      const float* u = warpU + static_cast<std::size_t>(y) * kRow;
+      const float* v = warpV + static_cast<std::size_t>(y) * kRow;
+      std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
+      if (warpRowAvx2(u, v, sd, cd, texels, off, out)) redoNearPixels(u, v, s, c, sd, cd, texels, off, out);
+    }
+    return;
+  }
+#endif
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
 }
 
 }  // namespace marovel::scenes

@@ -66,6 +66,41 @@ TEST(ConversionRules, InlineFormsMatchThePlainFormsNearEveryBoundary) {
   }
 }
 
+// Truncation against std::trunc, and all three rules at ties, signed zeros, the int32 edges, huge
+// values and NaN: the forms that round in the default mode and correct by one give the plain
+// forms' integers.
+TEST(ConversionRules, TruncationAndTheEdgesMatchThePlainForms) {
+  auto truncPlain = [](long double v) -> std::int32_t {
+    const long double t = std::trunc(v);
+    if (!(t >= -2147483648.0L && t <= 2147483647.0L)) return kIntegerIndefinite;
+    return static_cast<std::int32_t>(t);
+  };
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const long double inf = std::numeric_limits<long double>::infinity();
+  std::vector<long double> values = {0.0L, -0.0L, nan, -nan, inf, -inf, 1e300L, -1e300L,
+                                     0x1p62L, -0x1p62L, 0x1p63L, 4294967296.0L, -4294967296.0L,
+                                     4294967295.5L, -4294967295.5L, 2147483648.0L, -2147483649.0L,
+                                     2147483647.5L, -2147483648.5L, -2147483648.0L, 2147483647.0L,
+                                     std::numeric_limits<long double>::denorm_min(),
+                                     -std::numeric_limits<long double>::denorm_min()};
+  for (long double base : {0.0L, 1.0L, 2.0L, 7.0L, 96.0L, 65535.0L, 8388352.0L, 1073741824.0L,
+                           2147483647.0L, 2147483648.0L}) {
+    for (long double off : {0.0L, 0.25L, 0.5L, 0.75L}) {
+      for (long double sign : {1.0L, -1.0L}) {
+        const long double v = sign * (base + off);
+        values.push_back(v);
+        values.push_back(std::nextafter(v, inf));
+        values.push_back(std::nextafter(v, -inf));
+      }
+    }
+  }
+  for (long double v : values) {
+    EXPECT_EQ(truncToInt(v), truncPlain(v)) << static_cast<double>(v);
+    EXPECT_EQ(floorToInt(v), floorToIntReference(v)) << static_cast<double>(v);
+    EXPECT_EQ(roundHalfEven(v), roundHalfEvenReference(v)) << static_cast<double>(v);
+  }
+}
+
 TEST(FloorDivision, RoundsTowardMinusInfinity) {
   EXPECT_EQ(floorDiv(-1, 2), -1);
   EXPECT_EQ(floorDiv(-4, 2), -2);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace marovel::core {
@@ -89,6 +90,25 @@ TEST(Random, BelowOneIsAlwaysZeroAndFractionsStayInRange) {
     const long double f = randomFraction(random);
     ASSERT_GE(f, 0.0L);
     ASSERT_LT(f, 1.0L);
+  }
+}
+
+// The fraction is the three-quotient sum less its whole part, taken here with std::trunc from the
+// states each draw leaves; and randomBelow truncates the fraction times n, here with std::trunc.
+TEST(Random, FractionsAndDrawsMatchThePlainTruncation) {
+  for (std::uint32_t seed : {1u, 202u, 4242u, 999999u, 1000003u}) {
+    RandomGenerator random = seeded(seed);
+    for (int i = 0; i < 20000; ++i) {
+      const long double f = randomFraction(random);
+      const long double sum = static_cast<long double>(random.randomSeed) / 500009 +
+                              static_cast<long double>(random.randomState2) / 600011 +
+                              static_cast<long double>(random.randomState3) / 765241;
+      ASSERT_EQ(f, sum - std::trunc(sum)) << seed << " draw " << i;
+      RandomGenerator copy = random;
+      const std::int32_t n = (i % 7 == 0) ? -(i % 1000) : i % 1000;
+      const long double y = randomFraction(copy) * static_cast<long double>(n);
+      ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(std::trunc(y))) << seed << " draw " << i;
+    }
   }
 }
 

@@ -190,6 +190,26 @@ TEST(StatusOverlay, PanelOverFrameGivesTopAndBottomRows) {
     }
 }
 
+// Random panels over random frames, so bytes wrap past 255 and every spare byte differs: the
+// vector blend against the byte-by-byte one, over the whole frame.
+TEST(StatusOverlay, PanelBlendMatchesThePlainFormByteForByte) {
+  std::uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 32);
+  };
+  for (int round = 0; round < 4; ++round) {
+    auto overlay = std::make_unique<StatusOverlay>();
+    for (auto& b : overlay->statusPanel) b = static_cast<std::uint8_t>(next());
+    auto fast = filledFrame(0);
+    for (auto& p : fast->pixels) p = next();
+    auto plain = std::make_unique<core::FrameBuffer>(*fast);
+    blendPanel(*overlay, *fast);
+    blendPanelReference(*overlay, *plain);
+    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, sizeof fast->pixels), 0) << round;
+  }
+}
+
 TEST(StatusOverlay, EachBlockTakesItsBackgroundFromItsTopLeftPixel) {
   auto overlay = std::make_unique<StatusOverlay>();
   auto frame = filledFrame(0);

@@ -147,6 +147,28 @@ TEST(GlowLine, IntensityRunsFromStartToEnd) {
   for (int k = 0; k <= 10; ++k) EXPECT_EQ(byteAt(*frame, 10 + k, 100, 0), (6528 * k) >> 8) << k;
 }
 
+// Lines of every reach (inside, crossing the edges, far off and wrapping) and intensity over a
+// frame of random bytes, so the raised and the kept bytes both occur: the fast form against the
+// plain one.
+TEST(GlowLine, MatchesThePlainFormByteForByte) {
+  auto fast = blackFrame();
+  testing::TestRandom random{2024};
+  for (std::uint32_t& p : fast->pixels) p = random.next() ^ (random.next() << 16);
+  auto plain = std::make_unique<core::FrameBuffer>(*fast);
+  const std::int32_t reaches[] = {px(8), px(700), px(1 << 14), INT32_MAX};
+  for (int k = 0; k < 4000; ++k) {
+    const std::int32_t reach = reaches[k % 4];
+    const fixed16_t x0 = random.range(-reach / 2, reach / 2) + px(320);
+    const fixed16_t y0 = random.range(-reach / 2, reach / 2) + px(240);
+    const fixed16_t x1 = random.range(x0 / 2 - reach / 2, x0 / 2 + reach / 2);
+    const fixed16_t y1 = random.range(y0 / 2 - reach / 2, y0 / 2 + reach / 2);
+    const glow8_t i0 = random.range(0, 0xFFFF), i1 = random.range(0, 0xFFFF);
+    drawGlowLine(*fast, shadeTable(), x0, y0, i0, x1, y1, i1);
+    drawGlowLineReference(*plain, shadeTable(), x0, y0, i0, x1, y1, i1);
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+}
+
 TEST(AlphaGlowLine, WritesOnlyTheSpareBytes) {
   auto frame = blackFrame();
   drawAlphaGlowLine(*frame, shadeTable(), px(10), px(100), 0xFF00, px(20), px(100), 0xFF00);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/exact.hpp"
@@ -154,6 +157,34 @@ TEST(WireEdge, BothEndsBeyondTheFarLimitAreNotDrawn) {
   EdgeFixture behind({-50, 0, 1, 0}, {50, 0, 0.5f, 0});
   drawWireEdge(*empty, shadeTable(), behind.mesh, behind.camera, 0, 1, 0xFFFF);
   EXPECT_EQ(testing::litPixels(*empty), 0);
+}
+
+// The double form of the fade against the long double one: depths where maxIntensity - z * 96 is
+// whole, a float step either side, the ends of the clamp, huge and odd depths, and a random spread.
+TEST(WireFadeIntensity, MatchesThePlainFormAtTheBoundaries) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> depths = {0.0f, -0.0f, 1.0f, 0.5f, -3.0f, 1.5f, 2.0f, 10.0f, 100.0f, 682.65625f,
+                               767.99994f, 768.0f, 1e10f, 3.4e38f, inf, -inf,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::denorm_min()};
+  for (int k = 0; k <= 65535 + 200; k += 97) depths.push_back(static_cast<float>(k) / 96.0f);
+  for (float z : std::vector<float>(depths)) {
+    depths.push_back(std::nextafter(z, inf));
+    depths.push_back(std::nextafter(z, -inf));
+  }
+  std::mt19937 rng(56);
+  for (int i = 0; i < 100000; ++i) {
+    depths.push_back(static_cast<float>(rng() % 80000000u) / 65536.0f);  // 0 .. 1220 in fine steps
+  }
+  const glow8_t intensities[] = {0xFFFF, 0xBFFF, 0xFF00, 0, 1, 95, 96, -5, INT32_MAX, INT32_MIN};
+  for (glow8_t maxIntensity : intensities) {
+    for (float z : depths) {
+      ASSERT_EQ(wireFadeIntensity(maxIntensity, z), wireFadeIntensityReference(maxIntensity, z))
+          << "max " << maxIntensity << ", z " << z;
+    }
+  }
+  EXPECT_EQ(wireFadeIntensity(0xFFFF, 1.5f), 0xFFFF - 144);
+  EXPECT_EQ(wireFadeIntensity(0xFFFF, 700.0f), 0);
 }
 
 TEST(WireScene, TimesAWholeLoopApartDrawTheSame) {

@@ -45,12 +45,15 @@ TEST_P(WarpFastPath, MatchesPlainFormOverTheWholeBand) {
   const std::uint32_t t = GetParam().ticks;
   const float theta = static_cast<float>(static_cast<long double>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % 256;
-  std::vector<std::uint32_t> fast(core::kBandPixels), plain(core::kBandPixels);
+  std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
   drawWarp(fast.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
+  drawWarpDouble(twoWide.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
   drawWarpReference(plain.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta,
                     off);
-  for (std::size_t i = 0; i < core::kBandPixels; ++i)
+  for (std::size_t i = 0; i < core::kBandPixels; ++i) {
     ASSERT_EQ(fast[i], plain[i]) << "pixel " << i;
+    ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SeveralAngles, WarpFastPath,
@@ -68,11 +71,14 @@ TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
     v[i] = (i % 5 == 0) ? -half : std::nextafter(-half, (i % 2) ? 1e9f : -1e9f);
   }
   for (float theta : {0.0f, 0.005f, 1.5707964f, 3.1415927f}) {
-    std::vector<std::uint32_t> fast(core::kBandPixels), plain(core::kBandPixels);
+    std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
     drawWarp(fast.data(), texels.data(), u.data(), v.data(), theta, 7);
+    drawWarpDouble(twoWide.data(), texels.data(), u.data(), v.data(), theta, 7);
     drawWarpReference(plain.data(), texels.data(), u.data(), v.data(), theta, 7);
-    for (std::size_t i = 0; i < core::kBandPixels; ++i)
+    for (std::size_t i = 0; i < core::kBandPixels; ++i) {
       ASSERT_EQ(fast[i], plain[i]) << "pixel " << i << " theta " << theta;
+      ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i << " theta " << theta;
+    }
   }
 }
 

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 // drain at or after that moment takes it.
 class TimedQuitPresenter : public testing::ScriptedPresenter {
  public:
-  TimedQuitPresenter(const VirtualCounter& counter, std::uint32_t quitAt, bool escape)
+  TimedQuitPresenter(const core::VirtualCounter& counter, std::uint32_t quitAt, bool escape)
       : counter_(counter), quitAt_(quitAt), escape_(escape) {}
   bool pumpMessages(bool& escapePressed) override {
     ++pumps;
@@ -79,13 +79,13 @@ class TimedQuitPresenter : public testing::ScriptedPresenter {
     return true;
   }
   std::uint32_t pausedAt = 0;  // the counter when the black frame was presented
-  void blit(const FrameBuffer& frame) override {
+  void blit(const core::FrameBuffer& frame) override {
     ScriptedPresenter::blit(frame);
     pausedAt = counter_.value;
   }
 
  private:
-  const VirtualCounter& counter_;
+  const core::VirtualCounter& counter_;
   std::uint32_t quitAt_;
   bool escape_;
 };
