@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,11 +111,15 @@ TEST(CaptureInterrupt, CtrlCToTheWholeGroupKeepsAPlayableVideo) {
   ASSERT_TRUE(WIFEXITED(*ended)) << said;
   EXPECT_EQ(WEXITSTATUS(*ended), 1) << said;
 
-  std::smatch kept;
-  const std::regex summary(R"(capture interrupted: kept (\d+) frames \(([0-9.]+) s\) and ([0-9.]+) s of sound)");
-  ASSERT_TRUE(std::regex_search(said, kept, summary)) << said;
-  const unsigned long frames = std::stoul(kept[1]);
-  const double soundSeconds = std::stod(kept[3]);
+  // "... capture interrupted: kept N frames (V s) and S s of sound ..."
+  unsigned long frames = 0;
+  double videoSeconds = 0, soundSeconds = 0;
+  const std::size_t kept = said.find("capture interrupted: kept ");
+  ASSERT_NE(kept, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + kept, "capture interrupted: kept %lu frames (%lf s) and %lf s of sound",
+                        &frames, &videoSeconds, &soundSeconds),
+            3)
+      << said;
   EXPECT_GT(frames, 10u) << said;
   EXPECT_LT(frames, 8u * 64u * 12u / 10u) << said;  // well before the excerpt's end
 
@@ -125,11 +128,16 @@ TEST(CaptureInterrupt, CtrlCToTheWholeGroupKeepsAPlayableVideo) {
   EXPECT_FALSE(fs::exists(out.string() + ".audio.wav"));
   const std::string streams =
       run("ffprobe -v error -show_entries stream=codec_type,nb_frames,duration -of csv=p=0 '" + out.string() + "'");
-  std::smatch video, audio;
-  ASSERT_TRUE(std::regex_search(streams, video, std::regex(R"(video,([0-9.]+),(\d+))"))) << streams;
-  ASSERT_TRUE(std::regex_search(streams, audio, std::regex(R"(audio,([0-9.]+),(\d+))"))) << streams;
-  EXPECT_EQ(std::stoul(video[2]), frames) << streams;
-  EXPECT_NEAR(std::stod(audio[1]), soundSeconds, 0.05) << streams;
+  // One line per stream: type, duration in seconds, frame count.
+  unsigned long videoFrames = 0, audioPackets = 0;
+  double videoDuration = 0, audioDuration = 0;
+  const std::size_t v = streams.find("video,"), a = streams.find("audio,");
+  ASSERT_TRUE(v != std::string::npos && a != std::string::npos) << streams;
+  ASSERT_EQ(std::sscanf(streams.c_str() + v, "video,%lf,%lu", &videoDuration, &videoFrames), 2) << streams;
+  ASSERT_EQ(std::sscanf(streams.c_str() + a, "audio,%lf,%lu", &audioDuration, &audioPackets), 2) << streams;
+  EXPECT_EQ(videoFrames, frames) << streams;
+  EXPECT_NEAR(videoDuration, videoSeconds, 0.01) << streams;
+  EXPECT_NEAR(audioDuration, soundSeconds, 0.05) << streams;
   // The picture decodes to the end: every kept frame is there.
   const std::string decoded =
       run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
