@@ -70,6 +70,7 @@ struct ProjectionFixture {
     camera.target = core::Vector3{0, 0, 0, 0};
     camera.fieldOfView = 48.0024033f;
     camera.roll = 12;
+    core::installMathOperations();  // the camera reaches the math through the tables
     engine3d::computeCamera(camera);
   }
 };

@@ -30,12 +30,12 @@ std::int32_t projectableCount(const assets::Mesh& mesh) {
 void computeCamera(Camera& camera) {
   const Ext pi = core::kPi;
   core::Matrix34 rotation;
-  core::matrixZero(rotation);
+  core::matrixOperations.matrixZero(rotation);
   core::Vector3 negated{};
-  core::vectorNegate(negated, camera.position);
+  core::vectorOperations.vectorNegate(negated, camera.position);
   core::Vector3 direction{};
-  core::vectorSub(direction, camera.target, camera.position);
-  camera.distance = static_cast<float>(core::vectorLength(direction));
+  core::vectorOperations.vectorSub(direction, camera.target, camera.position);
+  camera.distance = static_cast<float>(core::vectorOperations.vectorLength(direction));
 
   const Ext halfAngleTangent = std::tan(Ext{camera.fieldOfView} / 360 * pi);
   camera.scaleX = kHalfWidth / halfAngleTangent;
@@ -60,7 +60,7 @@ void computeCamera(Camera& camera) {
   rotation.zx = static_cast<float>(-sy * cp);
   rotation.zy = static_cast<float>(sp);
   rotation.zz = static_cast<float>(cy * cp);
-  core::matrixTranslate(camera.viewMatrix, rotation, negated);
+  core::matrixOperations.matrixTranslate(camera.viewMatrix, rotation, negated);
 }
 
 // For every vertex: camera space, then (in front of z = 1 only) floor(c * 256 * scale / cz).
@@ -73,7 +73,7 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
   const std::int32_t count = projectableCount(mesh);
   for (std::int32_t i = 0; i < count; ++i) {
     core::Vector3& c = cameraVertices[i];
-    core::transformPoint(c, vertices[i], camera.viewMatrix);
+    core::matrixOperations.transformPoint(c, vertices[i], camera.viewMatrix);
     if (Ext{c.z} > kNearPlane) {
       projected[i].x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
       projected[i].y = core::floorToInt(Ext{c.y} * kSubpixel * scaleY / c.z);
@@ -87,7 +87,7 @@ namespace {
 // The long double projection of one vertex: the reference, and the fast path's fallback.
 inline void projectVertexExtended(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
                                   const core::Matrix34& m, Ext scaleX, Ext scaleY) {
-  core::transformPoint(c, vertex, m);
+  core::matrixOperations.transformPoint(c, vertex, m);
   if (Ext{c.z} > kNearPlane) {
     projected.x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
     projected.y = core::floorToInt(Ext{c.y} * kSubpixel * scaleY / c.z);

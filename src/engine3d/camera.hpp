@@ -1,6 +1,8 @@
 // camera.hpp: cameras (position, target, field of view, roll) and the projection of meshes.
 // computeCamera derives the view matrix and the two projection scales; projectMesh moves a mesh's
 // vertices into camera space and projects those in front of the near plane z = 1 to 24.8 offsets.
+// The vector and matrix operations are reached through core's operation tables, so
+// core::installMathOperations must have run first.
 #pragma once
 
 #include "assets/mesh.hpp"

@@ -44,7 +44,7 @@ void evaluateCameraTrack(const CameraTrack& track, float time, core::Vector3& re
                               static_cast<float>(Ext{p3} - p2), p3);
   }
   // The tracks store the vertical axis third: exchange the second and third coordinates.
-  core::vectorSet(result, value[0], value[2], value[1]);
+  core::vectorOperations.vectorSet(result, value[0], value[2], value[1]);
 }
 
 void sampleKeyRing(const KeyRing& ring, int perArc, core::Vector3* points) {
@@ -60,7 +60,7 @@ void sampleKeyRing(const KeyRing& ring, int perArc, core::Vector3* points) {
     for (int axis = 0; axis < 3; ++axis)
       value[axis] = cubicBezier(t, coordinate(k0, axis), coordinate(k1, axis), coordinate(k3, axis),
                                 coordinate(k2, axis));
-    core::vectorSet(points[i], value[0], value[1], value[2]);
+    core::vectorOperations.vectorSet(points[i], value[0], value[1], value[2]);
   }
 }
 

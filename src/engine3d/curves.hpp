@@ -1,6 +1,7 @@
 // curves.hpp: the cubic Bezier evaluator and its two users, camera tracks and key rings.
 // A CameraTrack holds 32 cubic segments through 101 stored points and repeats every 32 time units;
 // a KeyRing lays out swarm points on eight arcs through eight key points.
+// Points are stored through core's vector-operation table (core::installMathOperations first).
 #pragma once
 
 #include "core/math.hpp"
