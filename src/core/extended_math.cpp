@@ -90,7 +90,10 @@ constexpr std::uint64_t kTwoOverPi[kTwoOverPiWords] = {
 // pi/2 = kHalfPi * 2^-191, truncated to 192 bits
 constexpr std::uint64_t kHalfPi[3] = {0xc90fdaa22168c234ull, 0xc4c6628b80dc1cd1ull, 0x29024e088a67cc74ull};
 
-constexpr U128 kTopBit = U128{1} << 127;
+// What the library's asin gives outside [-1, 1]: a positive quiet NaN, where the x87's own
+// invalid operations give the negative one.
+constexpr SoftExtended kDomainNaN =
+    SoftExtended::fromBits(SoftExtended::kExponentMask, SoftExtended::kIntegerBit | SoftExtended::kQuietBit);
 
 // value = significand * 2^exponent, the significand normalized to bit 127 (or zero).
 struct Wide {
@@ -421,6 +424,7 @@ SoftExtended atan2(SoftExtended y, SoftExtended x) {
 
 SoftExtended asin(SoftExtended x) {
   if (x.isNaN()) return quieted(x);
+  if (x.isInfinite()) return kDomainNaN;
   if (x.isZero()) return x;
   const Parts p = partsOf(x);
   // |x| < 2^-33: asin(x) = x + x^3/6 + ..., within half an ulp of x
@@ -428,7 +432,7 @@ SoftExtended asin(SoftExtended x) {
   const Wide one = wideOf(std::int64_t{1});
   Wide ax = wideOf(x);
   ax.negative = false;
-  if (wideLess(one, ax)) return kDefaultNaN;
+  if (wideLess(one, ax)) return kDomainNaN;
   Wide angle = halfPi();
   if (wideLess(ax, one)) {
     // asin(x) = atan(x / sqrt((1 - x)(1 + x))); the two factors are exact
