@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test golden sanitize-test fuzz bench clean
+.PHONY: all deps build run test golden sanitize-test fuzz bench xtables clean
 
 all: build
 
@@ -40,6 +40,11 @@ fuzz: deps
 
 bench: build
 	$(BUILD)/marovel_bench
+
+# The extended-precision tables (scene arguments over the whole timeline, awkward and random
+# cases, native results) in $(BUILD)/xtables, checked against the software extended type.
+xtables: build
+	./scripts/extended-tables.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/extended_parts.hpp"
 
@@ -81,6 +82,7 @@ SoftExtended fromBinary(bool negative, std::uint64_t biased, std::uint64_t fract
 // SoftExtended to an IEEE binary format's bits: NaN payloads truncated and quieted.
 std::uint64_t toBinary(SoftExtended x, int precision, int bias, int maxBiased) {
   const int fractionBits = precision - 1;
+  if (unsupported(x)) x = kDefaultNaN;
   const std::uint64_t signBit = std::uint64_t{x.signBit()} << (fractionBits + bitLength(std::uint64_t(maxBiased)));
   const std::uint64_t infinityBits = signBit | (static_cast<std::uint64_t>(maxBiased) << fractionBits);
   if (x.isInfinite()) return infinityBits;
@@ -126,13 +128,14 @@ std::uint64_t integerSqrt(U128 v) {
 SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
   // b's sign flipped when subtracting; the rest works on a + b
   const bool bNegative = b.signBit() != subtract;
+  if (unsupported(a) || unsupported(b)) return kDefaultNaN;
   if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
   if (a.isInfinite() || b.isInfinite()) {
     if (a.isInfinite() && b.isInfinite() && a.signBit() != bNegative) return kDefaultNaN;
     return a.isInfinite() ? a : infinity(bNegative);
   }
-  if (b.isZero()) return a.isZero() ? zero(a.signBit() && bNegative) : a;
-  if (a.isZero()) return SoftExtended::fromBits(b.signExponent() ^ (subtract ? SoftExtended::kSignBit : 0), b.significand());
+  if (b.isZero()) return a.isZero() ? zero(a.signBit() && bNegative) : canonical(a);
+  if (a.isZero()) return canonical(SoftExtended::fromBits(b.signExponent() ^ (subtract ? SoftExtended::kSignBit : 0), b.significand()));
   Parts x = partsOf(a), y = partsOf(b);
   y.negative = bNegative;
   if (x.exponent < y.exponent) std::swap(x, y);
@@ -245,7 +248,7 @@ SoftExtended::operator double() const {
 }
 
 SoftExtended::operator std::int64_t() const {
-  if (biasedExponent() == kExponentMask) return INT64_MIN;
+  if (biasedExponent() == kExponentMask || unsupported(*this)) return INT64_MIN;
   const Parts p = partsOf(*this);
   std::uint64_t magnitude;
   const bool fits = truncatedMagnitude(p, magnitude);
@@ -253,7 +256,7 @@ SoftExtended::operator std::int64_t() const {
 }
 
 SoftExtended::operator std::int32_t() const {
-  if (biasedExponent() == kExponentMask) return INT32_MIN;
+  if (biasedExponent() == kExponentMask || unsupported(*this)) return INT32_MIN;
   const Parts p = partsOf(*this);
   std::uint64_t magnitude;
   if (!truncatedMagnitude(p, magnitude) || magnitude > (std::uint64_t{1} << 31) ||
@@ -272,6 +275,7 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) { return addMagnitudes(a,
 SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, true); }
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  if (unsupported(a) || unsupported(b)) return kDefaultNaN;
   if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
   const bool negative = a.signBit() != b.signBit();
   if (a.isInfinite() || b.isInfinite()) {
@@ -284,6 +288,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  if (unsupported(a) || unsupported(b)) return kDefaultNaN;
   if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
   const bool negative = a.signBit() != b.signBit();
   if (a.isInfinite()) return b.isInfinite() ? kDefaultNaN : infinity(negative);
@@ -302,9 +307,10 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 }
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
-  if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
+  if (a.isNaN() || b.isNaN() || unsupported(a) || unsupported(b)) return std::partial_ordering::unordered;
   if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
   const auto key = [](SoftExtended x) {
+    x = canonical(x);
     const U128 magnitude = (U128{x.biasedExponent()} << 64) | x.significand();
     return x.signBit() ? -static_cast<__int128>(magnitude) : static_cast<__int128>(magnitude);
   };
@@ -317,6 +323,7 @@ std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
 bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
 
 SoftExtended sqrt(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isZero()) return x;
   if (x.signBit()) return kDefaultNaN;
@@ -341,7 +348,7 @@ namespace {
 // floor (toFloor) or trunc of a finite non-zero value.
 SoftExtended integerPart(SoftExtended x, bool toFloor) {
   const Parts p = partsOf(x);
-  if (p.exponent >= 0) return x;
+  if (p.exponent >= 0) return canonical(x);
   const bool down = toFloor && p.negative;
   if (p.exponent <= -64) return down ? SoftExtended(-1) : zero(p.negative);
   const int shift = -p.exponent;
@@ -354,23 +361,26 @@ SoftExtended integerPart(SoftExtended x, bool toFloor) {
 }  // namespace
 
 SoftExtended floor(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite() || x.isZero()) return x;
   return integerPart(x, true);
 }
 
 SoftExtended trunc(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite() || x.isZero()) return x;
   return integerPart(x, false);
 }
 
 SoftExtended fmod(SoftExtended x, SoftExtended y) {
+  if (unsupported(x) || unsupported(y)) return kDefaultNaN;
   if (x.isNaN() || y.isNaN()) return propagateNaN(x, y);
   if (x.isInfinite() || y.isZero()) return kDefaultNaN;
-  if (x.isZero() || y.isInfinite()) return x;
+  if (x.isZero() || y.isInfinite()) return canonical(x);
   const Parts px = partsOf(x), py = partsOf(y);
-  if (px.exponent < py.exponent || (px.exponent == py.exponent && px.significand < py.significand)) return x;
+  if (px.exponent < py.exponent || (px.exponent == py.exponent && px.significand < py.significand)) return canonical(x);
   // significand_x * 2^(distance) mod significand_y, up to 63 binary places at a time
   std::uint64_t r = px.significand % py.significand;
   for (int distance = px.exponent - py.exponent; distance > 0;) {
@@ -382,7 +392,7 @@ SoftExtended fmod(SoftExtended x, SoftExtended y) {
 }
 
 std::int64_t lround(SoftExtended x) {
-  if (x.biasedExponent() == SoftExtended::kExponentMask) return INT64_MIN;
+  if (x.biasedExponent() == SoftExtended::kExponentMask || unsupported(x)) return INT64_MIN;
   const Parts p = partsOf(x);
   if (p.exponent >= 0 || p.significand == 0) {
     std::uint64_t magnitude;

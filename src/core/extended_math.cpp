@@ -370,6 +370,7 @@ Wide arctangent2(const Wide& y, const Wide& x, bool xNegative) {
 }  // namespace
 
 SoftExtended sin(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite()) return kDefaultNaN;
   if (x.isZero()) return x;
@@ -383,6 +384,7 @@ SoftExtended sin(SoftExtended x) {
 }
 
 SoftExtended cos(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite()) return kDefaultNaN;
   if (x.isZero()) return SoftExtended(1);
@@ -396,6 +398,7 @@ SoftExtended cos(SoftExtended x) {
 }
 
 SoftExtended tan(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite()) return kDefaultNaN;
   if (x.isZero()) return x;
@@ -405,6 +408,7 @@ SoftExtended tan(SoftExtended x) {
 }
 
 SoftExtended atan2(SoftExtended y, SoftExtended x) {
+  if (unsupported(y) || unsupported(x)) return kDefaultNaN;
   if (y.isNaN() || x.isNaN()) return propagateNaN(y, x);
   const bool yNegative = y.signBit(), xNegative = x.signBit();
   const Wide pi = scaled(halfPi(), 1);
@@ -423,12 +427,13 @@ SoftExtended atan2(SoftExtended y, SoftExtended x) {
 }
 
 SoftExtended asin(SoftExtended x) {
+  if (unsupported(x)) return kDefaultNaN;
   if (x.isNaN()) return quieted(x);
   if (x.isInfinite()) return kDomainNaN;
   if (x.isZero()) return x;
   const Parts p = partsOf(x);
   // |x| < 2^-33: asin(x) = x + x^3/6 + ..., within half an ulp of x
-  if (p.exponent < -33 - 63) return x;
+  if (p.exponent < -33 - 63) return canonical(x);
   const Wide one = wideOf(std::int64_t{1});
   Wide ax = wideOf(x);
   ax.negative = false;

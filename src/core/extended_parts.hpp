@@ -50,6 +50,20 @@ inline constexpr SoftExtended kDefaultNaN =
     SoftExtended::fromBits(SoftExtended::kSignBit | SoftExtended::kExponentMask,
                            SoftExtended::kIntegerBit | SoftExtended::kQuietBit);
 
+// Encodings the x87 rejects as invalid operands (unnormals, pseudo-NaNs, pseudo-infinities): a
+// non-zero exponent without the integer bit. No operation produces them; given one, every
+// operation returns the real indefinite (or the integer indefinite), as the x87 does.
+inline bool unsupported(SoftExtended x) {
+  return x.biasedExponent() != 0 && (x.significand() & SoftExtended::kIntegerBit) == 0;
+}
+
+// A pseudo-denormal (a zero exponent with the integer bit set) has the value of exponent 1, and
+// the x87 writes it back that way.
+inline SoftExtended canonical(SoftExtended x) {
+  if (x.biasedExponent() != 0 || (x.significand() & SoftExtended::kIntegerBit) == 0) return x;
+  return SoftExtended::fromBits(x.signExponent() | 1, x.significand());
+}
+
 inline SoftExtended quieted(SoftExtended nan) {
   return SoftExtended::fromBits(nan.signExponent(), nan.significand() | SoftExtended::kQuietBit);
 }

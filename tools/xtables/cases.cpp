@@ -38,10 +38,13 @@ Value randomIn(Random& r, int low, int high) {
   return ext(static_cast<std::uint16_t>(e | (r.below(2) != 0 ? kSign : 0)), m);
 }
 
-// Any bit pattern, subnormals, infinities and NaNs included (unnormals excluded: the x87 rejects
-// them and the program never makes them).
-Value randomAny(Random& r) {
+// Any bit pattern: subnormals, infinities, NaNs, and (with `rejected`) now and then an encoding
+// the x87 rejects, a non-zero exponent without the integer bit. The C library's transcendental
+// functions read those their own way; SoftExtended's give the real indefinite.
+Value randomAny(Random& r, bool rejected) {
   const int kind = r.below(16);
+  if (rejected && r.below(64) == 0)
+    return ext(static_cast<std::uint16_t>(1 + r.below(0xFFFE)), r.next() >> (1 + r.below(63)));
   std::uint16_t e;
   if (kind < 10) e = static_cast<std::uint16_t>(r.below(0x7FFF));
   else if (kind < 12) e = 0;
@@ -56,9 +59,13 @@ Value randomAny(Random& r) {
 
 constexpr int kBias = 16383;
 
+// Whether the native side of `op` is the x87's own handling of every encoding; the C library's
+// transcendental functions and lround read the rejected ones and pseudo-denormals their own way.
+bool nativeReadsEveryEncoding(Op op) { return opIsExact(op) && op != Op::kLround; }
+
 Value randomFor(Op op, Random& r, const Value& first, bool second) {
   const int pick = r.below(4);
-  if (pick == 0) return randomAny(r);
+  if (pick == 0) return randomAny(r, nativeReadsEveryEncoding(op));
   switch (op) {
     case Op::kAsin:
       return pick == 1 ? randomIn(r, kBias - 70, kBias - 1) : randomIn(r, kBias - 4, kBias - 1);
@@ -94,24 +101,33 @@ bool takesExtended(Op op) {
          op != Op::kFromUint32;
 }
 
+// Encodings at the ends of the range and in the middle of it: zeros, the smallest and largest
+// subnormals, the smallest normal, 1 and its neighbours, halves, the largest finite value,
+// infinity, quiet and signalling NaNs, and a few arbitrary ones.
+const Value kSpecials[] = {
+    ext(0, 0), ext(0, 1), ext(0, kTop - 1), ext(1, kTop), ext(0x3FFF, kTop),
+    ext(0x3FFF, kTop + 1), ext(0x3FFE, ~0ull), ext(0x3FFE, kTop), ext(0x3FFF, 0xC000000000000000ull),
+    ext(0x4000, 0xA000000000000000ull), ext(0x7FFE, ~0ull), ext(0x7FFF, kTop),
+    ext(0x7FFF, 0xC000000000000000ull), ext(0x7FFF, 0xC000000000000001ull),
+    ext(0x7FFF, kTop | 1), ext(0x7FFF, 0xE123456789ABCDEFull), ext(0x7FFD, 0xB504F333F9DE6484ull),
+    ext(0x001E, 0xC90FDAA22168C235ull), ext(0x4000 + 16000, 0xC90FDAA22168C235ull),
+    ext(0, kTop | 5),                      // a pseudo-denormal: read as the smallest exponent
+    ext(0x3FFF, 0x4000000000000000ull),    // an unnormal: rejected
+    ext(0x7FFF, 0),                        // a pseudo-infinity: rejected
+};
+constexpr std::size_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
+
 }  // namespace
 
 std::vector<Value> awkwardValues() {
-  std::vector<Value> v = {
-      ext(0, 0), ext(0, 1), ext(0, kTop - 1), ext(1, kTop), ext(0x3FFF, kTop),
-      ext(0x3FFF, kTop + 1), ext(0x3FFE, ~0ull), ext(0x3FFE, kTop), ext(0x3FFF, 0xC000000000000000ull),
-      ext(0x4000, 0xA000000000000000ull), ext(0x7FFE, ~0ull), ext(0x7FFF, kTop),
-      ext(0x7FFF, 0xC000000000000000ull), ext(0x7FFF, 0xC000000000000001ull),
-      ext(0x7FFF, kTop | 1), ext(0x7FFF, 0xE123456789ABCDEFull), ext(0x7FFD, 0xB504F333F9DE6484ull),
-      ext(0x001E, 0xC90FDAA22168C235ull), ext(0x4000 + 16000, 0xC90FDAA22168C235ull),
-  };
+  std::vector<Value> v(kSpecials, kSpecials + kSpecialCount);
   // integer limits and the halves beside them
   for (double d : {2147483647.0, 2147483648.0, 4294967295.0, 4294967296.0, 0x1p62, 0x1p63, 0x1p64, 0.5, 1.5,
                    2.5, -0.5, 2147483647.5, 2147483648.5, 4294967295.5})
     v.push_back(ofDouble(d));
   v.push_back(ext(kBias + 62, ~0ull));        // 2^63 - 1/2
   v.push_back(ext(kBias + 62, ~0ull - 1));    // 2^63 - 1
-  v.push_back(ext(kBias + 31, kTop | 1ull << 31));  // 2^31 + 1/2^... tie region
+  v.push_back(ext(kBias + 31, kTop | 1ull << 31));  // 2^31 + 1/2
   // float and double boundaries: the largest, the smallest, and ties one step beyond
   v.push_back(ofFloat(3.4028235e38f));
   v.push_back(ofFloat(1.4e-45f));
@@ -145,15 +161,27 @@ std::vector<Value> awkwardValues() {
 
 std::vector<Arguments> awkwardCases() {
   const std::vector<Value> values = awkwardValues();
+  // Second operands: the special encodings and the extremes at the head of the list, the float pi
+  // and its multiples, and all of their negations; random cases cover the other pairs.
+  std::vector<Value> partners(values.begin(), values.begin() + kSpecialCount);
+  const SoftExtended pi = SoftExtended(3.1415927f);
+  for (int k : {1, 2, 4}) partners.push_back(valueOf(pi * SoftExtended(k) / SoftExtended(2)));
+  for (std::size_t i = 0, n = partners.size(); i < n; ++i)
+    partners.push_back(ext(partners[i].signExponent ^ kSign, partners[i].significand));
   std::vector<Arguments> cases;
   for (int o = 0; o < static_cast<int>(Op::kCount); ++o) {
     const Op op = static_cast<Op>(o);
     if (!takesExtended(op)) continue;
+    const auto skip = [&](const Value& v) {
+      return !nativeReadsEveryEncoding(op) && (((v.signExponent & 0x7FFF) != 0) != ((v.significand & kTop) != 0));
+    };
     for (const Value& a : values) {
+      if (skip(a)) continue;
       if (opArity(op) == 1) {
         cases.push_back({op, a, {}});
       } else {
-        for (const Value& b : values) cases.push_back({op, a, b});
+        for (const Value& b : partners)
+          if (!skip(b)) cases.push_back({op, a, b});
       }
     }
   }
