@@ -163,32 +163,19 @@ Wide operator+(const Wide& a, const Wide& b) {
 
 Wide operator-(const Wide& a, const Wide& b) { return a + negated(b); }
 
-// a / b to 128 bits, by restoring division of the significands.
-Wide operator/(const Wide& a, const Wide& b) {
-  if (a.significand == 0) return {};
-  const U128 divisor = b.significand;
-  U128 remainder = a.significand, quotient = 0;
-  // 128 quotient bits: the leading one comes first when a's significand reaches b's, else one
-  // step later
-  int steps = 127, exponent = a.exponent - b.exponent - 127;
-  if (remainder >= divisor) {
-    remainder -= divisor;
-    quotient = 1;
-  } else {
-    steps = 128;
-    --exponent;
-  }
-  for (int i = 0; i < steps; ++i) {
-    const bool carry = (remainder >> 127) != 0;
-    remainder <<= 1;
-    quotient <<= 1;
-    if (carry || remainder >= divisor) {
-      remainder -= divisor;
-      quotient |= 1;
-    }
-  }
-  return normalized(a.negative != b.negative, exponent, quotient);
+// 1/b: a double estimate and two Newton steps, each doubling the good bits (53, 106, then the
+// 127 or so the truncating operations keep).
+Wide reciprocal(const Wide& b) {
+  const int exponent = b.exponent + 127;  // b = m * 2^exponent with m in [1, 2)
+  const double m = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(b.significand >> 64)), -63);
+  Wide y = scaled(wideOf(SoftExtended(1 / m)), -exponent);
+  y.negative = b.negative;
+  const Wide two = wideOf(std::int64_t{2});
+  for (int i = 0; i < 2; ++i) y = y * (two - b * y);
+  return y;
 }
+
+Wide operator/(const Wide& a, const Wide& b) { return a * reciprocal(b); }
 
 Wide wideSqrt(const Wide& w) {
   if (w.significand == 0) return {};
@@ -225,7 +212,7 @@ const Wide* oddReciprocals() {
     struct Table {
       Wide values[kArctangentTerms];
     } t;
-    for (int k = 0; k < kArctangentTerms; ++k) t.values[k] = wideOf(std::int64_t{1}) / wideOf(std::int64_t{2 * k + 1});
+    for (int k = 0; k < kArctangentTerms; ++k) t.values[k] = reciprocal(wideOf(std::int64_t{2 * k + 1}));
     return t;
   }();
   return table.values;
@@ -331,24 +318,50 @@ Reduced reduce(SoftExtended x) {
   return {quadrant, fraction * halfPi()};
 }
 
-// atan(a / b) for 0 <= a <= b, b > 0.
-Wide arctangentOfRatio(const Wide& a, const Wide& b) {
-  Wide q = a / b;
-  Wide base{};
-  // above tan(pi/8), atan(q) = pi/4 + atan((q - 1) / (q + 1)), which brings |q| to tan(pi/8)
-  const Wide tanEighthPi = wideOf(SoftExtended(0.41421356237309503));
-  if (q.significand != 0 && (q.exponent > tanEighthPi.exponent ||
-                             (q.exponent == tanEighthPi.exponent && q.significand > tanEighthPi.significand))) {
-    const Wide one = wideOf(std::int64_t{1});
-    q = (q - one) / (q + one);
-    base = scaled(halfPi(), -1);
-  }
+// sum_k (-1)^k q^(2k+1) / (2k + 1) over the first `terms` terms: enough for 2^-128 with 56 terms
+// when |q| <= tan(pi/8), with 18 when |q| <= 1/16.
+Wide arctangentSeries(const Wide& q, int terms) {
   const Wide* c = oddReciprocals();
   const Wide z = q * q;
-  Wide sum = c[kArctangentTerms - 1];
-  for (int k = kArctangentTerms - 2; k >= 0; --k) sum = c[k] - z * sum;
-  // the series alternates: sum_k (-1)^k z^k / (2k + 1)
-  return base + q * sum;
+  Wide sum = c[terms - 1];
+  for (int k = terms - 2; k >= 0; --k) sum = c[k] - z * sum;
+  return q * sum;
+}
+
+constexpr int kReducedTerms = 18;
+constexpr int kEighths = 8;
+
+// atan(k/8) for k = 0 .. 8, computed once with the long series (past tan(pi/8) through
+// atan(c) = pi/4 + atan((c - 1) / (c + 1))).
+const Wide* eighthArctangents() {
+  static const auto table = [] {
+    struct Table {
+      Wide values[kEighths + 1];
+    } t;
+    const Wide one = wideOf(std::int64_t{1});
+    for (int k = 0; k <= kEighths; ++k) {
+      const Wide c = scaled(wideOf(std::int64_t{k}), -3);
+      t.values[k] = k <= 3  // 3/8 lies below tan(pi/8)
+                        ? arctangentSeries(c, kArctangentTerms)
+                        : scaled(halfPi(), -1) + arctangentSeries((c - one) / (c + one), kArctangentTerms);
+    }
+    return t;
+  }();
+  return table.values;
+}
+
+// atan(a / b) for 0 <= a <= b, b > 0: q = a / b, the nearest eighth c = k/8 and
+// atan(q) = atan(c) + atan((q - c) / (1 + q c)), the last argument within 1/16.
+Wide arctangentOfRatio(const Wide& a, const Wide& b) {
+  const Wide q = a / b;
+  if (q.significand == 0) return q;
+  const double approximate = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q.significand >> 64)), q.exponent + 64);
+  int k = static_cast<int>(approximate * kEighths + 0.5);
+  if (k > kEighths) k = kEighths;
+  if (k == 0) return arctangentSeries(q, kReducedTerms);
+  const Wide c = scaled(wideOf(std::int64_t{k}), -3);
+  const Wide t = (q - c) / (wideOf(std::int64_t{1}) + q * c);
+  return eighthArctangents()[k] + arctangentSeries(t, kReducedTerms);
 }
 
 bool wideLess(const Wide& a, const Wide& b) {
