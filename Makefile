@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test golden sanitize-test fuzz bench xtables clean
+.PHONY: all deps build run test golden sanitize-test fuzz bench xtables xtables-wasm clean
 
 all: build
 
@@ -45,6 +45,10 @@ bench: build
 # cases, native results) in $(BUILD)/xtables, checked against the software extended type.
 xtables: build
 	./scripts/extended-tables.sh $(BUILD)
+
+# The same table checked by the software type compiled to WebAssembly (needs emscripten and node).
+xtables-wasm: xtables
+	./scripts/extended-tables-wasm.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
