@@ -25,7 +25,7 @@ em++ -O2 "${objects[@]}" -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1 -
 
 "$build/xtables" check "$tables/table.txt" --differences "$tables/differences.txt" > "$tables/summary.txt" || true
 node "$out/xtables.js" check "$tables/table.txt" --differences "$out/differences.txt" > "$out/summary.txt" || true
-cat "$out/summary.txt" | head -40
+head -40 "$out/summary.txt"
 cmp "$tables/summary.txt" "$out/summary.txt"
 cmp "$tables/differences.txt" "$out/differences.txt"
 echo "extended-tables-wasm: the wasm build reproduces the native check of $(grep -vc '^#' "$tables/table.txt") cases"
