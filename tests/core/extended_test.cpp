@@ -161,8 +161,12 @@ TEST(SoftExtended, OutOfRangeConversionsGiveTheIntegerIndefinite) {
 // The browser build reads its long double literals (binary128 there) through fromBinary128Bits:
 // the ones the frame path writes must come out as the x87 literals do.
 TEST(SoftExtended, Binary128LiteralsRoundToTheExtendedLiterals) {
-  for (const char* literal : {"0.005", "0.01", "0.02", "0.1", "4.4", "1.01", "96", "150.804", "20479.9991",
-                              "-0.0", "1e-4940", "1e4000", "0.7071067811865475244008443621048490"}) {
+  // every decimal long double literal the sources write, and a few far-off ones
+  for (const char* literal :
+       {"0.0015625", "0.00208335", "0.002", "0.005", "0.007", "0.0101", "0.015", "0.018", "0.01", "0.021", "0.022",
+        "0.025", "0.02", "0.031", "0.032", "0.035", "0.0401", "0.041", "0.042", "0.045", "0.04", "0.07", "0.08",
+        "0.1", "0.5", "0.7", "0.8", "0.9", "1.01", "1.23", "1.63", "1.778", "1.81", "150.804", "179.5", "199.5",
+        "4.4", "2147483649", "20479.9991", "-0.0", "1e-4940", "1e4000", "0.7071067811865475244008443621048490"}) {
     const __float128 wide = strtoflt128(literal, nullptr);
     std::uint64_t words[2];
     std::memcpy(words, &wide, sizeof words);
