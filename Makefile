@@ -42,7 +42,7 @@ bench: build
 	$(BUILD)/marovel_bench
 
 # The extended-precision tables (scene arguments over the whole timeline, awkward and random
-# cases, native results) in $(BUILD)/xtables, checked against the software extended type.
+# cases, native results) in $(BUILD)/extended-tables, checked against the software extended type.
 xtables: build
 	./scripts/extended-tables.sh $(BUILD)
 

@@ -2,13 +2,13 @@
 # Checks the native extended-precision table with SoftExtended compiled to WebAssembly (Debian's
 # emscripten, run under node): the browser build must reproduce the native check line for line.
 #   scripts/extended-tables-wasm.sh BUILD_DIR   (after scripts/extended-tables.sh BUILD_DIR)
-# Builds BUILD_DIR/xtables-wasm/xtables.js, checks BUILD_DIR/xtables/table.txt with it and compares
-# its summary and differences with the native ones.
+# Builds BUILD_DIR/extended-tables-wasm/xtables.js, checks BUILD_DIR/extended-tables/table.txt
+# with it and compares its summary and differences with the native ones.
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: extended-tables-wasm.sh BUILD_DIR}" && pwd)
-tables=$build/xtables
-out=$build/xtables-wasm
+tables=$build/extended-tables
+out=$build/extended-tables-wasm
 mkdir -p "$out"
 # Debian's emscripten runs its optimizer on node, which must find Debian's node modules (acorn).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
