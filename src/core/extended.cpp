@@ -297,12 +297,13 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (a.isZero()) return zero(negative);
   const Parts x = partsOf(a), y = partsOf(b);
   // Two 64-bit steps of long division: at least 126 quotient bits and the remainder's sticky bit.
+  // (remainders by multiplication: each 128-bit division is a library call, in wasm too)
   const U128 dividend = U128{x.significand} << 64;
   const U128 q1 = dividend / y.significand;
-  const U128 r1 = dividend % y.significand;
+  const U128 r1 = dividend - q1 * y.significand;
   const U128 dividend2 = r1 << 62;
   const U128 q2 = dividend2 / y.significand;
-  const bool sticky = dividend2 % y.significand != 0;
+  const bool sticky = dividend2 != q2 * y.significand;
   return roundToExtended(negative, x.exponent - y.exponent - 64 - 62, (q1 << 62) | q2, sticky);
 }
 
