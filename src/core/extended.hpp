@@ -11,6 +11,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <type_traits>
 
 namespace marovel::core {
 
@@ -28,6 +29,12 @@ class SoftExtended {
   SoftExtended(std::int32_t value);    // exact
   SoftExtended(std::int64_t value);    // exact
   SoftExtended(std::uint32_t value);   // exact
+  // Other integer types (long in wasm, where it is 32 bits; short; char) through the ones above.
+  template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && (std::is_signed_v<T> || sizeof(T) <= 4))
+  SoftExtended(T value)
+      : SoftExtended(std::is_signed_v<T> ? SoftExtended(static_cast<std::int64_t>(value))
+                                         : SoftExtended(static_cast<std::uint32_t>(value))) {}
 #if defined(__wasm__) || defined(__EMSCRIPTEN__)
   // In wasm, long double is IEEE binary128: its literals round once more, to 64 bits, here.
   SoftExtended(long double value);

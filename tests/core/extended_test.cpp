@@ -176,6 +176,14 @@ TEST(SoftExtended, Binary128LiteralsRoundToTheExtendedLiterals) {
 }
 #endif
 
+TEST(SoftExtended, EveryIntegerTypeConvertsExactly) {
+  EXPECT_EQ(hex(SoftExtended(short{-7})), hex(soft(-7.0L)));
+  EXPECT_EQ(hex(SoftExtended(-123456789012L)), hex(soft(-123456789012.0L)));
+  EXPECT_EQ(hex(SoftExtended(static_cast<unsigned short>(65535))), hex(soft(65535.0L)));
+  EXPECT_EQ(hex(SoftExtended(4294967295u)), hex(soft(4294967295.0L)));
+  EXPECT_EQ(hex(SoftExtended(INT64_MIN)), hex(soft(-0x1p63L)));
+}
+
 TEST(SoftExtended, TheFramePathAliasIsTheHardwareTypeHere) {
   static_assert(std::is_same_v<Extended, long double>);
   EXPECT_EQ(extmath::sin(0.5L), std::sin(0.5L));
