@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test golden package sanitize-test fuzz bench clean
+.PHONY: all deps build run test golden package sanitize-test fuzz bench xtables xtables-wasm clean
 
 all: build
 
@@ -45,6 +45,15 @@ fuzz: deps
 
 bench: build
 	$(BUILD)/marovel_bench
+
+# The extended-precision tables (scene arguments over the whole timeline, awkward and random
+# cases, native results) in $(BUILD)/extended-tables, checked against the software extended type.
+xtables: build
+	./scripts/extended-tables.sh $(BUILD)
+
+# The same table checked by the software type compiled to WebAssembly (needs emscripten and node).
+xtables-wasm: xtables
+	./scripts/extended-tables-wasm.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -1,0 +1,31 @@
+// check.hpp: a table held against SoftExtended, with the count of cases and of differing results
+// per operation, and the differing lines.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "table.hpp"
+
+namespace marovel::xtables {
+
+struct CheckReport {
+  std::array<long, static_cast<int>(Op::kCount)> cases{};
+  std::array<long, static_cast<int>(Op::kCount)> differing{};
+  // "<table line> soft <SoftExtended's result>" for every differing case
+  std::vector<std::string> differences;
+  // true when every exact operation matched (the transcendental functions may differ)
+  bool exactOperationsMatch() const;
+};
+
+// Reads a table and checks every line. Throws std::runtime_error naming the file and line number
+// when the table cannot be read or a line is malformed.
+CheckReport checkTable(const std::string& path);
+void checkCase(const Case& c, CheckReport& report);
+
+// The per-operation counts as a small text table.
+void printSummary(const CheckReport& report, std::ostream& out);
+
+}  // namespace marovel::xtables
