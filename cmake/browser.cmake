@@ -34,9 +34,12 @@ set_source_files_properties(src/app/data_dir.cpp PROPERTIES COMPILE_DEFINITIONS
   "MAROVEL_BUILD_DATA_DIR=\"/\";MAROVEL_INSTALL_DATA_DIR=\"/\"")
 # libopenmpt reports a module it cannot read by throwing; only the unit that calls it catches.
 set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
-# wasm SIMD128 lets the plain forms of the pixel loops vectorise; integer lanes and float lanes
-# give the same results as one value at a time (no -ffast-math, so nothing is reassociated).
-target_compile_options(marovel PRIVATE -O3 -msimd128)
+# The x86-64 baseline (SSE2) that the raster, solid mesh and blend paths are written in comes from
+# emscripten's SSE2 headers over wasm SIMD128, which keep x86's results (rounding conversions,
+# saturating adds, 0x80000000 for conversions out of range); the AVX2 paths stay behind their
+# x86 check and their plain forms run. SIMD128 also lets the plain loops vectorise, which gives
+# the same values lane by lane (no -ffast-math, so nothing is reassociated).
+target_compile_options(marovel PRIVATE -O3 -msimd128 -msse2)
 target_link_libraries(marovel PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
 set(page ${CMAKE_SOURCE_DIR}/src/web)
 target_link_options(marovel PRIVATE

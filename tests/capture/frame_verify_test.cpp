@@ -93,7 +93,7 @@ TEST_P(FrameVerifyExcerpt, HandsOverTheCapturesPngFramesOneForOne) {
   for (const auto& entry : fs::directory_iterator(scratch_ / e.name)) pngs += entry.path().extension() == ".png";
   ASSERT_EQ(pngs, frames);
   for (std::uint64_t n = 0; n < frames; ++n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(n));
     EXPECT_EQ(pngRgbSha256(scratch_ / e.name / name), hashes[n]) << "frame " << n;
   }
@@ -102,9 +102,9 @@ TEST_P(FrameVerifyExcerpt, HandsOverTheCapturesPngFramesOneForOne) {
   for (std::uint32_t order : orders) EXPECT_LE(order, static_cast<std::uint32_t>(e.toOrder));
 }
 
-// Scene E's first order (its crossfade from black) and the end of scene G with the end fade.
-INSTANTIATE_TEST_SUITE_P(Excerpts, FrameVerifyExcerpt,
-                         ::testing::Values(Excerpt{"scene_e", 5, 20, 20}, Excerpt{"scene_g_end", 4, 31, 31}),
+// Scene E's first order, its crossfade from black included. (Each excerpt renders the whole song
+// twice; the browser tests cover scene G.)
+INSTANTIATE_TEST_SUITE_P(Excerpts, FrameVerifyExcerpt, ::testing::Values(Excerpt{"scene_e", 4, 20, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct OptionCase {
