@@ -48,6 +48,8 @@ target_link_options(marovel PRIVATE
   # ASYNCIFY turns them into returns to the page's event loop.
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['emscripten_sleep','marovel_canvas_wait_frame']"
   -sASYNCIFY_STACK_SIZE=65536
+  # Drawing and the module renderer never sleep: left uninstrumented, they run at full speed.
+  "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','OpenMPT::*','openmpt::*']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   "-sEXPORTED_FUNCTIONS=['_main','_marovel_pump_audio']"

@@ -233,6 +233,10 @@ def live(args):
     errors = [text for _, text in messages if text.startswith("marovel-console-error ")]
     orders = [int(text.split()[2]) for _, text in messages if re.fullmatch(r"marovel order \d+", text)]
     states = [text.split()[1] for _, text in messages if text.startswith("marovel-audio ")]
+    late = [float(text.split()[2]) for _, text in messages if text.startswith("marovel-sync ")]
+    if late:
+        print(f"web-test: live: sync: {len(late)} order changes seen, mean {sum(late) / len(late):.2f} ms "
+              f"and at most {max(late):.2f} ms after they were heard")
     print(f"web-test: live: {time.monotonic() - started:.0f} s, orders seen {orders}, "
           f"audio {' -> '.join(states) or 'never opened'}, {len(errors)} console errors")
     for text in errors[:10]:

@@ -81,9 +81,13 @@ std::uint32_t WebMusic::readMusicPosition() {
   music::SyncEntry entry;
   if (!ring_.heardAt(now, entry)) return 0;
   const int changes = stats_.changes;
+  const double lateBefore = stats_.totalLateMs;
   music::noteOrderSeen(ring_, now, entry, lastOrder_, stats_);
-  // The page's live check follows the show by these lines.
-  if (stats_.changes != changes) std::printf("marovel order %u\n", lastOrder_);
+  // The page's live check follows the show and its sync by these lines.
+  if (stats_.changes != changes) {
+    std::printf("marovel order %u\n", lastOrder_);
+    std::printf("marovel-sync %u %.2f\n", lastOrder_, stats_.totalLateMs - lateBefore);
+  }
   return entry.position;
 }
 
