@@ -3,7 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+WEB_BUILD ?= build-web
+
 .PHONY: all deps build run test golden package sanitize-test fuzz bench xtables xtables-wasm clean
+.PHONY: web-deps web serve web-test web-verify-all web-bench web-live web-screenshot
 
 all: build
 
@@ -55,5 +58,44 @@ xtables: build
 xtables-wasm: xtables
 	./scripts/extended-tables-wasm.sh $(BUILD)
 
+# --- the browser build ---------------------------------------------------------------------------
+# Its tools (emscripten, node-acorn, chromium) are installed only for these targets.
+web-deps:
+	./scripts/install-deps.sh --web
+
+# $(WEB_BUILD)/site: index.html, marovel.js, marovel.wasm, the audio worklet and marovel.yip, a
+# static folder for any web server. zlib and libopenmpt are compiled once per version and kept in
+# ~/.cache/marovel-web; the data set comes from the native build's forge.
+web: deps web-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target data
+	JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD) $(WEB_BUILD)
+
+# Serves the page on 127.0.0.1 and prints the address.
+serve: web
+	./scripts/serve-web.py $(WEB_BUILD)/site
+
+# The browser tests in headless Chromium: an excerpt of scene E and one of scene G, frame hashes
+# against the native capture of the same excerpt, then the page playing for 20 s.
+web-test: build web
+	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 20 --to-order 21
+	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 28 --to-order 29
+	./scripts/web-test.py live $(WEB_BUILD)/site
+
+# Every frame of the whole timeline at 10 fps, browser against native.
+web-verify-all: build web
+	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10
+
+# The scene benchmark in the page and natively, one after the other, with the ratios.
+web-bench: build web
+	./scripts/web-test.py bench $(WEB_BUILD)/site $(BUILD)
+
+web-live: web
+	./scripts/web-test.py live $(WEB_BUILD)/site
+
+# The README's picture of the page.
+web-screenshot: web
+	./scripts/web-test.py screenshot $(WEB_BUILD)/site docs/screenshots/web-page.png
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD)

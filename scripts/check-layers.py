@@ -3,11 +3,12 @@
 
 The folders of src/ and tools/ form floors, from the bottom up (docs/architecture.md):
 
-    archive < core < assets < engine3d | effects < scenes < show < music | display < app | tools
+    archive < core < assets < engine3d | effects < scenes < show < music | display < web < app | tools
 
 A file may include headers of its own folder and of folders on lower floors. Folders that share a
 floor (engine3d and effects, music and display, app and tools) do not include each other. The
-platform back-ends see only the seams in core (and the archive, to read the module). Every source
+platform back-ends see only the seams in core (and the archive, to read the module); the browser's
+back-end stands on the music back-end, whose player, sync ring and fade it shares. Every source
 folder must have a floor, so a new folder is placed on purpose.
 
 Exits 0 when the includes keep the order, 1 with one line per offending include otherwise.
@@ -29,14 +30,16 @@ FLOORS = {
     "show": 5,
     "music": 6,
     "display": 6,
-    "app": 7,
-    "tools": 7,
+    "web": 7,
+    "app": 8,
+    "tools": 8,
 }
 
 # Folders that may see only some of the floors below them.
 ONLY_SEES = {
     "music": {"archive", "core"},
     "display": {"core"},
+    "web": {"archive", "core", "music"},
 }
 
 ROOTS = ("src", "tools")

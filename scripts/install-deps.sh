@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages marovel needs to build, test and run.
+# With --web, also the browser toolchain (emscripten and node-acorn for `make web`, chromium for
+# the browser tests, and what fetching and building the dependencies' sources needs).
 # Cheap when everything is present: it only calls apt-get when a package is missing.
 set -euo pipefail
 
@@ -11,6 +13,9 @@ packages=(
   ffmpeg zip unzip xmp python3 xvfb
   clang libclang-rt-14-dev
 )
+if [[ "${1:-}" == "--web" ]]; then
+  packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,21 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_rate.hpp"
 #include "core/frame_buffer.hpp"
 
 namespace marovel::app {
-
-// A frame rate as an exact fraction of frames per second, such as 60/1 or 60000/1001.
-struct FrameRate {
-  std::uint32_t num = 60;
-  std::uint32_t den = 1;
-};
-
-// Parses "60", "59.94" is rejected on purpose; "60000/1001" is accepted. Nothing on a bad text.
-std::optional<FrameRate> parseFrameRate(const std::string& text);
-
-// The millisecond at which frame n is shown: floor(n * 1000 * den / num).
-std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate);
 
 // Writes interleaved 16-bit stereo PCM as a RIFF WAV file. False (with errno set) on failure.
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, std::uint32_t sampleRate);

@@ -64,7 +64,8 @@ struct Figures {
 // The calling thread's CPU time in milliseconds.
 double threadMs() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  // The browser has no CPU-time clock; there the page's monotonic clock stands in.
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 

@@ -2,7 +2,6 @@
 #include "engine3d/camera.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "core/exact.hpp"
@@ -110,7 +109,7 @@ inline bool rowToFloat(double a, double b, double c, double w, double px, double
   const float high = static_cast<float>(sum + margin);
   out = low;
   // Compared as bits, so -0 and +0 (a sum that might round either way) count as different.
-  return std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high);
+  return __builtin_bit_cast(std::uint32_t, low) == __builtin_bit_cast(std::uint32_t, high);
 }
 
 // floor(q) as int32 with floorToInt's out-of-range rule, when every value within 2^-49 * |q| of

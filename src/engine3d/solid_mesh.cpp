@@ -5,7 +5,6 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -59,7 +58,7 @@ inline float depthKey(float a, float b, float c) {
   const double margin = (std::fabs(static_cast<double>(a)) + std::fabs(b) + std::fabs(c)) * 0x1p-50;
   const float low = static_cast<float>(sum - margin);
   const float high = static_cast<float>(sum + margin);
-  if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && std::isfinite(low))
+  if (__builtin_bit_cast(std::uint32_t, low) == __builtin_bit_cast(std::uint32_t, high) && std::isfinite(low))
     return low;
   // Near a tie between two floats: when both double additions were exact (their rounding errors,
   // taken the two-sum way, are zero), the long double ones were too, and both round the same sum.

@@ -127,24 +127,7 @@ std::uint32_t LiveMusic::readMusicPosition() {
   const std::int64_t now = steadyMicros();
   SyncEntry entry;
   if (!ring_.heardAt(now, entry)) return startPosition_;
-  const std::uint32_t order = entry.position & 0xFFFFu;
-  if (order != lastOrder_) {
-    // Find when this order was first heard: the oldest entry of the run that ends at `entry`.
-    const std::uint64_t count = ring_.published();
-    std::int64_t firstHeard = entry.timeUs;
-    for (std::uint64_t k = 0; k < count && k < SyncRing::kCapacity; ++k) {
-      SyncEntry e;
-      if (!ring_.read(count - 1 - k, e)) break;
-      if (e.timeUs > now) continue;
-      if ((e.position & 0xFFFFu) != order) break;
-      firstHeard = e.timeUs;
-    }
-    const double lateMs = static_cast<double>(now - firstHeard) / 1000.0;
-    ++stats_.changes;
-    stats_.totalLateMs += lateMs;
-    stats_.maxLateMs = std::max(stats_.maxLateMs, lateMs);
-    lastOrder_ = order;
-  }
+  noteOrderSeen(ring_, now, entry, lastOrder_, stats_);
   return entry.position;
 }
 

@@ -36,13 +36,6 @@ inline constexpr const char* kLoadFailure = "BASS can't music load file.";
 // Microseconds on the steady clock shared by the audio callback and the main loop.
 std::int64_t steadyMicros();
 
-// How late the main loop saw each order change, from the ring's timestamps.
-struct SyncStats {
-  int changes = 0;          // order changes the main loop saw
-  double totalLateMs = 0;   // sum of (seen - first heard) over them
-  double maxLateMs = 0;
-};
-
 class LiveMusic final : public core::MusicSource, public MusicVolume {
  public:
   // output: the device calls; the real SDL ones when null.

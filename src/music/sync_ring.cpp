@@ -58,4 +58,25 @@ std::uint32_t SyncRing::levelAt(std::int64_t nowUs, std::int64_t windowUs) const
   return level;
 }
 
+void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry,
+                   std::uint32_t& lastOrder, SyncStats& stats) {
+  const std::uint32_t order = entry.position & 0xFFFFu;
+  if (order == lastOrder) return;
+  // Find when this order was first heard: the oldest entry of the run that ends at `entry`.
+  const std::uint64_t count = ring.published();
+  std::int64_t firstHeard = entry.timeUs;
+  for (std::uint64_t k = 0; k < count && k < SyncRing::kCapacity; ++k) {
+    SyncEntry e;
+    if (!ring.read(count - 1 - k, e)) break;
+    if (e.timeUs > nowUs) continue;
+    if ((e.position & 0xFFFFu) != order) break;
+    firstHeard = e.timeUs;
+  }
+  const double lateMs = static_cast<double>(nowUs - firstHeard) / 1000.0;
+  ++stats.changes;
+  stats.totalLateMs += lateMs;
+  stats.maxLateMs = std::max(stats.maxLateMs, lateMs);
+  lastOrder = order;
+}
+
 }  // namespace marovel::music

@@ -51,4 +51,17 @@ class SyncRing {
   std::atomic<std::uint64_t> written_{0};
 };
 
+// How late the main loop saw each order change, from the ring's timestamps.
+struct SyncStats {
+  int changes = 0;          // order changes the main loop saw
+  double totalLateMs = 0;   // sum of (seen - first heard) over them
+  double maxLateMs = 0;
+};
+
+// The main loop saw `entry` at nowUs. When its order differs from lastOrder, counts the change in
+// stats, late by the time since the oldest entry of the run of that order ending at `entry` was
+// heard, and sets lastOrder.
+void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry,
+                   std::uint32_t& lastOrder, SyncStats& stats);
+
 }  // namespace marovel::music

@@ -1,0 +1,27 @@
+// frame_rate.cpp: parsing a frame rate and the time of a frame.
+#include "app/frame_rate.hpp"
+
+#include <cstdio>
+
+namespace marovel::app {
+
+std::optional<FrameRate> parseFrameRate(const std::string& text) {
+  unsigned long num = 0, den = 1;
+  char tail = 0;
+  int got = std::sscanf(text.c_str(), "%lu/%lu%c", &num, &den, &tail);
+  if (got == 1) {
+    // "60" alone: make sure nothing but digits was given
+    if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  } else if (got != 2 || text.find_first_not_of("0123456789/") != std::string::npos) {
+    return std::nullopt;
+  }
+  if (num == 0 || den == 0 || num > 1000000 || den > 1000000) return std::nullopt;
+  if (static_cast<double>(num) / static_cast<double>(den) > 1000.0) return std::nullopt;
+  return FrameRate{static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den)};
+}
+
+std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) {
+  return frame * 1000u * rate.den / rate.num;
+}
+
+}  // namespace marovel::app

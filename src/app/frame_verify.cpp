@@ -1,0 +1,89 @@
+// frame_verify.cpp: the capture rules with frames handed to a callback.
+#include "app/frame_verify.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "show/main_loop.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
+#include "music/offline_music.hpp"
+
+namespace marovel::app {
+
+namespace {
+
+// NOTE: the same lockstep as capture's presenter (app/capture.cpp): frame n of the main loop
+// goes out, then the counter moves to the time of frame n + 1. Frames before the music starts
+// (loading bar, black pause) are not handed over, as a capture without --loading leaves them out.
+class VerifyPresenter final : public core::Presenter {
+ public:
+  VerifyPresenter(const VerifyOptions& options, const scenes::Presentation& p, music::OfflineMusic& music,
+                  core::VirtualCounter& counter, const VerifyFrameHandler& onFrame)
+      : options_(options), p_(p), music_(music), counter_(counter), onFrame_(onFrame) {}
+
+  void blit(const core::FrameBuffer& frame) override {
+    if (!music_.playing()) return;
+    if (frames_ == 0) base_ = counter_.value;
+    onFrame_(frames_, frame, p_.musicOrder);
+    ++frames_;
+    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(frames_, options_.rate));
+  }
+  bool pumpMessages(bool&) override { return false; }
+  void done() override {}
+  void showFailure(const char* caption, const char* text) override {
+    std::fprintf(stderr, "marovel: %s: %s\n", caption, text);
+  }
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  const VerifyOptions& options_;
+  const scenes::Presentation& p_;
+  music::OfflineMusic& music_;
+  core::VirtualCounter& counter_;
+  const VerifyFrameHandler& onFrame_;
+  std::uint64_t frames_ = 0;
+  std::uint32_t base_ = 0;
+};
+
+}  // namespace
+
+std::string checkVerifyOptions(const VerifyOptions& o) {
+  constexpr int kLastOrder = 31;
+  if (o.rate.num == 0 || o.rate.den == 0) return "fps must be above 0";
+  const auto order = [](int v) { return v >= -1 && v <= kLastOrder; };
+  if (!order(o.fromOrder)) return "from-order must be 0 to 31";
+  if (!order(o.toOrder)) return "to-order must be 0 to 31";
+  if (o.fromOrder >= 0 && o.toOrder >= 0 && o.toOrder < o.fromOrder) return "to-order must not come before from-order";
+  return {};
+}
+
+int runFrameVerify(const VerifyOptions& options, const VerifyFrameHandler& onFrame, std::uint64_t* frames) {
+  if (frames) *frames = 0;
+  if (const std::string problem = checkVerifyOptions(options); !problem.empty()) {
+    std::fprintf(stderr, "marovel: %s\n", problem.c_str());
+    return show::kFailureExitCode;
+  }
+
+  auto p = std::make_unique<scenes::Presentation>();
+  show::staticInitialise(*p);
+  show::allocateScreenFrame(*p);
+  core::VirtualCounter counter;
+  core::VirtualSleeper sleeper(counter);
+  music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, false);
+  VerifyPresenter presenter(options, *p, music, counter, onFrame);
+  p->clock.counter = &counter;
+  p->presenter = &presenter;
+  p->sleeper = &sleeper;
+  p->music = &music;
+
+  show::mountPresentationArchive(*p);
+  if (const int code = show::finishStartup(*p); code != 0) return code;
+  // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
+  p->clock.accumulated = music.startMs();
+  show::runMainLoop(*p);
+  if (frames) *frames = presenter.frames();
+  return 0;
+}
+
+}  // namespace marovel::app
