@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "show/main_loop.hpp"
 #include "scenes/presentation.hpp"
@@ -24,10 +25,12 @@ class VerifyPresenter final : public core::Presenter {
 
   void blit(const core::FrameBuffer& frame) override {
     if (!music_.playing()) return;
-    if (frames_ == 0) base_ = counter_.value;
-    onFrame_(frames_, frame, p_.musicOrder);
-    ++frames_;
-    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(frames_, options_.rate));
+    if (!betweenFrames_) {
+      if (frames_ == 0) base_ = counter_.value;
+      onFrame_(frames_, frame, p_.musicOrder);
+      ++frames_;
+    }
+    scheduleNextPass();
   }
   bool pumpMessages(bool&) override { return false; }
   void done() override {}
@@ -37,6 +40,25 @@ class VerifyPresenter final : public core::Presenter {
   std::uint64_t frames() const { return frames_; }
 
  private:
+  // NOTE: capture's rule (app/capture.cpp): the next pass reads the next frame's time, unless the
+  // music moves on before then to a row that frame will not hear; then an unpresented pass runs at
+  // that row's first millisecond, so low frame rates still see every row.
+  void scheduleNextPass() {
+    constexpr std::uint32_t kLastOrder = 31;
+    const std::uint32_t now = counter_.value - base_;
+    const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(frames_, options_.rate));
+    betweenFrames_ = false;
+    if (const std::optional<std::uint32_t> change = music_.nextPositionChange(now); change && *change < nextFrame) {
+      const std::uint32_t position = music_.positionAt(*change);
+      if ((position & 0xFFFFu) <= kLastOrder && position != music_.positionAt(nextFrame)) {
+        betweenFrames_ = true;
+        counter_.value = base_ + *change;
+        return;
+      }
+    }
+    counter_.value = base_ + nextFrame;
+  }
+
   const VerifyOptions& options_;
   const scenes::Presentation& p_;
   music::OfflineMusic& music_;
@@ -44,6 +66,7 @@ class VerifyPresenter final : public core::Presenter {
   const VerifyFrameHandler& onFrame_;
   std::uint64_t frames_ = 0;
   std::uint32_t base_ = 0;
+  bool betweenFrames_ = false;  // the coming pass is an unpresented one
 };
 
 }  // namespace
