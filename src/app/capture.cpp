@@ -145,13 +145,10 @@ class CapturePresenter final : public core::Presenter {
     const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(mainFrames_, options_.rate));
     betweenFrames_ = false;
     if (gInterrupted == 0 && !failed_) {
-      if (const std::optional<std::uint32_t> change = music_.nextPositionChange(now); change && *change < nextFrame) {
-        const std::uint32_t position = music_.positionAt(*change);
-        if ((position & 0xFFFFu) <= kLastOrder && position != music_.positionAt(nextFrame)) {
-          betweenFrames_ = true;
-          counter_.value = base_ + *change;
-          return;
-        }
+      if (const std::optional<std::uint32_t> pass = unpresentedPassBefore(music_, now, nextFrame)) {
+        betweenFrames_ = true;
+        counter_.value = base_ + *pass;
+        return;
       }
     }
     counter_.value = base_ + nextFrame;

@@ -1,6 +1,8 @@
 // frame_rate.cpp: parsing a frame rate and the time of a frame.
 #include "app/frame_rate.hpp"
 
+#include "music/offline_music.hpp"
+
 #include <cstdio>
 
 namespace marovel::app {
@@ -22,6 +24,16 @@ std::optional<FrameRate> parseFrameRate(const std::string& text) {
 
 std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) {
   return frame * 1000u * rate.den / rate.num;
+}
+
+std::optional<std::uint32_t> unpresentedPassBefore(const music::OfflineMusic& music, std::uint32_t now,
+                                                   std::uint32_t nextFrame) {
+  constexpr std::uint32_t kLastOrder = 31;
+  const std::optional<std::uint32_t> change = music.nextPositionChange(now);
+  if (!change || *change >= nextFrame) return std::nullopt;
+  const std::uint32_t position = music.positionAt(*change);
+  if ((position & 0xFFFFu) > kLastOrder || position == music.positionAt(nextFrame)) return std::nullopt;
+  return change;
 }
 
 }  // namespace marovel::app

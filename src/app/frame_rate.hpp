@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace marovel::music {
+class OfflineMusic;
+}
+
 namespace marovel::app {
 
 // A frame rate as an exact fraction of frames per second, such as 60/1 or 60000/1001.
@@ -19,5 +23,12 @@ std::optional<FrameRate> parseFrameRate(const std::string& text);
 
 // The millisecond at which frame n is shown: floor(n * 1000 * den / num).
 std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate);
+
+// The lockstep rule of capture and verify between two frames: the next pass reads the next
+// frame's time, unless the music moves on before then (both counted from the music's start) to a
+// row that frame will not hear. Then this returns that row's first millisecond, where an
+// unpresented pass runs, so low frame rates still see every row.
+std::optional<std::uint32_t> unpresentedPassBefore(const music::OfflineMusic& music, std::uint32_t now,
+                                                   std::uint32_t nextFrame);
 
 }  // namespace marovel::app

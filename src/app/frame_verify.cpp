@@ -40,21 +40,15 @@ class VerifyPresenter final : public core::Presenter {
   std::uint64_t frames() const { return frames_; }
 
  private:
-  // NOTE: capture's rule (app/capture.cpp): the next pass reads the next frame's time, unless the
-  // music moves on before then to a row that frame will not hear; then an unpresented pass runs at
-  // that row's first millisecond, so low frame rates still see every row.
+  // The same passes between frames as capture (unpresentedPassBefore).
   void scheduleNextPass() {
-    constexpr std::uint32_t kLastOrder = 31;
     const std::uint32_t now = counter_.value - base_;
     const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(frames_, options_.rate));
     betweenFrames_ = false;
-    if (const std::optional<std::uint32_t> change = music_.nextPositionChange(now); change && *change < nextFrame) {
-      const std::uint32_t position = music_.positionAt(*change);
-      if ((position & 0xFFFFu) <= kLastOrder && position != music_.positionAt(nextFrame)) {
-        betweenFrames_ = true;
-        counter_.value = base_ + *change;
-        return;
-      }
+    if (const std::optional<std::uint32_t> pass = unpresentedPassBefore(music_, now, nextFrame)) {
+      betweenFrames_ = true;
+      counter_.value = base_ + *pass;
+      return;
     }
     counter_.value = base_ + nextFrame;
   }
