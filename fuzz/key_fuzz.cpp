@@ -48,7 +48,7 @@ as::Mesh makeCube() {
 struct Fixture {
   std::unique_ptr<marovel::core::FrameBuffer> frame = std::make_unique<marovel::core::FrameBuffer>();
   as::Mesh cube = makeCube();
-  Fixture() { e3::installMathOperations(); }
+  Fixture() { marovel::core::installMathOperations(); }
 };
 
 }  // namespace
@@ -63,18 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Fixture fx;
   e3::AnimatedCamera scene;
   std::memset(&scene, 0xA5, sizeof scene);  // the loader must overwrite every track byte
-  as::parseKeyFile(scene, std::span<const std::uint8_t>(data, size), "fuzz.key");
+  e3::parseKeyFile(scene, std::span<const std::uint8_t>(data, size), "fuzz.key");
 
   // The tracks hold the file's bytes and then zeros.
-  std::uint8_t expected[as::kKeyFileBytes] = {};
-  std::memcpy(expected, data, size < as::kKeyFileBytes ? size : as::kKeyFileBytes);
-  check(std::memcmp(&scene.positionTrack, expected, as::kTrackBytes) == 0);
-  check(std::memcmp(&scene.targetTrack, expected + as::kTrackBytes, as::kTrackBytes) == 0);
-  check(scene.camera.fieldOfView == as::animatedSceneFieldOfView() && scene.camera.roll == 0.0f);
+  std::uint8_t expected[e3::kKeyFileBytes] = {};
+  std::memcpy(expected, data, size < e3::kKeyFileBytes ? size : e3::kKeyFileBytes);
+  check(std::memcmp(&scene.positionTrack, expected, e3::kTrackBytes) == 0);
+  check(std::memcmp(&scene.targetTrack, expected + e3::kTrackBytes, e3::kTrackBytes) == 0);
+  check(scene.camera.fieldOfView == e3::animatedSceneFieldOfView() && scene.camera.roll == 0.0f);
 
   // Times on either side of segment boundaries, and one from the input's tail.
   float times[4] = {0.0f, 7.5f, 31.999f, 0.0f};
-  if (size > as::kKeyFileBytes + 4) std::memcpy(&times[3], data + as::kKeyFileBytes, 4);
+  if (size > e3::kKeyFileBytes + 4) std::memcpy(&times[3], data + e3::kKeyFileBytes, 4);
   for (float t : times) {
     // The presentation's flights run on times from the clock, never NaN or beyond 2^24.
     if (!(t >= 0.0f && t < 16777216.0f)) continue;

@@ -32,14 +32,14 @@ struct Fixture {
   std::unique_ptr<e3::SolidMeshTables> tables = std::make_unique<e3::SolidMeshTables>();
   e3::AnimatedCamera flight{};
   Fixture() {
-    e3::installMathOperations();
+    marovel::core::installMathOperations();
     for (int i = 0; i < e3::kTrackPoints; ++i) {
       // A camera circling at some distance, always looking at the origin.
       flight.positionTrack.points[i] = {static_cast<float>(i % 7) * 40.0f - 120.0f, -300.0f,
                                         static_cast<float>(i % 5) * 30.0f};
       flight.targetTrack.points[i] = {0.0f, 0.0f, 0.0f};
     }
-    flight.camera.fieldOfView = as::animatedSceneFieldOfView();
+    flight.camera.fieldOfView = e3::animatedSceneFieldOfView();
     flight.camera.roll = 0.0f;
   }
 };
@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float time = static_cast<float>(size % 97) / 3.0f;
   e3::drawAnimatedWireScene(*fx.frame, marovel::core::sharedShadeTable(), mesh, fx.flight, time, 0xFF00);
   e3::rotateProjectMesh(mesh, time * 11.0f, time * 7.0f, time * 3.0f, 320, 240, 1.0f + time);
-  e3::drawSolidMesh(mesh, *fx.frame, *fx.tables, e3::kViewportClip);
+  e3::drawSolidMesh(mesh, *fx.frame, *fx.tables, marovel::core::kViewportClip);
   return 0;
 }

@@ -21,6 +21,7 @@
 namespace {
 
 namespace co = marovel::core;
+namespace ef = marovel::effects;
 
 void check(bool ok) {
   if (!ok) __builtin_trap();
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Fixture fx;
-  auto overlay = std::make_unique<co::StatusOverlay>();
+  auto overlay = std::make_unique<ef::StatusOverlay>();
   {
     const InDirectory scratch(fx.dir);
     std::FILE* f = std::fopen("moo.dat", "wb");
@@ -71,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     if (std::fclose(f) != 0) std::abort();
     marovel::archive::ArchiveSystem files;  // nothing mounted: the loose file is all there is
-    co::loadMooFrames(files, *overlay);
+    ef::loadMooFrames(files, *overlay);
   }
-  check(overlay->mooFrames.size() == co::kMooBytes);
-  const std::size_t kept = size < co::kMooBytes ? size : co::kMooBytes;
+  check(overlay->mooFrames.size() == ef::kMooBytes);
+  const std::size_t kept = size < ef::kMooBytes ? size : ef::kMooBytes;
   check(std::memcmp(overlay->mooFrames.data(), data, kept) == 0);
-  for (std::size_t i = kept; i < co::kMooBytes; i += 4093) check(overlay->mooFrames[i] == 0);
+  for (std::size_t i = kept; i < ef::kMooBytes; i += 4093) check(overlay->mooFrames[i] == 0);
 
   // Frames from the input's first bytes, including the first and last and ones outside.
   co::RandomGenerator random;
@@ -84,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 4; ++i) {
     std::int32_t frame = 0;
     if (size >= 2 * i + 2) frame = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
-    co::decodeMooFrame(*overlay, frame);
-    co::drawStatusOverlay(*overlay, random, *fx.frame, t);
+    ef::decodeMooFrame(*overlay, frame);
+    ef::drawStatusOverlay(*overlay, random, *fx.frame, t);
     t = frame;
   }
-  co::decodeMooFrame(*overlay, 0);
-  co::decodeMooFrame(*overlay, co::kMooFrameCount - 1);
+  ef::decodeMooFrame(*overlay, 0);
+  ef::decodeMooFrame(*overlay, ef::kMooFrameCount - 1);
   return 0;
 }
