@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   } else if (mode == "verify") {
     code = verify(argc, argv);
   } else if (mode == "bench") {
-    code = app::runSceneBench(argc > 2 ? std::atoi(argv[2]) : 300, false);
+    code = app::runSceneBench(argc > 2 ? std::atoi(argv[2]) : 300, "ABCDEFG", false);
     if (code == 0) std::printf("marovel-bench done\n");
   } else {
     std::fprintf(stderr, "marovel: unknown mode %s\n", mode.c_str());

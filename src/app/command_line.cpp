@@ -52,6 +52,23 @@ CLI::Validator wholeNumber() {
       "", "WHOLE");
 }
 
+// A list of scene letters, A to G, each at most once ("BEF"); lower case is taken too.
+CLI::Validator sceneLetters() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string seen;
+        for (char& ch : text) {
+          if (ch >= 'a' && ch <= 'g') ch = static_cast<char>(ch - 'a' + 'A');
+          if (ch < 'A' || ch > 'G') return "scenes are the letters A to G, not " + text;
+          if (seen.find(ch) != std::string::npos) return std::string("scene ") + ch + " is named twice";
+          seen += ch;
+        }
+        if (seen.empty()) return "name at least one scene, A to G";
+        return {};
+      },
+      "", "LETTERS");
+}
+
 // Refuses the command line with a reason; the run ends with 2, as for CLI11's own refusals.
 void refuse(ParseResult& result, const char* reason) {
   std::fprintf(stderr, "marovel: %s\n", reason);
@@ -89,6 +106,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--bench-frames", c.benchFrames, "Frames per scene")
       ->check(wholeNumber())
       ->check(CLI::Range(1, 1000000))
+      ->needs(bench);
+  app.add_option("--bench-scenes", c.benchScenes, "The scenes to time, by letter (default: ABCDEFG)")
+      ->transform(sceneLetters())
       ->needs(bench);
   app.add_flag("--json", c.json, "Print the table as JSON")->needs(bench);
   auto* startOrder =

@@ -22,6 +22,7 @@ struct CommandLine {
   bool syncReport = false;
   bool bench = false;
   int benchFrames = 300;
+  std::string benchScenes = "ABCDEFG";  // the scenes --bench times, by letter
   bool json = false;
   int startOrder = 0;                       // jump the music and the timeline to this order
   std::optional<std::string> screenshots;  // where F12 saves frames (default: working directory)

@@ -126,7 +126,7 @@ int runProgram(CommandLine line) {
   line.screenshots = fromStartDirectory(line.screenshots.value_or("."), start);
 
   if (!enterDataDirectory(line.dataDir)) return show::kFailureExitCode;
-  if (line.bench) return runSceneBench(line.benchFrames, line.json);  // finds the data here
+  if (line.bench) return runSceneBench(line.benchFrames, line.benchScenes, line.json);  // finds the data here
   if (line.capture) return runCapture(capture);
   return runLive(line);
 }

@@ -37,8 +37,8 @@ namespace {
 constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
 constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
 constexpr std::uint32_t kRowsPerOrder = 64;
-constexpr int kBandCopyRuns = 667;          // per round, so about 2,000 in all
-constexpr int kRounds = 3;
+constexpr int kBandCopyRuns = 200;          // per round, so 2,000 in all
+constexpr int kRounds = 10;
 
 // How far below the bench's own frame each layout starts the scene calls: spread over a page in
 // steps that are not powers of two, so the stack slots meet different low address bits each time.
@@ -157,12 +157,17 @@ struct SceneFigures {
 
 }  // namespace
 
-int runSceneBench(int frames, bool json) {
+int runSceneBench(int frames, const std::string& scenes, bool json) {
   if (frames < 1) {
     std::fprintf(stderr, "marovel: --bench-frames must be at least 1\n");
     return show::kFailureExitCode;
   }
   if (!enterDataDirectory(std::nullopt)) return show::kFailureExitCode;
+
+  // The scenes to time, in timeline order whatever order they were named in.
+  std::vector<std::size_t> chosen;
+  for (std::size_t s = 0; s < kSceneCount; ++s)
+    if (scenes.find(kScenes[s].name[0]) != std::string::npos) chosen.push_back(s);
 
   HeadlessRig rig;
   rig.load();
@@ -181,7 +186,7 @@ int runSceneBench(int frames, bool json) {
     timeBandCopies(from, to, copySamples);
     const int first = r * frames / kRounds;
     const int count = (r + 1) * frames / kRounds - first;
-    for (std::size_t s = 0; s < kSceneCount; ++s) {
+    for (std::size_t s : chosen) {
       for (std::size_t l = 0; l < kLayouts; ++l) {
         atStackOffset(kStackOffsets[l], [&] {
           runScene(*rig.p, rig.counter, rig.music, kScenes[s], first, count, samples[s][l]);
@@ -192,7 +197,7 @@ int runSceneBench(int frames, bool json) {
 
   const double copyMs = percentile(copySamples, 0.5);
   SceneFigures results[kSceneCount];
-  for (std::size_t s = 0; s < kSceneCount; ++s) {
+  for (std::size_t s : chosen) {
     SceneFigures& r = results[s];
     for (std::size_t l = 0; l < kLayouts; ++l) {
       r.layout[l] = figuresOf(samples[s][l], copyMs);
@@ -204,13 +209,13 @@ int runSceneBench(int frames, bool json) {
   // The leading figures are those of each scene's slowest layout.
   if (json) {
     std::printf("[");
-    for (std::size_t s = 0; s < kSceneCount; ++s) {
+    for (std::size_t s : chosen) {
       const SceneFigures& r = results[s];
       const Figures& w = r.layout[r.worst];
       std::printf("%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
                   "\"band_copies\": %.2f, \"best_median_ms\": %.4f, \"best_band_copies\": %.2f, "
                   "\"worst_over_best\": %.3f, \"band_copy_ms\": %.5f, \"layouts\": [",
-                  s ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
+                  s != chosen.front() ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
                   w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].medianMs,
                   r.layout[r.best].bandCopies, r.spread(), copyMs);
       for (std::size_t l = 0; l < kLayouts; ++l) {
@@ -227,7 +232,7 @@ int runSceneBench(int frames, bool json) {
   std::printf("scene  median_ms  p95_ms      fps  band_copies  best_copies  worst/best  |");
   for (std::size_t offset : kStackOffsets) std::printf("  at %-5zu", offset);
   std::printf("\n");
-  for (std::size_t s = 0; s < kSceneCount; ++s) {
+  for (std::size_t s : chosen) {
     const SceneFigures& r = results[s];
     const Figures& w = r.layout[r.worst];
     std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", kScenes[s].name, w.medianMs,

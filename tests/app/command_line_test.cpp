@@ -58,6 +58,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(b.line.bench);
   EXPECT_EQ(b.line.benchFrames, 50);
   EXPECT_TRUE(b.line.json);
+  EXPECT_EQ(b.line.benchScenes, "ABCDEFG");
+  EXPECT_EQ(parse({"--bench", "--bench-scenes", "feB"}).line.benchScenes, "FEB");
 }
 
 TEST(CommandLine, HelpAndVersionEndWith0AndMistakesWith2) {
@@ -98,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Options that only another mode reads.
         RefusedCase{{"--json"}, "--json requires --bench"},
         RefusedCase{{"--bench-frames", "50"}, "--bench-frames requires --bench"},
+        RefusedCase{{"--bench-scenes", "B"}, "--bench-scenes requires --bench"},
+        // Scene letters.
+        RefusedCase{{"--bench", "--bench-scenes", "BH"}, "scenes are the letters A to G, not BH"},
+        RefusedCase{{"--bench", "--bench-scenes", "BEb"}, "scene B is named twice"},
+        RefusedCase{{"--bench", "--bench-scenes", ""}, "name at least one scene"},
         RefusedCase{{"--lossless"}, "--lossless requires --capture"},
         RefusedCase{{"--capture", "out/", "--start-order", "12"}, "use --from-order"},
         RefusedCase{{"--start-order", "0", "--capture", "/dev/null"}, "use --from-order"},
@@ -147,7 +154,7 @@ TEST(CommandLine, HelpPutsWhatAnOptionNeedsInTheDescriptionColumn) {
     EXPECT_GT(at - start, column) << help.substr(start, help.find('\n', at) - start);
     ++notes;
   }
-  EXPECT_EQ(notes, 7u) << help;  // --bench-frames, --json and the five capture options
+  EXPECT_EQ(notes, 8u) << help;  // --bench-frames, --bench-scenes, --json and the five capture options
   EXPECT_NE(help.find("Frames per scene. Needs: --bench"), std::string::npos) << help;
 }
 
