@@ -97,45 +97,54 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// a and b of four pixels rounded in double, with their near-boundary flags or'ed into near.
-[[gnu::target("avx2"), gnu::always_inline]] inline void warpRound4(__m128 uf, __m128 vf, __m256d s4, __m256d c4,
-                                                                  __m128i& a, __m128i& b, __m256d& near) {
-  const __m256d magic = _mm256_set1_pd(kRoundMagic);
-  const __m256d limit = _mm256_set1_pd(0.5 - kBoundaryMargin);
-  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-  const __m256d ud = _mm256_cvtps_pd(uf);
-  const __m256d vd = _mm256_cvtps_pd(vf);
-  const __m256d pa = _mm256_add_pd(_mm256_mul_pd(ud, s4), _mm256_mul_pd(vd, c4));
-  const __m256d pb = _mm256_sub_pd(_mm256_mul_pd(vd, s4), _mm256_mul_pd(ud, c4));
-  const __m256d ra = _mm256_sub_pd(_mm256_add_pd(pa, magic), magic);
-  const __m256d rb = _mm256_sub_pd(_mm256_add_pd(pb, magic), magic);
-  a = _mm256_cvttpd_epi32(ra);
-  b = _mm256_cvttpd_epi32(rb);
-  const __m256d da = _mm256_and_pd(_mm256_sub_pd(pa, ra), absMask);
-  const __m256d db = _mm256_and_pd(_mm256_sub_pd(pb, rb), absMask);
-  near = _mm256_or_pd(near, _mm256_or_pd(_mm256_cmp_pd(da, limit, _CMP_GT_OQ), _mm256_cmp_pd(db, limit, _CMP_GT_OQ)));
+// The long double values of the eight pixels from x on, as the plain form computes them.
+void redoGroup(const float* u, const float* v, long double s, long double c, const std::uint32_t* texels,
+               std::uint32_t off, std::uint32_t* out) {
+  for (int k = 0; k < 8; ++k) {
+    const long double ul = u[k];
+    const long double vl = v[k];
+    out[k] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
+  }
 }
 
-// The double form of a row eight pixels at a time: the same products, sums and magic-number
-// roundings as roundRow, in the same order (no fused multiply-add), so the same integers and the
-// same near-boundary flags; the texels go straight into out, fetched one by one (on the machines
-// measured, a gather instruction was no faster). Returns true when any value
-// lies within the margin of a boundary.
-[[gnu::target("avx2")]] bool warpRowAvx2(const float* u, const float* v, double sd, double cd,
+// One row eight pixels at a time in float. With sf and cf the floats nearest the long double sine
+// and cosine, the float value of a = U sf + V cf (two products and a sum, each rounded to float, no
+// fused multiply-add) lies within (|U| + |V|) * (2^-25 + 2^-24 + 2^-24) of the exact U sin + V cos,
+// and the long double value within (|U| + |V|) * 2^-63 of it; so the two differ by less than
+// (|U| + |V|) * 2^-22. Where the float value's distance to its nearest integer n (that distance is
+// exact in float) is at most 0.5 - M, with M = (|U| + |V|) * 2^-21 + 2^-20 covering that bound and
+// the rounding of M and 0.5 - M themselves, the long double value lies strictly inside the same
+// half-open unit around n and rounds to n too. The same holds for b. A group of eight with any
+// value beyond that threshold (or NaN, or too large for the float to hold a fraction, where M
+// exceeds 0.5) is redone in long double. The integers come from the conversion in the default
+// rounding mode: nearest, ties to even.
+[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, long double s, long double c,
                                          const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
-  const __m256d s4 = _mm256_set1_pd(sd);
-  const __m256d c4 = _mm256_set1_pd(cd);
+  const __m256 s8 = _mm256_set1_ps(static_cast<float>(s));
+  const __m256 c8 = _mm256_set1_ps(static_cast<float>(c));
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 marginScale = _mm256_set1_ps(0x1p-21f);
+  const __m256 marginFloor = _mm256_set1_ps(0x1p-20f);
   const __m256i side = _mm256_set1_epi32(static_cast<int>(kSideMask));
   const __m256i scroll = _mm256_set1_epi32(static_cast<int>(off));
-  __m256d near = _mm256_setzero_pd();
   for (int x = 0; x < kRow; x += 8) {
     const __m256 uf = _mm256_loadu_ps(u + x);
     const __m256 vf = _mm256_loadu_ps(v + x);
-    __m128i aLo, bLo, aHi, bHi;
-    warpRound4(_mm256_castps256_ps128(uf), _mm256_castps256_ps128(vf), s4, c4, aLo, bLo, near);
-    warpRound4(_mm256_extractf128_ps(uf, 1), _mm256_extractf128_ps(vf, 1), s4, c4, aHi, bHi, near);
-    const __m256i a = _mm256_set_m128i(aHi, aLo);
-    const __m256i b = _mm256_set_m128i(bHi, bLo);
+    const __m256 pa = _mm256_add_ps(_mm256_mul_ps(uf, s8), _mm256_mul_ps(vf, c8));
+    const __m256 pb = _mm256_sub_ps(_mm256_mul_ps(vf, s8), _mm256_mul_ps(uf, c8));
+    const __m256i a = _mm256_cvtps_epi32(pa);
+    const __m256i b = _mm256_cvtps_epi32(pb);
+    const __m256 da = _mm256_and_ps(_mm256_sub_ps(pa, _mm256_cvtepi32_ps(a)), absMask);
+    const __m256 db = _mm256_and_ps(_mm256_sub_ps(pb, _mm256_cvtepi32_ps(b)), absMask);
+    const __m256 size = _mm256_add_ps(_mm256_and_ps(uf, absMask), _mm256_and_ps(vf, absMask));
+    const __m256 limit = _mm256_sub_ps(half, _mm256_add_ps(_mm256_mul_ps(size, marginScale), marginFloor));
+    // "not at most", so that NaN counts as near
+    const __m256 near = _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
+    if (_mm256_movemask_ps(near) != 0) [[unlikely]] {
+      redoGroup(u + x, v + x, s, c, texels, off, out + x);
+      continue;
+    }
     // texel (row b mod 256, column (a + off) mod 256)
     const __m256i column = _mm256_and_si256(_mm256_add_epi32(a, scroll), side);
     const __m256i row = _mm256_slli_epi32(_mm256_and_si256(b, side), 8);
@@ -143,7 +152,6 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_or_si256(row, column));
     for (int k = 0; k < 8; ++k) out[x + k] = texels[index[k]];
   }
-  return _mm256_movemask_pd(near) != 0;
 }
 #endif
 
@@ -188,13 +196,9 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
   if (core::haveAvx2()) {
     const long double s = std::sin(static_cast<long double>(theta));
     const long double c = std::cos(static_cast<long double>(theta));
-    const double sd = static_cast<double>(s);
-    const double cd = static_cast<double>(c);
     for (int y = 0; y < core::kBandRows; ++y) {
-      const float* u = warpU + static_cast<std::size_t>(y) * kRow;
-      const float* v = warpV + static_cast<std::size_t>(y) * kRow;
-      std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
-      if (warpRowAvx2(u, v, sd, cd, texels, off, out)) redoNearPixels(u, v, s, c, sd, cd, texels, off, out);
+      const std::size_t at = static_cast<std::size_t>(y) * kRow;
+      warpRowAvx2(warpU + at, warpV + at, s, c, texels, off, band + at);
     }
     return;
   }

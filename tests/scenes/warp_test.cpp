@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "assets/images.hpp"
@@ -78,6 +79,30 @@ TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
     for (std::size_t i = 0; i < core::kBandPixels; ++i) {
       ASSERT_EQ(fast[i], plain[i]) << "pixel " << i << " theta " << theta;
       ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i << " theta " << theta;
+    }
+  }
+}
+
+// Values the float form cannot decide (NaN, infinities, magnitudes where a float has no fraction
+// left, tiny ones) are redone in long double, so they too give the plain form's bytes.
+TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
+  const auto texels = labelledTexture();
+  const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -3.0e9f, 16777217.0f, 8388608.5f,
+                       4194304.25f, 1e-30f, -0.0f, 0.5f, 2.5f, 1e-45f, 123456.5f};
+  constexpr std::size_t kOdd = std::size(odd);
+  std::vector<float> u(core::kBandPixels), v(core::kBandPixels);
+  for (std::size_t i = 0; i < core::kBandPixels; ++i) {
+    u[i] = odd[i % kOdd];
+    v[i] = odd[(i / kOdd) % kOdd];
+  }
+  for (float theta : {0.0f, 0.7f, 3.1415927f}) {
+    std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
+    drawWarp(fast.data(), texels.data(), u.data(), v.data(), theta, 3);
+    drawWarpDouble(twoWide.data(), texels.data(), u.data(), v.data(), theta, 3);
+    drawWarpReference(plain.data(), texels.data(), u.data(), v.data(), theta, 3);
+    for (std::size_t i = 0; i < core::kBandPixels; ++i) {
+      ASSERT_EQ(fast[i], plain[i]) << "pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
+      ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
     }
   }
 }
