@@ -66,22 +66,16 @@ void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std:
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Eight positions a step: the displacements in 32-bit lanes, one masked gather of the texels
-// (a masked-off lane reads nothing), then the pixels of the valid lanes. A gather reads 4 bytes
-// from the texel on, so the few steps that reach one of the plane's last 3 bytes go through the
-// plain form instead of reading past the plane.
+// Eight positions a step: the displacements in 32-bit lanes, the eight texels read one by one
+// (a gather instruction was slower on the machines measured), then the pixels of the valid lanes.
 template <bool kAdd>
 [[gnu::target("avx2")]] void bumpAvx2(core::FrameBuffer& frame, const std::uint8_t* heights,
                                       const std::uint8_t* texture) {
-  constexpr int kPlaneBytes = kPlaneWidth * kPlaneRows;
   const __m256i laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lastRow = _mm256_set1_epi32(kPlaneRows - 1);
   const __m256i lastColumn = _mm256_set1_epi32(kPlaneWidth - 1);
   const __m256i eight = _mm256_set1_epi32(8);
-  const __m256i safeLimit = _mm256_set1_epi32(kPlaneBytes - 4);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const int* texels = reinterpret_cast<const int*>(texture);
   for (int i = 1; i <= kLastRow; ++i) {
     const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
     const std::uint8_t* here = heights + i * kPlaneWidth;
@@ -96,13 +90,16 @@ template <bool kAdd>
       // Unsigned range tests: v <= 359 and u <= 639 exactly when min(v, limit) == v.
       const __m256i valid = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, lastRow), v),
                                              _mm256_cmpeq_epi32(_mm256_min_epu32(u, lastColumn), u));
-      const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(v, 9), _mm256_slli_epi32(v, 7)), u);
-      if (!_mm256_testz_si256(valid, _mm256_cmpgt_epi32(index, safeLimit))) {
-        bumpRowPlain<kAdd>(out, heights, texture, i, j, j + 7);
-        continue;
-      }
+      // Invalid lanes read texel 0 and are masked off again.
+      const __m256i index = _mm256_and_si256(
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(v, 9), _mm256_slli_epi32(v, 7)), u), valid);
+      alignas(32) std::uint32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+      // Built in registers: a vector load of eight separate byte stores would wait for them.
       const __m256i s = _mm256_and_si256(
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index, valid, 1), byteMask);
+          _mm256_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]], texture[at[4]],
+                            texture[at[5]], texture[at[6]], texture[at[7]]),
+          valid);
       __m256i* target = reinterpret_cast<__m256i*>(out + j - 1);
       const __m256i old = _mm256_loadu_si256(target);
       if constexpr (kAdd) {
