@@ -5,6 +5,11 @@
 #include <cmath>
 
 #include "core/exact.hpp"
+#include "core/simd.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace marovel::engine3d {
 
@@ -131,11 +136,9 @@ inline bool floorFast(double q, std::int32_t& out) {
   return true;
 }
 
-}  // namespace
 
-// Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
-// and only falls back to long double when a rounding or a floor lies too close to call.
-void projectMesh(assets::Mesh& mesh, const Camera& camera) {
+// The double form of vertices first .. count - 1 (see projectMeshDouble).
+void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
   const core::Vector3* vertices = mesh.vertices.data();
   core::Vector3* cameraVertices = mesh.cameraVertices.data();
   core::ProjectedVertex* projected = mesh.projectedVertices.data();
@@ -148,8 +151,7 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
   const double xx = m.xx, xy = m.xy, xz = m.xz, xw = m.xw;
   const double yx = m.yx, yy = m.yy, yz = m.yz, yw = m.yw;
   const double zx = m.zx, zy = m.zy, zz = m.zz, zw = m.zw;
-  const std::int32_t count = projectableCount(mesh);
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int32_t i = first; i < count; ++i) {
     const core::Vector3& v = vertices[i];
     const double px = v.x, py = v.y, pz = v.z;
     float cx, cy, cz;
@@ -174,6 +176,130 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
     const double depth = static_cast<double>(cz) * 256.0;
     projected[i].z = depth <= 2147483647.0 ? static_cast<std::int32_t>(depth) : core::kIntegerIndefinite;
   }
+}
+
+#if defined(__x86_64__)
+// One row of the matrix applied to four points, as rowToFloat does it lane by lane: the same
+// products and sums in the same order, the same margin, the same two roundings to float. ok gets
+// the lanes whose two roundings agree (compared as bits).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 rowToFloat4(__m256d a, __m256d b, __m256d c, __m256d w,
+                                                                     __m256d px, __m256d py, __m256d pz,
+                                                                     __m128i& ok) {
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m256d ta = _mm256_mul_pd(a, px), tb = _mm256_mul_pd(b, py), tc = _mm256_mul_pd(c, pz);
+  const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(ta, tb), tc), w);
+  const __m256d size = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_and_pd(ta, absMask), _mm256_and_pd(tb, absMask)),
+                                                   _mm256_and_pd(tc, absMask)),
+                                     _mm256_and_pd(w, absMask));
+  const __m256d margin = _mm256_mul_pd(size, _mm256_set1_pd(0x1p-50));
+  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(sum, margin));
+  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(sum, margin));
+  ok = _mm_and_si128(ok, _mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)));
+  return low;
+}
+
+// floorFast of four quotients: the floors where every value within the margin has the same one
+// (out-of-range floors give the integer indefinite, as the conversion does), and in ok the lanes
+// where that holds.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i floorFast4(__m256d q, __m128i& ok) {
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m256d margin = _mm256_mul_pd(_mm256_and_pd(q, absMask), _mm256_set1_pd(0x1p-49));
+  const __m256d low = _mm256_sub_pd(q, margin);
+  const __m256d high = _mm256_add_pd(q, margin);
+  const __m256d floorLow = _mm256_floor_pd(low);
+  const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(low, _mm256_set1_pd(-4.0e9), _CMP_GT_OQ),
+                                        _mm256_cmp_pd(high, _mm256_set1_pd(4.0e9), _CMP_LT_OQ));
+  const __m256d same = _mm256_and_pd(inRange, _mm256_cmp_pd(floorLow, _mm256_floor_pd(high), _CMP_EQ_OQ));
+  // The 64-bit lane masks narrowed to 32 bits: the low halves of each lane, in order.
+  const __m256i narrow = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(same), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+  ok = _mm_and_si128(ok, _mm256_castsi256_si128(narrow));
+  return _mm256_cvttpd_epi32(floorLow);
+}
+
+// The double form four vertices at a time, lane for lane the same arithmetic as
+// projectVerticesDouble, from vertex first on. Stops at the first group of four with a lane that
+// form would hand to long double, or that lies behind the near plane, or at the last group short
+// of four; returns where it stopped.
+[[gnu::target("avx2")]] std::int32_t projectVerticesAvx2(assets::Mesh& mesh, const Camera& camera,
+                                                         std::int32_t first, std::int32_t count) {
+  const float* vertices = &mesh.vertices.data()->x;
+  float* cameraVertices = &mesh.cameraVertices.data()->x;
+  auto* projected = reinterpret_cast<__m128i*>(mesh.projectedVertices.data());
+  const core::Matrix34& m = camera.viewMatrix;
+  const __m256d scaleX = _mm256_set1_pd(static_cast<double>(camera.scaleX) * 256.0);
+  const __m256d scaleY = _mm256_set1_pd(static_cast<double>(camera.scaleY) * 256.0);
+  const __m256d xx = _mm256_set1_pd(m.xx), xy = _mm256_set1_pd(m.xy), xz = _mm256_set1_pd(m.xz), xw = _mm256_set1_pd(m.xw);
+  const __m256d yx = _mm256_set1_pd(m.yx), yy = _mm256_set1_pd(m.yy), yz = _mm256_set1_pd(m.yz), yw = _mm256_set1_pd(m.yw);
+  const __m256d zx = _mm256_set1_pd(m.zx), zy = _mm256_set1_pd(m.zy), zz = _mm256_set1_pd(m.zz), zw = _mm256_set1_pd(m.zw);
+  const __m128 one = _mm_set1_ps(1.0f);
+  std::int32_t i = first;
+  for (; i + 4 <= count; i += 4) {
+    __m128 p0 = _mm_loadu_ps(vertices + 4 * i), p1 = _mm_loadu_ps(vertices + 4 * i + 4);
+    __m128 p2 = _mm_loadu_ps(vertices + 4 * i + 8), p3 = _mm_loadu_ps(vertices + 4 * i + 12);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0 = the four x, p1 = y, p2 = z
+    const __m256d px = _mm256_cvtps_pd(p0), py = _mm256_cvtps_pd(p1), pz = _mm256_cvtps_pd(p2);
+    __m128i ok = _mm_set1_epi32(-1);
+    __m128 cx = rowToFloat4(xx, xy, xz, xw, px, py, pz, ok);
+    __m128 cy = rowToFloat4(yx, yy, yz, yw, px, py, pz, ok);
+    __m128 cz = rowToFloat4(zx, zy, zz, zw, px, py, pz, ok);
+    const __m128i front = _mm_castps_si128(_mm_cmpgt_ps(cz, one));
+    const __m256d czd = _mm256_cvtps_pd(cz);
+    __m128i floorOk = _mm_set1_epi32(-1);
+    const __m128i x = floorFast4(_mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(cx), scaleX), czd), floorOk);
+    const __m128i y = floorFast4(_mm256_div_pd(_mm256_mul_pd(_mm256_cvtps_pd(cy), scaleY), czd), floorOk);
+    const __m128i z = _mm256_cvttpd_epi32(_mm256_mul_pd(czd, _mm256_set1_pd(256.0)));
+    // Every camera-space value decided, and every floor decided where the vertex is in front (the
+    // others keep their projected values): the group is written at once. (cz * 256 is a float
+    // times 256, so it is never strictly between 2^31 - 1 and 2^31: the conversion's indefinite
+    // for 2^31 and above is the double form's rule.)
+    const __m128i decided = _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, _mm_set1_epi32(-1))));
+    if (_mm_movemask_ps(_mm_castsi128_ps(decided)) != 0xF) break;
+    __m128 c3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(cx, cy, cz, c3);
+    _mm_storeu_ps(cameraVertices + 4 * i, cx);
+    _mm_storeu_ps(cameraVertices + 4 * i + 4, cy);
+    _mm_storeu_ps(cameraVertices + 4 * i + 8, cz);
+    _mm_storeu_ps(cameraVertices + 4 * i + 12, c3);
+    // (x, y, z, spare) for each vertex; the spare word keeps its value.
+    __m128 t0 = _mm_castsi128_ps(x), t1 = _mm_castsi128_ps(y), t2 = _mm_castsi128_ps(z), t3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+    const __m128 rows[4] = {t0, t1, t2, t3};
+    const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front));
+    for (int k = 0; k < 4; ++k) {
+      if ((inFront >> k & 1) == 0) continue;
+      const __m128i old = _mm_loadu_si128(projected + i + k);
+      _mm_storeu_si128(projected + i + k, _mm_blend_epi32(_mm_castps_si128(rows[k]), old, 0b1000));
+    }
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
+  projectVerticesDouble(mesh, camera, 0, projectableCount(mesh));
+}
+
+// Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
+// and only falls back to long double when a rounding or a floor lies too close to call. With AVX2,
+// four vertices at a time; a group that needs more than that (and the last few vertices) goes
+// through the scalar double form, and the four-at-a-time form takes up again after it.
+void projectMesh(assets::Mesh& mesh, const Camera& camera) {
+  const std::int32_t count = projectableCount(mesh);
+#if defined(__x86_64__)
+  if (core::haveAvx2()) {
+    std::int32_t i = 0;
+    while (i < count) {
+      i = projectVerticesAvx2(mesh, camera, i, count);
+      const std::int32_t end = std::min(i + 4, count);
+      projectVerticesDouble(mesh, camera, i, end);
+      i = end;
+    }
+    return;
+  }
+#endif
+  projectVerticesDouble(mesh, camera, 0, count);
 }
 
 }  // namespace marovel::engine3d

@@ -40,6 +40,10 @@ void computeCamera(Camera& camera);
 // z > 1; the others keep their previous projected values.
 void projectMesh(assets::Mesh& mesh, const Camera& camera);
 
+// projectMesh one vertex at a time in double (with the same long double fallback), as it runs
+// without AVX2.
+void projectMeshDouble(assets::Mesh& mesh, const Camera& camera);
+
 // The plain long double form of projectMesh, kept as the reference the fast form is tested against.
 void projectMeshReference(assets::Mesh& mesh, const Camera& camera);
 

@@ -114,8 +114,10 @@ TEST(Camera, TargetOnThePositionLooksLevel) {
   EXPECT_EQ(camera.viewMatrix.zw, -6.0f);
 }
 
-// The fast projection against the plain long double form over many cameras and vertices,
-// including values made to land on and next to whole 1/256 steps.
+// The fast projections (four at a time where the machine has AVX2, and one at a time) against the
+// plain long double form over many cameras and vertices, including values made to land on and
+// next to whole 1/256 steps, points behind the near plane, NaN and infinities, and counts that
+// leave a few vertices over after the groups of four.
 TEST(Camera, FastProjectionMatchesTheReference) {
   std::uint32_t seed = 99;
   auto next = [&seed] {
@@ -139,18 +141,25 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     }
     // Far and wide points whose depths and offsets leave the 32-bit range.
     for (core::Vector3 v : {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
-                      core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0}})
+                      core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
+                      core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0},
+                      core::Vector3{-INFINITY, 2, 7, 0}, core::Vector3{3, 4, NAN, 0}})
       fast.vertices.push_back(v);
-    fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size());
-    fast.cameraVertices.resize(fast.vertices.size());
+    // The last round % 4 vertices are left out; their projected values must stay as they are.
+    fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size()) - round % 4;
+    fast.cameraVertices.assign(fast.vertices.size(), core::Vector3{5, 6, 7, 8});
     fast.projectedVertices.assign(fast.vertices.size(), core::ProjectedVertex{1, 2, 3, 4});
     assets::Mesh plain = fast;
+    assets::Mesh oneAtATime = fast;
     projectMesh(fast, camera);
+    projectMeshDouble(oneAtATime, camera);
     projectMeshReference(plain, camera);
-    ASSERT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(),
-                          fast.cameraVertices.size() * sizeof(core::Vector3)), 0) << round;
-    ASSERT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
-                          fast.projectedVertices.size() * sizeof(core::ProjectedVertex)), 0) << round;
+    for (const assets::Mesh* form : {&fast, &oneAtATime}) {
+      ASSERT_EQ(std::memcmp(form->cameraVertices.data(), plain.cameraVertices.data(),
+                            form->cameraVertices.size() * sizeof(core::Vector3)), 0) << round;
+      ASSERT_EQ(std::memcmp(form->projectedVertices.data(), plain.projectedVertices.data(),
+                            form->projectedVertices.size() * sizeof(core::ProjectedVertex)), 0) << round;
+    }
   }
 }
 
