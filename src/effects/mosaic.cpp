@@ -34,15 +34,37 @@ BlockColour sumBlock(std::size_t stride, const std::uint32_t* first, std::uint32
   return {blue, green, red};
 }
 
+}  // namespace
+
+// The magic number of a divisor d <= 2^18: m = floor(2^44 / d) + 1, so m * d = 2^44 + e with
+// 0 < e <= d. For n = q * d + r (r < d), n * m / 2^44 = q + r / d + n * e / (d * 2^44), and with
+// n <= 255 * d the last term is below 255 * d * d / (d * 2^44) < 1 / d, so the sum stays below
+// q + 1 and the shift gives q. The product stays below 255 * 2^44 + 255 * d < 2^52.
+MeanDivisor meanDivisor(std::uint32_t d) { return {(std::uint64_t{1} << 44) / d + 1}; }
+
+namespace {
+
 #if defined(__x86_64__)
 constexpr std::uint32_t kMaxFastWidth = 640;      // the column sums live on the stack
 constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-bit column sum
 
+// Blocks of one pixel: every pixel keeps its colour, under the destination's spare byte.
+[[gnu::target("avx2")]] void copyColours(std::uint32_t w, std::uint32_t h, const std::uint32_t* src,
+                                         std::uint32_t* origin) {
+  for (std::uint32_t r = 0; r < h; ++r) {
+    const std::uint32_t* in = src + static_cast<std::size_t>(r) * w;
+    std::uint32_t* out = origin + static_cast<std::size_t>(r) * kDestStride;
+    for (std::uint32_t x = 0; x < w; ++x) out[x] = (out[x] & kSpareMask) | (in[x] & ~kSpareMask);
+  }
+}
+
 // One block row at a time: the source rows of the block row are summed column by column into
-// 16-bit lanes (every source pixel read once), the block means come from those column sums, and
-// the block row's colours are painted row by row.
+// 16-bit lanes (every source pixel read once), the block means come from those column sums
+// (divided through meanDivisor: every block of the row but the last has the same pixel count),
+// and the block row's colours are painted row by row.
 [[gnu::target("avx2")]] void mosaicAvx2(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
                                         const std::uint32_t* src, std::uint32_t* origin) {
+  if (bw == 1 && bh == 1) return copyColours(w, h, src, origin);
   alignas(32) std::uint16_t columnSums[kMaxFastWidth * 4];
   alignas(32) std::uint32_t rowColours[kMaxFastWidth];
   const std::uint32_t nx = w / bw, rx = w % bw;
@@ -64,8 +86,13 @@ constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-b
       for (; x < w; ++x)
         for (int b = 0; b < 4; ++b) columnSums[4 * x + b] = static_cast<std::uint16_t>(columnSums[4 * x + b] + in[4 * x + b]);
     }
+    // Block pixel counts: at most 640 x 256, within meanDivisor's range (a block wider than the
+    // image has no whole column, and only the remainder's count is used).
+    const MeanDivisor whole = meanDivisor(nx > 0 ? bw * ch : 1);
+    const MeanDivisor rest = meanDivisor((rx > 0 ? rx : bw) * ch);
     for (std::uint32_t j = 0; j < columns; ++j) {
       const std::uint32_t cw = (j == nx) ? rx : bw;
+      const MeanDivisor count = (j == nx) ? rest : whole;
       const std::uint32_t x0 = j * bw;
       std::uint32_t blue = 0, green = 0, red = 0;
       for (std::uint32_t q = x0; q < x0 + cw; ++q) {
@@ -73,8 +100,7 @@ constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-b
         green += columnSums[4 * q + 1];
         red += columnSums[4 * q + 2];
       }
-      const std::uint32_t count = cw * ch;
-      const std::uint32_t colour = (red / count) << 16 | (green / count) << 8 | (blue / count);
+      const std::uint32_t colour = meanOf(red, count) << 16 | meanOf(green, count) << 8 | meanOf(blue, count);
       for (std::uint32_t q = x0; q < x0 + cw; ++q) rowColours[q] = colour;
     }
     std::uint32_t* out = origin + static_cast<std::size_t>(i) * bh * kDestStride;

@@ -25,6 +25,16 @@ BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, st
 void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
                 std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);
 
+// Division of a block's channel sum by its pixel count through one multiplication: for a count d of
+// at most 2^18 and a sum n of at most 255 * d, meanOf(n, meanDivisor(d)) == n / d.
+struct MeanDivisor {
+  std::uint64_t magic;
+};
+MeanDivisor meanDivisor(std::uint32_t d);
+inline std::uint32_t meanOf(std::uint32_t n, MeanDivisor d) {
+  return static_cast<std::uint32_t>((std::uint64_t{n} * d.magic) >> 44);
+}
+
 // The block-at-a-time form of drawMosaic, kept as the reference.
 void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
                          std::int32_t dx, std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);

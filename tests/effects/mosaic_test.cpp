@@ -151,7 +151,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MosaicFastForm,
                                            SizeCase{640, 360, 33, 33}, SizeCase{640, 420, 33, 33},
                                            SizeCase{640, 360, 65, 65}, SizeCase{640, 360, 256, 256},
                                            SizeCase{640, 360, 257, 257}, SizeCase{37, 50, 4, 7},
-                                           SizeCase{101, 3, 1000, 2}, SizeCase{640, 480, 640, 480}));
+                                           SizeCase{101, 3, 1000, 2}, SizeCase{640, 480, 640, 480},
+                                           SizeCase{640, 360, 2, 2}, SizeCase{640, 360, 3, 3},
+                                           SizeCase{640, 360, 1, 5}, SizeCase{640, 360, 5, 1},
+                                           SizeCase{640, 256, 640, 256}, SizeCase{640, 420, 7, 256},
+                                           SizeCase{17, 9, 1, 1}, SizeCase{640, 360, 1u << 24, 256}));
+
+// The multiplication gives the quotient for every divisor up to 2^18 at the sums where it could
+// slip: just below and at each multiple near the top of the range, and the largest sum.
+TEST(Mosaic, MeanDivisorGivesTheQuotient) {
+  for (std::uint32_t d = 1; d <= (1u << 18); ++d) {
+    const MeanDivisor m = meanDivisor(d);
+    for (std::uint32_t k : {1u, 2u, 127u, 254u, 255u}) {
+      ASSERT_EQ(meanOf(k * d - 1, m), (k * d - 1) / d) << d;
+      ASSERT_EQ(meanOf(k * d, m), k) << d;
+    }
+    ASSERT_EQ(meanOf(0, m), 0u);
+  }
+}
 
 TEST(Mosaic, ZeroBlockSizeTouchesNothing) {
   drawMosaic(640, 360, 0, 9, 0, 0, nullptr, nullptr);
