@@ -41,13 +41,16 @@ namespace {
 // The same byte formula on 16-bit lanes: widen, (s - d) * f + (d << 8) wrapping, keep the high
 // byte. Handles bytes [k, end) in steps of 16 and returns where it stopped.
 #if defined(__SSE2__)
+// With kOver, d is the byte background instead of the band's byte, and the band is not read.
+template <bool kOver = false>
 std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
-                      std::uint32_t factor) {
+                      std::uint32_t factor, std::uint8_t background = 0) {
   const __m128i f = _mm_set1_epi16(static_cast<short>(factor & 0xFFFFu));
   const __m128i zero = _mm_setzero_si128();
+  const __m128i over = _mm_set1_epi8(static_cast<char>(background));
   for (; k + 16 <= end; k += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + k));
+    const __m128i d = kOver ? over : _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + k));
     const __m128i dLo = _mm_unpacklo_epi8(d, zero);
     const __m128i dHi = _mm_unpackhi_epi8(d, zero);
     const __m128i rLo = _mm_srli_epi16(
@@ -66,14 +69,16 @@ std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_
 #define MAROVEL_HAVE_AVX2_BLEND 1
 // 32 bytes per step. The unpacks and the pack both work within 128-bit lanes, so bytes keep
 // their order.
+template <bool kOver = false>
 __attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source, std::uint8_t* band,
                                                       std::size_t k, std::size_t end,
-                                                      std::uint32_t factor) {
+                                                      std::uint32_t factor, std::uint8_t background = 0) {
   const __m256i f = _mm256_set1_epi16(static_cast<short>(factor & 0xFFFFu));
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i over = _mm256_set1_epi8(static_cast<char>(background));
   for (; k + 32 <= end; k += 32) {
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + k));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band + k));
+    const __m256i d = kOver ? over : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(band + k));
     const __m256i dLo = _mm256_unpacklo_epi8(d, zero);
     const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
     const __m256i rLo = _mm256_srli_epi16(
@@ -88,11 +93,12 @@ __attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source
 }
 #endif
 
+template <bool kOver = false>
 void blendBytes(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
-                std::uint32_t factor) {
+                std::uint32_t factor, std::uint8_t background = 0) {
   for (; k < end; ++k) {
     const std::uint32_t s = source[k];
-    const std::uint32_t d = band[k];
+    const std::uint32_t d = kOver ? background : band[k];
     band[k] = static_cast<std::uint8_t>(((s - d) * factor + d * 256u) >> 8);
   }
 }
@@ -115,6 +121,19 @@ void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& 
 void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
   if (factor == 0) return;  // r = d exactly
   blendViewportWith(BlendPath::kAvx2, source, frame, factor);
+}
+
+void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,
+                       std::uint8_t background) {
+  std::uint8_t* band = frame.bandBytes();
+  std::size_t k = 0;
+#if defined(MAROVEL_HAVE_AVX2_BLEND)
+  if (haveAvx2()) k = blendAvx2<true>(source, band, k, kBandBytes, factor, background);
+#endif
+#if defined(__SSE2__)
+  k = blendSse2<true>(source, band, k, kBandBytes, factor, background);
+#endif
+  blendBytes<true>(source, band, k, kBandBytes, factor, background);
 }
 
 void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount) {

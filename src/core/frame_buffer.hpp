@@ -53,6 +53,11 @@ void copyPixels(const std::uint32_t* source, std::uint32_t* destination, std::si
 // factor within 0..255. Touches only rows 60 to 419.
 void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
 
+// What filling every byte of the band with background and then blending source in by factor gives
+// (blendViewport), without reading the band: one pass instead of two.
+void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,
+                       std::uint8_t background);
+
 // The byte-at-a-time form of blendViewport, kept as the reference the fast form is tested against.
 void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
 

@@ -19,7 +19,7 @@ namespace marovel::scenes {
 namespace {
 
 constexpr std::uint32_t kFadeOrder = 8;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;  // all four bytes 255
+constexpr std::uint8_t kWhiteByte = 255;  // every byte of the white band, the spare one too
 constexpr std::uint32_t kMaxFadeFactor = 255;
 constexpr std::uint32_t kKeyTimeOffset = 1099;
 constexpr long double kKeyTimeScale = 0.02L;
@@ -44,9 +44,8 @@ void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
   if (p.musicOrder == kFadeOrder) {
     // The picture at 4 * row / 256 strength over white. A pattern of more than 64 rows would push
     // the factor past 255; it holds at 255 there.
-    core::fillPixels(work.band(), core::kBandPixels, kWhite);
     const std::uint32_t factor = std::min(4u * p.musicRow, kMaxFadeFactor);
-    core::blendViewport(bytesOrBlack(p.marovel2Image, core::kBandBytes), work, factor);
+    core::blendViewportOver(bytesOrBlack(p.marovel2Image, core::kBandBytes), work, factor, kWhiteByte);
   }
 
   const std::uint32_t size = sceneBBlockSize(p.musicLevel);
