@@ -6,6 +6,7 @@
 
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
+#include "core/random.hpp"
 #include "engine3d/camera.hpp"
 
 namespace {
@@ -96,5 +97,22 @@ void BM_ProjectMesh10kReference(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
 }
 BENCHMARK(BM_ProjectMesh10kReference);
+
+// 1,000 draws below 8 (the status panel's noise) a step, fast and plain form.
+template <std::int32_t (*Below)(core::RandomGenerator&, std::int32_t)>
+void randomDraws(benchmark::State& state) {
+  core::RandomGenerator random;
+  random.randomSeed = 202;
+  for (auto _ : state) {
+    std::int32_t sum = 0;
+    for (int i = 0; i < 1000; ++i) sum += Below(random, 8);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+}
+void BM_RandomBelow(benchmark::State& state) { randomDraws<core::randomBelow>(state); }
+void BM_RandomBelowReference(benchmark::State& state) { randomDraws<core::randomBelowReference>(state); }
+BENCHMARK(BM_RandomBelow);
+BENCHMARK(BM_RandomBelowReference);
 
 }  // namespace

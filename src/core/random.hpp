@@ -22,7 +22,11 @@ std::uint32_t randomStep(RandomGenerator& random, std::uint32_t l);
 // The next value in [0, 1), in extended precision.
 long double randomFraction(RandomGenerator& random);
 
-// The next integer in 0 .. n - 1 (n >= 1): randomFraction * n truncated toward zero.
+// The next integer in 0 .. n - 1 (n >= 1): randomFraction * n truncated toward zero. Computed in
+// double where that provably gives the same integer, else in extended precision.
 std::int32_t randomBelow(RandomGenerator& random, std::int32_t n);
+
+// randomBelow's plain form, randomFraction * n in extended precision, kept as its reference.
+std::int32_t randomBelowReference(RandomGenerator& random, std::int32_t n);
 
 }  // namespace marovel::core

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace marovel::core {
@@ -109,6 +110,25 @@ TEST(Random, FractionsAndDrawsMatchThePlainTruncation) {
       const long double y = randomFraction(copy) * static_cast<long double>(n);
       ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(std::trunc(y))) << seed << " draw " << i;
     }
+  }
+}
+
+// The double fast form of randomBelow against its extended-precision plain form, over long runs
+// and ranges from 0 and 1 to the whole int32 span, negative ones included; both generators must
+// also stay in step.
+TEST(Random, BelowMatchesItsPlainFormAcrossRanges) {
+  const std::int32_t ranges[] = {0, 1, 2, 3, 7, 12, 64, 255, 1000, 65536, 1 << 20, 2147483647,
+                                 -1, -5, -1000, -2147483647 - 1};
+  for (std::uint32_t seed : {1u, 202u, 500008u, 1000003u, 4000000000u}) {
+    RandomGenerator fast = seeded(seed);
+    RandomGenerator plain = seeded(seed);
+    for (int i = 0; i < 200000; ++i) {
+      const std::int32_t n = ranges[i % std::size(ranges)];
+      ASSERT_EQ(randomBelow(fast, n), randomBelowReference(plain, n)) << seed << " draw " << i << " n " << n;
+    }
+    EXPECT_EQ(fast.randomSeed, plain.randomSeed);
+    EXPECT_EQ(fast.randomState2, plain.randomState2);
+    EXPECT_EQ(fast.randomState3, plain.randomState3);
   }
 }
 
