@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
@@ -133,6 +135,45 @@ void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTa
   }
 }
 
+// The band pixels the lattice can touch this pass, from its projected points (16.16 screen
+// positions): the quadrilaterals fill within their corners' bounds, and a glow segment's dots lie
+// between its ends, each lighting its pixel and the next one right and down and testing the depth
+// of the nearest pixel; two pixels more on every side cover all of that. Points that far out
+// (beyond 2^13 pixels) could make the wrapping arithmetic of a segment's steps run the other way
+// round; then the whole band. The rectangle is empty (xMin > xMax or yMin > yMax) when the lattice
+// lies wholly off the band.
+core::ClipRect latticeReach(const std::vector<core::ProjectedVertex>& points) {
+  std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+  for (const core::ProjectedVertex& v : points) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  constexpr std::int32_t kFar = 1 << 29;
+  if (points.empty() || minX < -kFar || maxX > kFar || minY < -kFar || maxY > kFar) return core::kViewportClip;
+  constexpr std::int32_t kSlack = 2;
+  return {std::max((minX >> 16) - kSlack, core::kViewportClip.xMin), std::min((maxX >> 16) + kSlack, core::kViewportClip.xMax),
+          std::max((minY >> 16) - kSlack, core::kViewportClip.yMin), std::min((maxY >> 16) + kSlack, core::kViewportClip.yMax)};
+}
+
+bool isEmpty(const core::ClipRect& r) { return r.xMin > r.xMax || r.yMin > r.yMax; }
+
+core::ClipRect unionOf(const core::ClipRect& a, const core::ClipRect& b) {
+  if (isEmpty(a)) return b;
+  if (isEmpty(b)) return a;
+  return {std::min(a.xMin, b.xMin), std::max(a.xMax, b.xMax), std::min(a.yMin, b.yMin), std::max(a.yMax, b.yMax)};
+}
+
+// Sets the depth of every pixel of r (frame coordinates) to the empty depth.
+void clearDepth(core::DepthBuffer& depth, const core::ClipRect& r) {
+  if (isEmpty(r)) return;
+  for (std::int32_t y = r.yMin; y <= r.yMax; ++y) {
+    std::uint32_t* row = depth.depth + static_cast<std::size_t>(y) * core::kFrameWidth;
+    std::fill(row + r.xMin, row + r.xMax + 1, kFarDepth);
+  }
+}
+
 }  // namespace
 
 void initSceneE(Presentation& p) {
@@ -168,6 +209,7 @@ void initSceneE(Presentation& p) {
   // Zero-filled, so the rows outside the band that the glow line's depth test can reach at the
   // band's lower edge hold defined values.
   st.sceneEDepth = std::make_unique<core::DepthBuffer>();
+  st.depthWritten = core::kViewportClip;
 }
 
 void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
@@ -211,12 +253,19 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
     v.y = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.y) * 256u + kScreenCentre);
   }
 
-  std::uint32_t* depthBand = st.sceneEDepth->depth + core::kBandOffsetPixels;
-  std::fill(depthBand, depthBand + core::kBandPixels, kFarDepth);
+  // Every band pixel's depth is the empty one before the cube is drawn; only those the last pass
+  // could have written need it again. The glow layer's spare bytes are 0 outside what the lattice
+  // can reach, where the blend leaves the frame as it is, so only that rectangle is blended.
+  const core::ClipRect reach = latticeReach(st.latticeMesh.projectedVertices);
+  clearDepth(*st.sceneEDepth, unionOf(st.depthWritten, reach));
+  st.depthWritten = reach;
 
   drawInnerCube(st, frame);
   drawOuterGrid(st, work, core::sharedShadeTable());
-  core::blendAlphaViewport(frame, work);
+  if (!isEmpty(reach)) {
+    core::blendAlphaRect(frame, work, reach.xMin, reach.yMin, reach.xMax - reach.xMin + 1,
+                         reach.yMax - reach.yMin + 1);
+  }
 }
 
 }  // namespace marovel::scenes

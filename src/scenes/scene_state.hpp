@@ -57,6 +57,9 @@ struct SceneEState {
   assets::Mesh latticeMesh;
   engine3d::Camera latticeCamera{};
   std::unique_ptr<core::DepthBuffer> sceneEDepth;
+  // The band pixels of sceneEDepth that may hold something other than the empty depth: the whole
+  // band until the first pass has filled it, then what the last pass's lattice could reach.
+  core::ClipRect depthWritten = core::kViewportClip;
   std::unique_ptr<engine3d::EdgeTable> edges = std::make_unique<engine3d::EdgeTable>();
 };
 

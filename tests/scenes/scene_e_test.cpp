@@ -1,6 +1,8 @@
 // scene_e_test.cpp: the warp background at T = 0, the lattice at phase 0 and the depth band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +99,36 @@ TEST(SceneE, GlowLayerIsWhiteWithTheGridInItsSpareBytes) {
     if (px >> 24) ++lit;
   }
   EXPECT_GT(lit, 500u);
+}
+
+// The cube and the grid touch nothing farther than two pixels from the bounds of the lattice's
+// projected points, so the depth clear and the blend can keep to those bounds: over a sweep of
+// times, every depth nearer than empty and every lit spare byte of the glow layer lies there.
+TEST(SceneE, LatticeDrawsOnlyNearItsProjectedBounds) {
+  SceneEFixture f;
+  for (std::uint32_t ms = 0; ms < 200000; ms += 1777) {
+    f.setTime(ms);
+    drawSceneE(*f.p, f.screen());
+    std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (const core::ProjectedVertex& v : f.p->scenes.e.latticeMesh.projectedVertices) {
+      minX = std::min(minX, v.x >> 16);
+      maxX = std::max(maxX, v.x >> 16);
+      minY = std::min(minY, v.y >> 16);
+      maxY = std::max(maxY, v.y >> 16);
+    }
+    const std::uint32_t* depth = f.p->scenes.e.sceneEDepth->depth;
+    std::size_t drawn = 0;
+    for (int y = core::kBandTop; y < core::kBandEnd; ++y)
+      for (int x = 0; x < core::kFrameWidth; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * core::kFrameWidth + x;
+        const bool touched = depth[i] != 0x7FFFFFFu || (f.p->workFrame->pixels[i] >> 24) != 0;
+        if (!touched) continue;
+        ++drawn;
+        ASSERT_TRUE(x >= minX - 2 && x <= maxX + 2 && y >= minY - 2 && y <= maxY + 2)
+            << "pixel " << x << "," << y << " at " << ms << " ms";
+      }
+    EXPECT_GT(drawn, 0u) << ms;
+  }
 }
 
 }  // namespace
