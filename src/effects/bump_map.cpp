@@ -55,10 +55,25 @@ void bumpRowPlain(std::uint32_t* out, const std::uint8_t* heights, const std::ui
   }
 }
 
+// With a base colour, each band row is filled with it just before the pass reaches it (while the
+// row is in the cache), and the rows the pass never writes after it: the same pixels as filling
+// the whole band first, without a pass of its own over memory.
+void fillRow(core::FrameBuffer& frame, int bandRow, const std::uint32_t* base) {
+  if (base != nullptr) core::fillPixels(frame.row(kBandTop + bandRow), kFrameWidth, *base);
+}
+
+void fillRowsAfterPass(core::FrameBuffer& frame, const std::uint32_t* base) {
+  for (int r = kLastRow; r < kPlaneRows; ++r) fillRow(frame, r, base);
+}
+
 template <bool kAdd>
-void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  for (int i = 1; i <= kLastRow; ++i)
+void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+               const std::uint32_t* base) {
+  for (int i = 1; i <= kLastRow; ++i) {
+    fillRow(frame, i - 1, base);
     bumpRowPlain<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
+  }
+  fillRowsAfterPass(frame, base);
 }
 
 #if defined(__x86_64__)
@@ -70,7 +85,7 @@ void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std:
 // (a gather instruction was slower on the machines measured), then the pixels of the valid lanes.
 template <bool kAdd>
 [[gnu::target("avx2")]] void bumpAvx2(core::FrameBuffer& frame, const std::uint8_t* heights,
-                                      const std::uint8_t* texture) {
+                                      const std::uint8_t* texture, const std::uint32_t* base) {
   const __m256i laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lastRow = _mm256_set1_epi32(kPlaneRows - 1);
   const __m256i lastColumn = _mm256_set1_epi32(kPlaneWidth - 1);
@@ -80,6 +95,7 @@ template <bool kAdd>
     const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
     const std::uint8_t* here = heights + i * kPlaneWidth;
     const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
+    fillRow(frame, i - 1, base);
     std::uint32_t* out = frame.row(kBandTop + i - 1);
     const __m256i row = _mm256_set1_epi32(i);
     int j = 1;
@@ -119,15 +135,17 @@ template <bool kAdd>
     }
     bumpRowPlain<kAdd>(out, heights, texture, i, j, kLastColumn);
   }
+  fillRowsAfterPass(frame, base);
 }
 #endif
 
 template <bool kAdd>
-void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+          const std::uint32_t* base = nullptr) {
 #if defined(__x86_64__)
-  if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture);
+  if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
 #endif
-  bumpPlain<kAdd>(frame, heights, texture);
+  bumpPlain<kAdd>(frame, heights, texture, base);
 }
 
 }  // namespace
@@ -140,12 +158,22 @@ void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std
   bump<true>(frame, heights, texture);
 }
 
+void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+                       std::uint32_t base) {
+  bump<false>(frame, heights, texture, &base);
+}
+
+void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+                      std::uint32_t base) {
+  bump<true>(frame, heights, texture, &base);
+}
+
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<false>(frame, heights, texture);
+  bumpPlain<false>(frame, heights, texture, nullptr);
 }
 
 void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<true>(frame, heights, texture);
+  bumpPlain<true>(frame, heights, texture, nullptr);
 }
 
 }  // namespace marovel::effects

@@ -18,6 +18,12 @@ void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const st
 // 255) to what the band already holds; the same pixels as drawBumpMap are touched.
 void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
 
+// The band filled with base, then drawBumpMap or addBumpMap: the same pixels, in one pass.
+void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+                       std::uint32_t base);
+void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+                      std::uint32_t base);
+
 // The position-at-a-time forms of drawBumpMap and addBumpMap, kept as the references.
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);
 void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);

@@ -106,8 +106,7 @@ void drawSceneA(Presentation& p) {
   const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
 
   buildPlanes(p, t);
-  core::clearPixels(frame.band(), core::kBandPixels);
-  effects::drawBumpMap(frame, p.bytePlane2.get(), p.bytePlane1.get());
+  effects::drawBumpMapOnFill(frame, p.bytePlane2.get(), p.bytePlane1.get(), 0);
   drawDotMap(p, t);
 
   // The thin frame around the dot map.

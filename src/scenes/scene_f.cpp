@@ -45,8 +45,8 @@ void drawSceneF(Presentation& p, core::FrameBuffer& frame) {
     for (int x = 0; x < core::kFrameWidth; ++x) plane[x] = static_cast<std::uint8_t>(row[x] >> 1);
   }
 
-  core::fillPixels(frame.band(), core::kBandPixels, kBaseColour);
-  effects::addBumpMap(frame, bytesOrBlack(p.bumpMapImage, core::kBytePlaneBytes), p.bytePlane3.get());
+  effects::addBumpMapOnFill(frame, bytesOrBlack(p.bumpMapImage, core::kBytePlaneBytes), p.bytePlane3.get(),
+                            kBaseColour);
 
   engine3d::AnimatedCamera& flight = p.virtuaScene.camera;
   flight.camera.roll =

@@ -181,6 +181,20 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
       drawBumpMapReference(*plain, planes.heights.data(), planes.texture.data());
     }
     ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0) << "add " << add;
+    // Filled as it goes: the same bytes as filling the band first and then the plain form.
+    for (std::uint32_t base : {0u, 0x01222340u, 0xFFFFFFFFu}) {
+      auto onFill = sentinelFrame();
+      auto filled = sentinelFrame();
+      core::fillPixels(filled->band(), core::kBandPixels, base);
+      if (add) {
+        addBumpMapOnFill(*onFill, planes.heights.data(), planes.texture.data(), base);
+        addBumpMapReference(*filled, planes.heights.data(), planes.texture.data());
+      } else {
+        drawBumpMapOnFill(*onFill, planes.heights.data(), planes.texture.data(), base);
+        drawBumpMapReference(*filled, planes.heights.data(), planes.texture.data());
+      }
+      ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0) << "add " << add << " base " << base;
+    }
   }
 }
 
