@@ -3,7 +3,9 @@
 // the bump pass lights the one through the other in green. A dot map of the two scrolling images
 // sits in the lower left corner inside a thin frame, and from order 4 on the sprite swarm fades in
 // over 32 passes. Everything is redrawn each pass; only sceneAFrameCount carries over.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
@@ -45,19 +47,6 @@ std::int64_t offsetL(int y, std::uint32_t t) {
   return (static_cast<std::int64_t>(y) + t) * kLappRow;
 }
 
-// The two samples a (image M) and b (image F, zero below row 320) of band position (x, y).
-struct Samples {
-  std::uint32_t a;
-  std::uint32_t b;
-};
-
-Samples samplesAt(const Presentation& p, int y, int x, std::uint32_t t) {
-  Samples s;
-  s.a = wrappedByte(p.mrvl1gbImage, offsetM(y, x, t)) >> 2;
-  s.b = y > kTopOnlyLastRow ? 0u : wrappedByte(p.fm1gbImage, offsetF(y, x, t)) >> 2;
-  return s;
-}
-
 // Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
 void buildPlanes(Presentation& p, std::uint32_t t) {
   std::uint8_t rowM[core::kFrameWidth];
@@ -85,10 +74,19 @@ void buildPlanes(Presentation& p, std::uint32_t t) {
 // the texture plane); the spare byte of each dot pixel is kept.
 void drawDotMap(Presentation& p, std::uint32_t t) {
   core::FrameBuffer& frame = *p.screenFrame;
+  // Each sampled row's stretch of both images read at once: a = M >> 2 and b = F >> 2 (F zero
+  // below row 320) at every eighth column.
+  std::uint8_t rowM[kDotColumns];
+  std::uint8_t rowF[kDotColumns];
   for (int y = 0; y < core::kBandRows; y += kDotStep) {
+    copyWrapped(p.mrvl1gbImage, offsetM(y, 0, t), kDotColumns, rowM);
+    if (y > kTopOnlyLastRow) {
+      std::fill(std::begin(rowF), std::end(rowF), std::uint8_t{0});
+    } else {
+      copyWrapped(p.fm1gbImage, offsetF(y, 0, t), kDotColumns, rowF);
+    }
     for (int x = 0; x < kDotColumns; x += kDotStep) {
-      const Samples s = samplesAt(p, y, x, t);
-      const auto v = static_cast<std::uint8_t>(2 * s.a + s.b);
+      const auto v = static_cast<std::uint8_t>(2 * (rowM[x] >> 2) + (rowF[x] >> 2));
       std::uint8_t* px =
           frame.bytes() + (static_cast<std::size_t>(kDotTop + y / kDotStep) * core::kFrameWidth +
                            kDotLeft + x / kDotStep) * 4;

@@ -16,11 +16,6 @@ std::size_t wrapOffset(std::int64_t offset, std::size_t size) {
 }
 }  // namespace
 
-std::uint8_t wrappedByte(std::span<const std::uint8_t> image, std::int64_t offset) {
-  if (image.empty()) return 0;
-  return image[wrapOffset(offset, image.size())];
-}
-
 void copyWrapped(std::span<const std::uint8_t> image, std::int64_t offset, std::size_t count,
                  std::uint8_t* out) {
   if (image.empty()) {

@@ -10,9 +10,6 @@
 
 namespace marovel::scenes {
 
-// The byte of image at the linear offset, taken modulo the image's size (0 for an empty image).
-std::uint8_t wrappedByte(std::span<const std::uint8_t> image, std::int64_t offset);
-
 // Copies count bytes of image from the linear offset on into out, wrapping past the image's end
 // (zeros for an empty image).
 void copyWrapped(std::span<const std::uint8_t> image, std::int64_t offset, std::size_t count,
