@@ -46,25 +46,25 @@ std::uint32_t randomStep(RandomGenerator& random, std::uint32_t l) {
   return l == 0 ? 0 : random.randomSeed % l;
 }
 
-long double randomFraction(RandomGenerator& random) {
+Extended randomFraction(RandomGenerator& random) {
   reseedCheck(random);
   random.randomSeed = ((random.randomSeed + 1u) * kSeedMultiplier) % kSeedModulus;
   random.lastSeed = random.randomSeed;
   random.randomState2 = ((random.randomState2 + 1u) * kState2Multiplier) % kState2Modulus;
   random.randomState3 = ((random.randomState3 + 1u) * kState3Multiplier) % kState3Modulus;
   // Each quotient and each partial sum rounded to a 64-bit significand, left to right.
-  const long double sum = static_cast<long double>(random.randomSeed) / kSeedModulus +
-                          static_cast<long double>(random.randomState2) / kState2Modulus +
-                          static_cast<long double>(random.randomState3) / kState3Modulus;
+  const Extended sum = static_cast<Extended>(random.randomSeed) / kSeedModulus +
+                          static_cast<Extended>(random.randomState2) / kState2Modulus +
+                          static_cast<Extended>(random.randomState3) / kState3Modulus;
   // sum lies in [0, 3), so its whole part is the nearest whole number, or one less when that lies
   // above it (std::trunc would switch the x87 rounding mode there and back); the subtraction is exact.
-  long double whole = exact_detail::nearestWhole(sum);
+  Extended whole = exact_detail::nearestWhole(sum);
   if (whole > sum) whole -= 1.0L;
   return sum - whole;
 }
 
 std::int32_t randomBelow(RandomGenerator& random, std::int32_t n) {
-  const long double y = randomFraction(random) * static_cast<long double>(n);
+  const Extended y = randomFraction(random) * static_cast<Extended>(n);
   return truncToInt(y);
 }
 

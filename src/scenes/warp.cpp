@@ -84,11 +84,11 @@ inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::i
 
 // Redoes in long double the pixels of a row whose double value of a or b lies within the margin
 // of a .5 boundary, writing their texels into out.
-void redoNearPixels(const float* u, const float* v, long double s, long double c, double sd, double cd,
+void redoNearPixels(const float* u, const float* v, core::Extended s, core::Extended c, double sd, double cd,
                     const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
   for (int x = 0; x < kRow; ++x) {
-    const long double ul = u[x];
-    const long double vl = v[x];
+    const core::Extended ul = u[x];
+    const core::Extended vl = v[x];
     if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
         nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
       out[x] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
@@ -151,11 +151,11 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
 
 void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                        const float* warpV, float theta, std::uint32_t off) {
-  const long double s = std::sin(static_cast<long double>(theta));
-  const long double c = std::cos(static_cast<long double>(theta));
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   for (std::size_t i = 0; i < core::kBandPixels; ++i) {
-    const long double u = warpU[i];
-    const long double v = warpV[i];
+    const core::Extended u = warpU[i];
+    const core::Extended v = warpV[i];
     const std::int32_t a = core::roundHalfEven(u * s + v * c);
     const std::int32_t b = core::roundHalfEven(v * s - u * c);
     band[i] = texelAt(texels, a, b, off);
@@ -164,8 +164,8 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
 
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                     const float* warpV, float theta, std::uint32_t off) {
-  const long double s = std::sin(static_cast<long double>(theta));
-  const long double c = std::cos(static_cast<long double>(theta));
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   const double sd = static_cast<double>(s);
   const double cd = static_cast<double>(c);
   alignas(16) std::int32_t rowA[kRow];
@@ -186,8 +186,8 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
               const float* warpV, float theta, std::uint32_t off) {
 #if defined(__x86_64__) || defined(__i386__)
   if (core::haveAvx2()) {
-    const long double s = std::sin(static_cast<long double>(theta));
-    const long double c = std::cos(static_cast<long double>(theta));
+    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
     const double sd = static_cast<double>(s);
     const double cd = static_cast<double>(c);
     for (int y = 0; y < core::kBandRows; ++y) {
