@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/archive.hpp"
+#include "core/extended.hpp"
 
 namespace marovel::assets {
 
@@ -62,7 +63,7 @@ void loadSphereTexture(archive::ArchiveSystem& system, SphereTexture& sphere) {
 // Row r, column c of the viewport: v and u measured from row 179.5 and column 199.5 (left of the
 // middle), s = 512 / (v^2 + u^2 + 1)^2; each := below stores a float.
 void buildWarpMaps(SphereTexture& sphere) {
-  using Ext = long double;
+  using Ext = core::Extended;
   sphere.warpMapV.assign(kWarpEntries, 0.0f);
   sphere.warpMapU.assign(kWarpEntries, 0.0f);
   for (int r = 0; r < kWarpHeight; ++r) {

@@ -5,11 +5,14 @@
 // round-to-nearest-even mode, which the program never changes, correct the result by one where
 // the rule asks for it, and store the whole number that is left: no switch of the x87 control
 // word (the compiler's own conversion switches it to truncation and back around every store,
-// which stalls, and by how much depends on where the stack happens to lie).
+// which stalls, and by how much depends on where the stack happens to lie). Elsewhere they work
+// in the software extended type, which rounds the same way.
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
+
+#include "core/extended.hpp"
 
 namespace marovel::core {
 
@@ -26,9 +29,9 @@ namespace exact_detail {
 // The nearest whole number to v, ties to even, for |v| < 2^62: adding 1.5 * 2^63 lands in
 // [2^63, 2^64), where the 64-bit significand has no fraction left, so the addition rounds v in the
 // current (default) mode, and taking the constant off again is exact.
-inline long double nearestWhole(long double v) {
-#if defined(MAROVEL_X87_WHOLE)
-  constexpr long double kShift = 0x1.8p63L;
+inline Extended nearestWhole(Extended v) {
+#if defined(MAROVEL_X87_WHOLE) || defined(MAROVEL_SOFT_EXTENDED)
+  constexpr Extended kShift = 0x1.8p63L;
   return (v + kShift) - kShift;  // without -ffast-math the compiler keeps both steps
 #else
   return __builtin_rintl(v);
@@ -37,7 +40,7 @@ inline long double nearestWhole(long double v) {
 
 // A whole long double within int32 as an int32. fistp rounds by the current mode, which cannot
 // change a whole number, so the control word stays as it is.
-inline std::int32_t storeWhole(long double whole) {
+inline std::int32_t storeWhole(Extended whole) {
 #if defined(MAROVEL_X87_WHOLE)
   std::int32_t i;
   asm("fistpl %0" : "=m"(i) : "t"(whole) : "st");
@@ -50,10 +53,10 @@ inline std::int32_t storeWhole(long double whole) {
 }  // namespace exact_detail
 
 // truncation toward zero, as a signed 32-bit integer (kIntegerIndefinite when out of range).
-inline std::int32_t truncToInt(long double value) {
+inline std::int32_t truncToInt(Extended value) {
   // NaN fails both comparisons
   if (!(value > -2147483649.0L && value < 2147483648.0L)) return kIntegerIndefinite;
-  long double r = exact_detail::nearestWhole(value);
+  Extended r = exact_detail::nearestWhole(value);
   if (value >= 0.0L) {
     if (r > value) r -= 1.0L;
   } else if (r < value) {
@@ -63,26 +66,26 @@ inline std::int32_t truncToInt(long double value) {
 }
 
 // floor toward minus infinity, as a signed 32-bit integer (kIntegerIndefinite when out of range).
-inline std::int32_t floorToInt(long double value) {
+inline std::int32_t floorToInt(Extended value) {
   if (!(value >= -2147483648.0L && value < 2147483648.0L)) return kIntegerIndefinite;
-  long double r = exact_detail::nearestWhole(value);
+  Extended r = exact_detail::nearestWhole(value);
   if (r > value) r -= 1.0L;
   return exact_detail::storeWhole(r);
 }
 
 // round to nearest, ties to even, as a signed 32-bit integer (kIntegerIndefinite when out of range).
-inline std::int32_t roundHalfEven(long double value) {
+inline std::int32_t roundHalfEven(Extended value) {
   // Beyond 2^32 in magnitude the rounding is out of range anyway; NaN fails the test too.
   if (!(value > -4294967296.0L && value < 4294967296.0L)) return kIntegerIndefinite;
-  const long double r = exact_detail::nearestWhole(value);
+  const Extended r = exact_detail::nearestWhole(value);
   if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return kIntegerIndefinite;
   return exact_detail::storeWhole(r);
 }
 
 // The same three rules written with floor and fmod alone, independent of the rounding mode; the
 // tests hold the inline forms to these.
-std::int32_t floorToIntReference(long double value);
-std::int32_t roundHalfEvenReference(long double value);
+std::int32_t floorToIntReference(Extended value);
+std::int32_t roundHalfEvenReference(Extended value);
 
 // floor division of signed integers: floorDiv(-1, 2) == -1.
 constexpr std::int32_t floorDiv(std::int32_t a, std::int32_t b) {

@@ -211,28 +211,6 @@ SoftExtended::SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::i
 
 SoftExtended::SoftExtended(std::uint32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
 
-SoftExtended SoftExtended::fromBinary128Bits(std::uint64_t high, std::uint64_t low) {
-  const bool negative = (high >> 63) != 0;
-  const std::uint64_t biased = (high >> 48) & 0x7FFF;
-  const U128 fraction = (U128{high & 0xFFFFFFFFFFFFull} << 64) | low;
-  if (biased == 0x7FFF) {
-    if (fraction == 0) return infinity(negative);
-    return fromBits(static_cast<std::uint16_t>((negative ? kSignBit : 0) | kExponentMask),
-                    kIntegerBit | kQuietBit | static_cast<std::uint64_t>(fraction >> 49));
-  }
-  // Both formats share the exponent bias; binary128 has 112 fraction bits.
-  const U128 significand = biased == 0 ? fraction : fraction | (U128{1} << 112);
-  const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - kBias - 112;
-  return roundToExtended(negative, exponent, significand, false);
-}
-
-#if defined(__wasm__) || defined(__EMSCRIPTEN__)
-SoftExtended::SoftExtended(long double value) {
-  const U128 bits = __builtin_bit_cast(U128, value);
-  *this = fromBinary128Bits(static_cast<std::uint64_t>(bits >> 64), static_cast<std::uint64_t>(bits));
-}
-#endif
-
 SoftExtended::operator float() const {
   const auto bits = static_cast<std::uint32_t>(toBinary(*this, 24, 127, 0xFF));
   float f;

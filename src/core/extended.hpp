@@ -36,8 +36,11 @@ class SoftExtended {
       : SoftExtended(std::is_signed_v<T> ? SoftExtended(static_cast<std::int64_t>(value))
                                          : SoftExtended(static_cast<std::uint32_t>(value))) {}
 #if defined(__wasm__) || defined(__EMSCRIPTEN__)
-  // In wasm, long double is IEEE binary128: its literals round once more, to 64 bits, here.
-  SoftExtended(long double value);
+  // In wasm, long double is IEEE binary128: its literals round once more, to 64 bits, here, at
+  // compile time for the constants of the frame path.
+  constexpr SoftExtended(long double value)
+      : SoftExtended(fromBinary128Bits(static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value) >> 64),
+                                       static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value)))) {}
 #endif
 
   // The value of an 80-bit pattern: signExponent holds the sign (bit 15) and the biased exponent.
@@ -48,7 +51,31 @@ class SoftExtended {
     return x;
   }
   // An IEEE binary128 pattern rounded to nearest even, as the wasm long double literals are read.
-  static SoftExtended fromBinary128Bits(std::uint64_t high, std::uint64_t low);
+  // Both formats bias the exponent by 16383 and reach the same smallest normal, so a finite value
+  // keeps its biased exponent and loses the low 49 of its 112 fraction bits; a carry out of the
+  // significand moves it up one binade (a subnormal becomes normal, the largest finite infinite).
+  static constexpr SoftExtended fromBinary128Bits(std::uint64_t high, std::uint64_t low) {
+    const auto sign = static_cast<std::uint16_t>((high >> 63) != 0 ? kSignBit : 0);
+    auto biased = static_cast<std::uint16_t>((high >> 48) & kExponentMask);
+    const std::uint64_t top = ((high & 0xFFFFFFFFFFFFull) << 15) | (low >> 49);  // 63 fraction bits
+    const std::uint64_t rest = low & ((1ull << 49) - 1);
+    if (biased == kExponentMask) {
+      if (top == 0 && rest == 0) return fromBits(sign | kExponentMask, kIntegerBit);
+      return fromBits(sign | kExponentMask, kIntegerBit | kQuietBit | top);  // NaN, quieted
+    }
+    std::uint64_t significand = (biased != 0 ? kIntegerBit : 0) | top;
+    constexpr std::uint64_t kHalf = 1ull << 48;
+    if (rest > kHalf || (rest == kHalf && (significand & 1) != 0)) {
+      ++significand;
+      if (significand == 0) {
+        significand = kIntegerBit;
+        ++biased;
+      } else if (biased == 0 && (significand & kIntegerBit) != 0) {
+        biased = 1;
+      }
+    }
+    return fromBits(sign | biased, significand);
+  }
 
   constexpr std::uint16_t signExponent() const { return signExponent_; }
   constexpr std::uint64_t significand() const { return significand_; }
@@ -115,6 +142,7 @@ SoftExtended atan2(SoftExtended y, SoftExtended x);
 // NOTE: code written against Extended calls the functions below (extmath::sin, ...), which
 // resolve to the C library natively and to the software ones in wasm.
 #if defined(__wasm__) || defined(__EMSCRIPTEN__)
+#define MAROVEL_SOFT_EXTENDED 1
 using Extended = SoftExtended;
 #else
 using Extended = long double;

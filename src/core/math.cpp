@@ -10,7 +10,7 @@ VectorOperations vectorOperations;
 MatrixOperations matrixOperations;
 
 namespace {
-using Ext = long double;
+using Ext = Extended;
 
 float flipSign(float value) {
   std::uint32_t bits;
@@ -39,11 +39,11 @@ void vectorMul(Vector3& r, const Vector3& a, const Vector3& b) {
   r.z = static_cast<float>(Ext{a.z} * b.z);
 }
 
-long double vectorLength(const Vector3& a) {
-  return std::sqrt(Ext{a.x} * a.x + Ext{a.y} * a.y + Ext{a.z} * a.z);
+Extended vectorLength(const Vector3& a) {
+  return extmath::sqrt(Ext{a.x} * a.x + Ext{a.y} * a.y + Ext{a.z} * a.z);
 }
 
-long double vectorDot(const Vector3& a, const Vector3& b) {
+Extended vectorDot(const Vector3& a, const Vector3& b) {
   return Ext{a.x} * b.x + Ext{a.y} * b.y + Ext{a.z} * b.z;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/extended.hpp"
+
 namespace marovel::core {
 
 // Four 32-bit floats; w is a spare lane carried along (cleared only by vectorZero, transformPoint).
@@ -37,9 +39,9 @@ void vectorSub(Vector3& r, const Vector3& a, const Vector3& b);
 // r := a * b component-wise on x, y, z; r.w untouched.
 void vectorMul(Vector3& r, const Vector3& a, const Vector3& b);
 // sqrt(x^2 + y^2 + z^2), unrounded.
-long double vectorLength(const Vector3& a);
+Extended vectorLength(const Vector3& a);
 // a.x*b.x + a.y*b.y + a.z*b.z, unrounded.
-long double vectorDot(const Vector3& a, const Vector3& b);
+Extended vectorDot(const Vector3& a, const Vector3& b);
 // r.x, r.y, r.z := a's with the sign bit flipped (no arithmetic: 0 becomes -0); r.w untouched.
 void vectorNegate(Vector3& r, const Vector3& a);
 // r.x, r.y, r.z := a.x, a.y, a.z; r.w untouched.
@@ -65,8 +67,8 @@ struct VectorOperations {
   void (*vectorAdd)(Vector3& r, const Vector3& a, const Vector3& b) = nullptr;
   void (*vectorSub)(Vector3& r, const Vector3& a, const Vector3& b) = nullptr;
   void (*vectorMul)(Vector3& r, const Vector3& a, const Vector3& b) = nullptr;
-  long double (*vectorLength)(const Vector3& a) = nullptr;
-  long double (*vectorDot)(const Vector3& a, const Vector3& b) = nullptr;
+  Extended (*vectorLength)(const Vector3& a) = nullptr;
+  Extended (*vectorDot)(const Vector3& a, const Vector3& b) = nullptr;
   void (*vectorNegate)(Vector3& r, const Vector3& a) = nullptr;
   void (*vectorCopy)(Vector3& r, const Vector3& a) = nullptr;
   void (*vectorSet)(Vector3& r, float x, float y, float z) = nullptr;

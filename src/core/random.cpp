@@ -60,14 +60,14 @@ void advanceStreams(RandomGenerator& random) {
 }
 
 // The fraction of the streams' present values.
-long double fractionOfStreams(const RandomGenerator& random) {
+Extended fractionOfStreams(const RandomGenerator& random) {
   // Each quotient and each partial sum rounded to a 64-bit significand, left to right.
-  const long double sum = static_cast<long double>(random.randomSeed) / kSeedModulus +
-                          static_cast<long double>(random.randomState2) / kState2Modulus +
-                          static_cast<long double>(random.randomState3) / kState3Modulus;
+  const Extended sum = static_cast<Extended>(random.randomSeed) / kSeedModulus +
+                          static_cast<Extended>(random.randomState2) / kState2Modulus +
+                          static_cast<Extended>(random.randomState3) / kState3Modulus;
   // sum lies in [0, 3), so its whole part is the nearest whole number, or one less when that lies
   // above it (std::trunc would switch the x87 rounding mode there and back); the subtraction is exact.
-  long double whole = exact_detail::nearestWhole(sum);
+  Extended whole = exact_detail::nearestWhole(sum);
   if (whole > sum) whole -= 1.0L;
   return sum - whole;
 }
@@ -100,7 +100,7 @@ bool belowInDouble(const RandomGenerator& random, std::int32_t n, std::int32_t& 
 
 }  // namespace
 
-long double randomFraction(RandomGenerator& random) {
+Extended randomFraction(RandomGenerator& random) {
   advanceStreams(random);
   return fractionOfStreams(random);
 }
@@ -109,11 +109,11 @@ std::int32_t randomBelow(RandomGenerator& random, std::int32_t n) {
   advanceStreams(random);
   std::int32_t value;
   if (belowInDouble(random, n, value)) return value;
-  return truncToInt(fractionOfStreams(random) * static_cast<long double>(n));
+  return truncToInt(fractionOfStreams(random) * static_cast<Extended>(n));
 }
 
 std::int32_t randomBelowReference(RandomGenerator& random, std::int32_t n) {
-  return truncToInt(randomFraction(random) * static_cast<long double>(n));
+  return truncToInt(randomFraction(random) * static_cast<Extended>(n));
 }
 
 }  // namespace marovel::core

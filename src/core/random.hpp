@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/extended.hpp"
+
 namespace marovel::core {
 
 // The generator state; a fresh instance is the state at program start.
@@ -20,7 +22,7 @@ struct RandomGenerator {
 std::uint32_t randomStep(RandomGenerator& random, std::uint32_t l);
 
 // The next value in [0, 1), in extended precision.
-long double randomFraction(RandomGenerator& random);
+Extended randomFraction(RandomGenerator& random);
 
 // The next integer in 0 .. n - 1 (n >= 1): randomFraction * n truncated toward zero. Computed in
 // double where that provably gives the same integer, else in extended precision.

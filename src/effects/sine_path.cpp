@@ -11,9 +11,9 @@ namespace {
 
 // One pattern: sine frequency and amplitude factor, cosine frequency and amplitude factor.
 struct PathTerms {
-  long double sineFreq;
+  core::Extended sineFreq;
   std::int32_t sineGain;
-  long double cosineFreq;
+  core::Extended cosineFreq;
   std::int32_t cosineGain;
 };
 
@@ -38,12 +38,12 @@ std::int16_t evaluatePath(const PathTerms (&table)[kPatternCount], std::int16_t 
                           std::int16_t a) {
   if (p < 1 || p > kPatternCount) return 0;
   const PathTerms& terms = table[p - 1];
-  const long double phase = t;
-  const long double amplitude = a;
+  const core::Extended phase = t;
+  const core::Extended amplitude = a;
   const std::int32_t sineTerm =
-      core::roundHalfEven(terms.sineGain * amplitude * std::sin(terms.sineFreq * phase));
+      core::roundHalfEven(terms.sineGain * amplitude * core::extmath::sin(terms.sineFreq * phase));
   const std::int32_t cosineTerm =
-      core::roundHalfEven(terms.cosineGain * amplitude * std::cos(terms.cosineFreq * phase));
+      core::roundHalfEven(terms.cosineGain * amplitude * core::extmath::cos(terms.cosineFreq * phase));
   return static_cast<std::int16_t>(static_cast<std::uint32_t>(sineTerm) +
                                    static_cast<std::uint32_t>(cosineTerm));
 }
@@ -65,11 +65,11 @@ std::int16_t sineScreenX(std::int16_t t, std::int16_t p, std::int16_t a) {
 RotatedPoint rotatePoint(std::int32_t x, std::int32_t y, std::int32_t angle) {
   // The angle becomes radians with the single-precision pi, and is kept as a float.
   const float theta =
-      static_cast<float>(static_cast<long double>(angle) * static_cast<long double>(core::kPi) / 180.0L);
-  const long double s = std::sin(static_cast<long double>(theta));
-  const long double c = std::cos(static_cast<long double>(theta));
-  const long double lx = x;
-  const long double ly = y;
+      static_cast<float>(static_cast<core::Extended>(angle) * static_cast<core::Extended>(core::kPi) / 180.0L);
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  const core::Extended lx = x;
+  const core::Extended ly = y;
   return {core::roundHalfEven(lx * s + ly * c), core::roundHalfEven(lx * c - ly * s)};
 }
 

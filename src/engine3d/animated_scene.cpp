@@ -5,12 +5,13 @@
 
 #include "archive/archive.hpp"
 #include "assets/images.hpp"
+#include "core/extended.hpp"
 
 namespace marovel::engine3d {
 
 float animatedSceneFieldOfView() {
   // The extended constant 150.804 over the float pi, rounded once when stored: 48.0024033.
-  return static_cast<float>(150.804L / static_cast<long double>(3.1415927f));
+  return static_cast<float>(150.804L / static_cast<core::Extended>(3.1415927f));
 }
 
 void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes,

@@ -14,7 +14,7 @@
 namespace marovel::engine3d {
 
 namespace {
-using Ext = long double;
+using Ext = core::Extended;
 
 constexpr Ext kHalfWidth = 320;
 constexpr Ext kHalfHeight = 180;
@@ -41,20 +41,20 @@ void computeCamera(Camera& camera) {
   core::vectorOperations.vectorSub(direction, camera.target, camera.position);
   camera.distance = static_cast<float>(core::vectorOperations.vectorLength(direction));
 
-  const Ext halfAngleTangent = std::tan(Ext{camera.fieldOfView} / 360 * pi);
+  const Ext halfAngleTangent = core::extmath::tan(Ext{camera.fieldOfView} / 360 * pi);
   camera.scaleX = kHalfWidth / halfAngleTangent;
   camera.scaleY = kHalfHeight / halfAngleTangent * kAspect;
 
-  const Ext yaw = -std::atan2(Ext{direction.x}, Ext{direction.z});
+  const Ext yaw = -core::extmath::atan2(Ext{direction.x}, Ext{direction.z});
   // With the target on the position there is no viewing direction (0 / 0): look level instead of
   // failing, so such a camera keeps yaw 0 and pitch 0 and only the roll applies.
   const Ext ratio = Ext{direction.y} / camera.distance;
-  const Ext pitch = (ratio >= -1 && ratio <= 1) ? std::asin(ratio) : Ext{0};
+  const Ext pitch = (ratio >= -1 && ratio <= 1) ? core::extmath::asin(ratio) : Ext{0};
   const Ext r = -Ext{camera.roll} * pi / 180;
 
-  const Ext sy = std::sin(yaw), cy = std::cos(yaw);
-  const Ext sp = std::sin(pitch), cp = std::cos(pitch);
-  const Ext sr = std::sin(r), cr = std::cos(r);
+  const Ext sy = core::extmath::sin(yaw), cy = core::extmath::cos(yaw);
+  const Ext sp = core::extmath::sin(pitch), cp = core::extmath::cos(pitch);
+  const Ext sr = core::extmath::sin(r), cr = core::extmath::cos(r);
   rotation.xx = static_cast<float>(sy * sp * sr + cy * cr);
   rotation.xy = static_cast<float>(cp * sr);
   rotation.xz = static_cast<float>(sy * cr - cy * sp * sr);

@@ -20,8 +20,8 @@ struct Camera {
   float distance;      // derived: |target - position|
   // The two scales stay in long double: rounded to float, 320 / tan(45 degrees with the float pi)
   // would become exactly 320 and a point on the 80-pixel line would land one 1/256 step right.
-  long double scaleX;  // derived: pixels per unit of x/z
-  long double scaleY;  // derived
+  core::Extended scaleX;  // derived: pixels per unit of x/z
+  core::Extended scaleY;  // derived
   core::Matrix34 viewMatrix; // derived: world to camera space
 };
 

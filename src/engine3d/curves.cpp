@@ -8,7 +8,7 @@
 namespace marovel::engine3d {
 
 namespace {
-using Ext = long double;
+using Ext = core::Extended;
 
 // One coordinate of a stored point, picked by index 0, 1, 2.
 float coordinate(const TrackPoint& p, int axis) {
@@ -32,7 +32,7 @@ float cubicBezier(float t, float p0, float d0, float d1, float p3) {
 
 void evaluateCameraTrack(const CameraTrack& track, float time, core::Vector3& result) {
   const int k = static_cast<int>(static_cast<std::uint32_t>(core::floorToInt(time)) & 31u);
-  const float f = static_cast<float>(Ext{time} - std::trunc(Ext{time}));
+  const float f = static_cast<float>(Ext{time} - core::extmath::trunc(Ext{time}));
   const TrackPoint* p = &track.points[3 * k];
   float value[3];
   for (int axis = 0; axis < 3; ++axis) {

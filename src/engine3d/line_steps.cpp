@@ -6,9 +6,9 @@
 namespace marovel::engine3d {
 
 std::int32_t lineStepCountReference(std::int32_t dx, std::int32_t dy) {
-  const long double fx = static_cast<long double>(dx) / 65536.0L;
-  const long double fy = static_cast<long double>(dy) / 65536.0L;
-  return core::roundHalfEven(std::sqrt(fx * fx + fy * fy));
+  const core::Extended fx = static_cast<core::Extended>(dx) / 65536.0L;
+  const core::Extended fy = static_cast<core::Extended>(dy) / 65536.0L;
+  return core::roundHalfEven(core::extmath::sqrt(fx * fx + fy * fy));
 }
 
 std::int32_t lineStepReference(std::int32_t a, std::int32_t n) {

@@ -16,10 +16,10 @@ namespace marovel::engine3d {
 
 namespace {
 
-constexpr long double kEyeDistance = 1000.0L;
-constexpr long double kFocalLength = 900.0L;
+constexpr core::Extended kEyeDistance = 1000.0L;
+constexpr core::Extended kFocalLength = 900.0L;
 constexpr std::int32_t kShadeDepthOffset = 559;
-constexpr long double kShadeDepthScale = 4.4L;
+constexpr core::Extended kShadeDepthScale = 4.4L;
 
 // The faces drawn of a mesh: its face count, cut to the sort table's size (reported once).
 std::int32_t drawnFaceCount(const assets::Mesh& mesh, SolidMeshTables& tables) {
@@ -68,7 +68,7 @@ inline float depthKey(float a, float b, float c) {
   const double sumC = sum - ab;
   const double sumError = (ab - (sum - sumC)) + (c - sumC);
   if (abError == 0 && sumError == 0 && std::isfinite(sum)) return static_cast<float>(sum);
-  return static_cast<float>(static_cast<long double>(a) + b + c);
+  return static_cast<float>(static_cast<core::Extended>(a) + b + c);
 }
 
 // faceShade and faceColour of every depth sum from kShadeSumMin to kShadeSumMax, where the shade
@@ -176,38 +176,38 @@ void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mes
   // file loads empty) limits the blend instead of being read past its end.
   const std::size_t count = std::min({static_cast<std::size_t>(std::max(target.vertexCount, 0)),
                                       target.vertices.size(), from.vertices.size(), to.vertices.size()});
-  const long double factor = static_cast<long double>(t);
+  const core::Extended factor = static_cast<core::Extended>(t);
   for (std::size_t i = 0; i < count; ++i) {
     const core::Vector3& a = from.vertices[i];
     const core::Vector3& b = to.vertices[i];
     core::Vector3& r = target.vertices[i];
-    r.x = static_cast<float>((static_cast<long double>(b.x) - a.x) * factor / 128.0L + a.x);
-    r.y = static_cast<float>((static_cast<long double>(b.y) - a.y) * factor / 128.0L + a.y);
-    r.z = static_cast<float>((static_cast<long double>(b.z) - a.z) * factor / 128.0L + a.z);
+    r.x = static_cast<float>((static_cast<core::Extended>(b.x) - a.x) * factor / 128.0L + a.x);
+    r.y = static_cast<float>((static_cast<core::Extended>(b.y) - a.y) * factor / 128.0L + a.y);
+    r.z = static_cast<float>((static_cast<core::Extended>(b.z) - a.z) * factor / 128.0L + a.z);
   }
 }
 
 void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
                        std::int32_t centreX, std::int32_t centreY, float scale) {
-  const long double pi = core::kPi;
-  const auto radians = [&](float degrees) { return static_cast<long double>(degrees) * pi / 180.0L; };
-  const long double ax = radians(angleX), ay = radians(angleY), az = radians(angleZ);
-  const long double s1 = static_cast<float>(std::sin(ax)), c1 = static_cast<float>(std::cos(ax));
-  const long double s2 = static_cast<float>(std::sin(ay)), c2 = static_cast<float>(std::cos(ay));
-  const long double s3 = static_cast<float>(std::sin(az)), c3 = static_cast<float>(std::cos(az));
-  const long double sc = scale;
+  const core::Extended pi = core::kPi;
+  const auto radians = [&](float degrees) { return static_cast<core::Extended>(degrees) * pi / 180.0L; };
+  const core::Extended ax = radians(angleX), ay = radians(angleY), az = radians(angleZ);
+  const core::Extended s1 = static_cast<float>(core::extmath::sin(ax)), c1 = static_cast<float>(core::extmath::cos(ax));
+  const core::Extended s2 = static_cast<float>(core::extmath::sin(ay)), c2 = static_cast<float>(core::extmath::cos(ay));
+  const core::Extended s3 = static_cast<float>(core::extmath::sin(az)), c3 = static_cast<float>(core::extmath::cos(az));
+  const core::Extended sc = scale;
   const std::size_t count = std::min({static_cast<std::size_t>(std::max(mesh.vertexCount, 0)),
                                       mesh.vertices.size(), mesh.cameraVertices.size()});
   for (std::size_t i = 0; i < count; ++i) {
-    const long double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
+    const core::Extended x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
     const float rx = static_cast<float>(
         ((s1 * s2 * s3 + c1 * c3) * x + c2 * s3 * y + (s1 * c3 - c1 * s2 * s3) * z) * sc);
     const float ry = static_cast<float>(
         ((s1 * s2 * c3 - c1 * s3) * x + c2 * c3 * y + (-c1 * s2 * c3 - s1 * s3) * z) * sc);
     const float rz = static_cast<float>((-s1 * c2 * x + s2 * y + c1 * c2 * z) * sc);
     core::Vector3& out = mesh.cameraVertices[i];
-    out.x = static_cast<float>(static_cast<long double>(rx) * kFocalLength / (rz + kEyeDistance) + centreX);
-    out.y = static_cast<float>(static_cast<long double>(ry) * kFocalLength / (rz + kEyeDistance) + centreY);
+    out.x = static_cast<float>(static_cast<core::Extended>(rx) * kFocalLength / (rz + kEyeDistance) + centreX);
+    out.y = static_cast<float>(static_cast<core::Extended>(ry) * kFocalLength / (rz + kEyeDistance) + centreY);
     out.z = static_cast<float>(-s1 * c2 * x + s2 * y + c1 * c2 * z);
   }
 }
@@ -280,14 +280,14 @@ void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::in
 }
 
 std::int32_t faceShade(std::int32_t depthSum) {
-  const long double sum = static_cast<long double>(depthSum) + kShadeDepthOffset;
+  const core::Extended sum = static_cast<core::Extended>(depthSum) + kShadeDepthOffset;
   // Outside depth sums of -559..563 the shade would leave a byte; it is held at its ends there.
   return std::clamp(core::roundHalfEven(255.0L - sum / kShadeDepthScale), 0, 255);
 }
 
 std::uint32_t faceColour(std::int32_t shade) {
-  const std::int32_t red = core::roundHalfEven(shade * 0.7L);
-  const std::int32_t green = core::roundHalfEven(shade * 0.9L);
+  const std::int32_t red = core::roundHalfEven(static_cast<core::Extended>(shade) * 0.7L);
+  const std::int32_t green = core::roundHalfEven(static_cast<core::Extended>(shade) * 0.9L);
   return static_cast<std::uint32_t>(red * 65536 + green * 256 + shade);
 }
 
@@ -299,7 +299,7 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[static_cast<std::size_t>(f)];
     tables.faceOrder[f] = f;
-    tables.faceDepth[f] = static_cast<float>(static_cast<long double>(v[face.a].z) + v[face.b].z + v[face.c].z);
+    tables.faceDepth[f] = static_cast<float>(static_cast<core::Extended>(v[face.a].z) + v[face.b].z + v[face.c].z);
   }
   sortFacesByDepthReference(tables, 0, faceCount - 1);
   for (std::int32_t j = 0; j < faceCount; ++j) {

@@ -14,7 +14,7 @@ namespace marovel::engine3d {
 namespace {
 
 constexpr std::uint8_t kFlareDarkening = 16;
-constexpr long double kFlareCentre = 210.0L;
+constexpr core::Extended kFlareCentre = 210.0L;
 
 void makePointMesh(assets::Mesh& mesh, int count) {
   mesh.vertexCount = count;
@@ -43,8 +43,8 @@ void drawKeys(KeyRing& keys, core::RandomGenerator& random, std::int32_t range) 
 }
 
 // 4 / (z / distance)^2 in long double.
-inline long double depthFactor(float z, float distance) {
-  const long double q = static_cast<long double>(z) / distance;
+inline core::Extended depthFactor(float z, float distance) {
+  const core::Extended q = static_cast<core::Extended>(z) / distance;
   return 4.0L / (q * q);
 }
 
@@ -84,16 +84,16 @@ void updateFlareSwarm(FlareSwarm& swarm, core::RandomGenerator& random, archive:
 void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm,
                     float time, std::int32_t intensity) {
   if (!swarm.ready) return;
-  const long double angle = static_cast<long double>(time) * 0.005L;
-  core::vectorSet(swarm.camera.position, static_cast<float>(std::cos(angle) * 140.0L),
-            static_cast<float>(std::sin(angle) * 140.0L), 30.0f);
+  const core::Extended angle = static_cast<core::Extended>(time) * 0.005L;
+  core::vectorSet(swarm.camera.position, static_cast<float>(core::extmath::cos(angle) * 140.0L),
+            static_cast<float>(core::extmath::sin(angle) * 140.0L), 30.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
   for (const core::Vector3& p : swarm.points.cameraVertices) {
     if (!(p.z > 1.0f)) continue;
-    const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
-    const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
+    const float sx = static_cast<float>(static_cast<core::Extended>(p.x) * camera.scaleX / p.z);
+    const float sy = static_cast<float>(static_cast<core::Extended>(p.y) * camera.scaleY / p.z);
     const std::int32_t size = flareSize(p.z, camera.distance);
     drawScaledSprite(frame, shade, swarm.texture.data(), core::floorToInt(sx + kFlareCentre),
                      core::floorToInt(sy + kFlareCentre), kFlareSide, kFlareSide, size, size, intensity);
@@ -112,19 +112,19 @@ void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
                      const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
                      const core::ClipRect& spriteClip) {
   if (swarm.points.cameraVertices.size() < static_cast<std::size_t>(kSpritePoints)) return;
-  const long double t = time;
-  core::vectorSet(swarm.camera.position, static_cast<float>(std::cos(t * 0.01L) * 80.0L),
-            static_cast<float>(std::sin(t * 0.02L) * 80.0L), 40.0f);
+  const core::Extended t = time;
+  core::vectorSet(swarm.camera.position, static_cast<float>(core::extmath::cos(t * 0.01L) * 80.0L),
+            static_cast<float>(core::extmath::sin(t * 0.02L) * 80.0L), 40.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
   for (int i = 0; i < kSpritePoints; ++i) {
     const core::Vector3& p = swarm.points.cameraVertices[static_cast<std::size_t>(i)];
     if (!(p.z > 1.0f)) continue;
-    const float sx = static_cast<float>(static_cast<long double>(p.x) * camera.scaleX / p.z);
-    const float sy = static_cast<float>(static_cast<long double>(p.y) * camera.scaleY / p.z);
+    const float sx = static_cast<float>(static_cast<core::Extended>(p.x) * camera.scaleX / p.z);
+    const float sy = static_cast<float>(static_cast<core::Extended>(p.y) * camera.scaleY / p.z);
     // Capped before the conversion so a brightness past 2^31 cannot become the integer indefinite.
-    const long double brightness = depthFactor(p.z, camera.distance) * intensity;
+    const core::Extended brightness = depthFactor(p.z, camera.distance) * intensity;
     std::int32_t v = brightness >= 255.0L ? 255 : core::floorToInt(brightness);
     if (v < 0) v = 0;  // a negative brightness would index the blit's table out of bounds
     const std::int32_t x = core::roundHalfEven(sx) + 320 - kSwarmSpriteSide / 2;

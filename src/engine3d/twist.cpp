@@ -12,7 +12,7 @@ namespace marovel::engine3d {
 
 namespace {
 
-constexpr long double kPictureScale = 0.1L;  // the object is drawn at a tenth of the projection
+constexpr core::Extended kPictureScale = 0.1L;  // the object is drawn at a tenth of the projection
 
 void loadMeshFile(assets::Mesh& mesh, archive::ArchiveSystem& archive, const char* name) {
   const archive::WholeFile file = archive::loadWholeFile(archive, name);
@@ -21,7 +21,7 @@ void loadMeshFile(assets::Mesh& mesh, archive::ArchiveSystem& archive, const cha
 
 // Clamped brightness 255 - z * 128 / distance, as a float.
 inline float endIntensity(float z, float distance) {
-  long double i = 255.0L - static_cast<long double>(z) * 128.0L / distance;
+  core::Extended i = 255.0L - static_cast<core::Extended>(z) * 128.0L / distance;
   if (i > 255.0L) i = 255.0L;
   if (i < 0.0L) i = 0.0L;
   return static_cast<float>(i);
@@ -41,8 +41,8 @@ void setUpTwistObject(TwistObject& object) {
   object.camera.fieldOfView = 60.0f;
   object.camera.roll = 30.0f;
   for (core::Vector3& v : object.rest.vertices) {
-    const long double x = v.x, y = v.y, z = v.z;
-    v.w = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+    const core::Extended x = v.x, y = v.y, z = v.z;
+    v.w = static_cast<float>(core::extmath::sqrt(x * x + y * y + z * z));
   }
   computeCamera(object.camera);
 }
@@ -52,9 +52,9 @@ void twistObject(TwistObject& object, float a, float b) {
   for (std::size_t i = 0; i < count; ++i) {
     const core::Vector3& r = object.rest.vertices[i];
     core::Vector3& t = object.twisted.vertices[i];
-    const float angle = static_cast<float>(static_cast<long double>(b) * r.w + a);
-    const long double c = std::cos(static_cast<long double>(angle));
-    const long double s = std::sin(static_cast<long double>(angle));
+    const float angle = static_cast<float>(static_cast<core::Extended>(b) * r.w + a);
+    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(angle));
+    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(angle));
     t.x = static_cast<float>(c * r.x - s * r.y);
     t.y = static_cast<float>(s * r.x + c * r.y);
   }
@@ -79,9 +79,9 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
     const float yB = static_cast<float>(kTwistCentreY - pb.y * kPictureScale * camera.scaleY / pb.z);
     const float iA = endIntensity(pa.z, camera.distance);
     const float iB = endIntensity(pb.z, camera.distance);
-    drawAlphaGlowLine(mask, shade, core::floorToInt(xA * 65536.0L), core::floorToInt(yA * 65536.0L),
-                      core::floorToInt(iA * 256.0L), core::floorToInt(xB * 65536.0L),
-                      core::floorToInt(yB * 65536.0L), core::floorToInt(iB * 256.0L));
+    const auto fixed = [](float v, core::Extended unit) { return core::floorToInt(static_cast<core::Extended>(v) * unit); };
+    drawAlphaGlowLine(mask, shade, fixed(xA, 65536.0L), fixed(yA, 65536.0L), fixed(iA, 256.0L), fixed(xB, 65536.0L),
+                      fixed(yB, 65536.0L), fixed(iB, 256.0L));
   }
   core::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
 }

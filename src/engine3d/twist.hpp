@@ -6,6 +6,7 @@
 
 #include "archive/archive_system.hpp"
 #include "assets/mesh.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
 #include "engine3d/camera.hpp"
@@ -15,7 +16,7 @@ namespace marovel::engine3d {
 inline constexpr const char* kTwistMeshName = "radioact.s3d";
 // The rectangle the object is blended into, and the picture's centre.
 inline constexpr int kTwistRectX = 350, kTwistRectY = 258, kTwistRectW = 140, kTwistRectH = 128;
-inline constexpr long double kTwistCentreX = 410.0L, kTwistCentreY = 295.0L;
+inline constexpr core::Extended kTwistCentreX = 410.0L, kTwistCentreY = 295.0L;
 
 // The object: its rest and twisted meshes and its fixed camera.
 struct TwistObject {

@@ -10,7 +10,7 @@ namespace marovel::engine3d {
 
 namespace {
 
-constexpr long double kFadePerUnit = 96.0L;
+constexpr core::Extended kFadePerUnit = 96.0L;
 // 32,767 pixels in 24.8: projected ends at or beyond this drop the edge.
 constexpr std::int32_t kProjectedLimit = 8388352;
 constexpr std::int32_t kCentreX = 320 * kFixOne;
@@ -23,11 +23,11 @@ inline std::int32_t wrap(std::int64_t v) {
 // The point of the edge from far end b to near end a at depth 1.01, scaled by the projection
 // scales without a division by its depth.
 inline void cutAtNearPlane(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b, const Camera& camera) {
-  const long double s = (static_cast<long double>(b.z) - kNearCut) / (static_cast<long double>(b.z) - a.z);
-  out.x = core::floorToInt(((static_cast<long double>(a.x) - b.x) * s + b.x) *
-                           (static_cast<long double>(camera.scaleX) * 256.0L));
-  out.y = core::floorToInt(((static_cast<long double>(a.y) - b.y) * s + b.y) *
-                           (static_cast<long double>(camera.scaleY) * 256.0L));
+  const core::Extended s = (static_cast<core::Extended>(b.z) - kNearCut) / (static_cast<core::Extended>(b.z) - a.z);
+  out.x = core::floorToInt(((static_cast<core::Extended>(a.x) - b.x) * s + b.x) *
+                           (static_cast<core::Extended>(camera.scaleX) * 256.0L));
+  out.y = core::floorToInt(((static_cast<core::Extended>(a.y) - b.y) * s + b.y) *
+                           (static_cast<core::Extended>(camera.scaleY) * 256.0L));
   out.z = 256;
 }
 
@@ -36,7 +36,7 @@ inline bool beyondLimit(std::int32_t v) { return v >= kProjectedLimit || v <= -k
 }  // namespace
 
 glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z) {
-  const std::int32_t i = core::floorToInt(static_cast<long double>(maxIntensity) - z * kFadePerUnit);
+  const std::int32_t i = core::floorToInt(static_cast<core::Extended>(maxIntensity) - z * kFadePerUnit);
   return std::clamp(i, 0, std::max(maxIntensity, 0));
 }
 

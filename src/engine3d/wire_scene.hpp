@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "assets/mesh.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
 #include "engine3d/camera.hpp"
@@ -16,7 +17,7 @@ namespace marovel::engine3d {
 
 inline constexpr float kNearPlane = 1.0f;       // vertices at z <= 1 are behind the camera
 inline constexpr float kFarLimit = 768.0f;      // edges with both ends this deep are not drawn
-inline constexpr long double kNearCut = 1.01L;  // where an edge crossing the near plane is cut
+inline constexpr core::Extended kNearCut = 1.01L;  // where an edge crossing the near plane is cut
 
 // Places the scene's camera at time (key units: segment floor(time) & 31, its fraction), projects
 // the mesh into cameraVertices and projectedVertices and draws the edges flagged in each face

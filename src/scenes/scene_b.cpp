@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/clock.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "core/tables.hpp"
@@ -22,7 +23,7 @@ constexpr std::uint32_t kFadeOrder = 8;
 constexpr std::uint8_t kWhiteByte = 255;  // every byte of the white band, the spare one too
 constexpr std::uint32_t kMaxFadeFactor = 255;
 constexpr std::uint32_t kKeyTimeOffset = 1099;
-constexpr long double kKeyTimeScale = 0.02L;
+constexpr core::Extended kKeyTimeScale = 0.02L;
 constexpr engine3d::glow8_t kPeakIntensity = 0xBFFF;
 
 }  // namespace
@@ -55,7 +56,7 @@ void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
   drawOverlay(p);
 
   const float keyTime = static_cast<float>(
-      static_cast<long double>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);
+      static_cast<core::Extended>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);
   engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.tarem2Scene.mesh,
                                   p.tarem2Scene.camera, keyTime, kPeakIntensity);
 }

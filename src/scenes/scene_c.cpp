@@ -58,13 +58,13 @@ void pickOutlinePair(Presentation& p, SceneCState& st) {
 void morphOutlineByRow(SceneCState& st, std::uint32_t row) {
   for (int k = 0; k < 8; ++k) {
     const float dx = static_cast<float>(
-        static_cast<long double>(st.morphTo[k].x - st.morphFrom[k].x) / kMorphRows);
+        static_cast<core::Extended>(st.morphTo[k].x - st.morphFrom[k].x) / kMorphRows);
     const float dy = static_cast<float>(
-        static_cast<long double>(st.morphTo[k].y - st.morphFrom[k].y) / kMorphRows);
+        static_cast<core::Extended>(st.morphTo[k].y - st.morphFrom[k].y) / kMorphRows);
     st.morphOutline[k].x =
-        core::roundHalfEven(static_cast<long double>(dx) * row) + st.morphFrom[k].x;
+        core::roundHalfEven(static_cast<core::Extended>(dx) * row) + st.morphFrom[k].x;
     st.morphOutline[k].y =
-        core::roundHalfEven(static_cast<long double>(dy) * row) + st.morphFrom[k].y;
+        core::roundHalfEven(static_cast<core::Extended>(dy) * row) + st.morphFrom[k].y;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/clock.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "effects/mosaic.hpp"
@@ -22,7 +23,7 @@ constexpr std::uint32_t kMorphCycle = 12 * kMorphSpan;  // 1536: the cycle is no
 constexpr std::uint32_t kDissolvePasses = 16;
 constexpr std::uint32_t kDissolveRows = 420;     // the mosaic covers frame rows 0..419
 constexpr float kScaleLimit = 2.0f;
-constexpr long double kScaleStep = 0.1L;
+constexpr core::Extended kScaleStep = 0.1L;
 
 // The pair of tkMeshes (numbered 1..7) each morph span blends: 1 -> 2 -> ... -> 7 -> ... -> 1.
 constexpr int kMorphFrom[12] = {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2};
@@ -75,7 +76,7 @@ void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
   }
 
   if (p.sceneDScale < kScaleLimit) {
-    p.sceneDScale = static_cast<float>(static_cast<long double>(p.sceneDScale) + kScaleStep);
+    p.sceneDScale = static_cast<float>(static_cast<core::Extended>(p.sceneDScale) + kScaleStep);
   }
   const auto angle = static_cast<float>(t >> 1);
   engine3d::rotateProjectMesh(p.tkWorkMesh, angle, angle, angle, 320, 240, p.sceneDScale);

@@ -40,18 +40,18 @@ constexpr int latticeIndex(int a, int b, int d) {
 }
 
 // Rounds a long double value to the float the scene stores.
-float single(long double v) { return static_cast<float>(v); }
+float single(core::Extended v) { return static_cast<float>(v); }
 
 // The four direction vectors at angle alpha (every component stored as a float).
 void directionVectors(float alpha, core::Vector3 (&l)[4]) {
-  const long double al = alpha;
-  const float s = single(std::sin(al));
-  const float c = single(std::cos(al));
+  const core::Extended al = alpha;
+  const float s = single(core::extmath::sin(al));
+  const float c = single(core::extmath::cos(al));
   l[0] = {s, c, 0.0f, 0.0f};
   l[1] = {s, 0.0f, c, 0.0f};
-  l[2] = {s, single(std::sin(1.63L * al) * std::cos(al)), single(std::cos(1.63L * al)), 0.0f};
-  l[3] = {single(std::sin(1.81L * al)), single(std::cos(1.23L * al)),
-          single(std::sin(1.23L * al) * std::cos(1.81L * al)), 0.0f};
+  l[2] = {s, single(core::extmath::sin(1.63L * al) * core::extmath::cos(al)), single(core::extmath::cos(1.63L * al)), 0.0f};
+  l[3] = {single(core::extmath::sin(1.81L * al)), single(core::extmath::cos(1.23L * al)),
+          single(core::extmath::sin(1.23L * al) * core::extmath::cos(1.81L * al)), 0.0f};
 }
 
 // Model vertex of every lattice point: its direction times s * length, with s the sum of its dot
@@ -65,19 +65,19 @@ void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
     s = single(s + core::vectorDot(r, l[3]));
     if (s > 1.0f) s = 1.0f;
     if (s < 0.7f) s = 0.7f;
-    const float scale = single(static_cast<long double>(s) * r.w);
+    const float scale = single(static_cast<core::Extended>(s) * r.w);
     core::Vector3& v = st.latticeMesh.vertices[i];
-    v.x = single(static_cast<long double>(r.x) * scale);
-    v.y = single(static_cast<long double>(r.y) * scale);
-    v.z = single(static_cast<long double>(r.z) * scale);
+    v.x = single(static_cast<core::Extended>(r.x) * scale);
+    v.y = single(static_cast<core::Extended>(r.y) * scale);
+    v.z = single(static_cast<core::Extended>(r.z) * scale);
   }
 }
 
 // The colour of a quadrilateral from the camera-space depths of its first and third corner:
 // floor(255 - z1) + 256 * floor(128 - z3 / 2); nearer faces are bluer and greener.
 std::uint32_t quadColour(float z1, float z3) {
-  const auto blue = static_cast<std::uint32_t>(core::floorToInt(255.0L - z1));
-  const auto green = static_cast<std::uint32_t>(core::floorToInt(128.0L - z3 / 2.0L));
+  const auto blue = static_cast<std::uint32_t>(core::floorToInt(255.0L - static_cast<core::Extended>(z1)));
+  const auto green = static_cast<std::uint32_t>(core::floorToInt(128.0L - static_cast<core::Extended>(z3) / 2.0L));
   return blue + 256u * green;
 }
 
@@ -184,8 +184,8 @@ void initSceneE(Presentation& p) {
         const auto x = static_cast<float>((2 * a - 7) * 8);
         const auto y = static_cast<float>((2 * b - 7) * 8);
         const auto z = static_cast<float>((2 * d - 7) * 8);
-        const long double xl = x, yl = y, zl = z;
-        const float n = single(std::sqrt(xl * xl + yl * yl + zl * zl));
+        const core::Extended xl = x, yl = y, zl = z;
+        const float n = single(core::extmath::sqrt(xl * xl + yl * yl + zl * zl));
         st.latticePoints[latticeIndex(a, b, d)] = {single(xl / n), single(yl / n), single(zl / n),
                                                    n};
       }
@@ -218,7 +218,7 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   const std::uint32_t t = core::clockTicks(p.clock, 75);
 
   // Warp background: the texture turns by theta radians and scrolls along its columns by off.
-  const float theta = single(static_cast<long double>(t) * 0.005L);
+  const float theta = single(static_cast<core::Extended>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % kWarpTextureSide;
   const bool mapsPresent = p.sphere.warpMapU.size() >= core::kBandPixels &&
                            p.sphere.warpMapV.size() >= core::kBandPixels;
@@ -232,17 +232,17 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   drawOverlay(p);
 
   // The lattice cube, phase ph.
-  const float ph = single(static_cast<long double>(t) * 0.5L);
+  const float ph = single(static_cast<core::Extended>(t) * 0.5L);
   core::FrameBuffer& work = *p.workFrame;
   core::fillPixels(work.band(), core::kBandPixels, kGlowLayerColour);
 
   core::Vector3 l[4];
-  directionVectors(single(static_cast<long double>(ph) * 0.01L), l);
+  directionVectors(single(static_cast<core::Extended>(ph) * 0.01L), l);
   deformLattice(st, l);
 
   engine3d::Camera& camera = st.latticeCamera;
-  core::vectorSet(camera.position, single(std::cos(0.02L * ph) * -120.0L),
-                      single(std::sin(0.02L * ph) * -70.0L), 60.0f);
+  core::vectorSet(camera.position, single(core::extmath::cos(core::Extended{0.02L} * ph) * -120.0L),
+                      single(core::extmath::sin(core::Extended{0.02L} * ph) * -70.0L), 60.0f);
   engine3d::computeCamera(camera);
   engine3d::projectMesh(st.latticeMesh, camera);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/clock.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "core/tables.hpp"
@@ -21,16 +22,16 @@ namespace {
 
 constexpr int kTextureRow = 4096;                 // row length of "bumptex.raw"
 constexpr std::uint32_t kBaseColour = 0x01222340u;  // blue 64, green 35, red 34, spare 1
-constexpr long double kRollPerTick = 0.08L;         // degrees per 20 ms
+constexpr core::Extended kRollPerTick = 0.08L;         // degrees per 20 ms
 constexpr std::uint32_t kKeyTimeOffset = 2333;
-constexpr long double kKeyTimeScale = 0.01L;
+constexpr core::Extended kKeyTimeScale = 0.01L;
 constexpr engine3d::glow8_t kPeakIntensity = 0xFFFF;
 
 }  // namespace
 
 // The flight's key time at clockTicks(40) = ticks: (ticks + 2333) * 0.01 in long double, as a float.
 float sceneFKeyTime(std::uint32_t ticks) {
-  return static_cast<float>(static_cast<long double>(ticks + kKeyTimeOffset) * kKeyTimeScale);
+  return static_cast<float>(static_cast<core::Extended>(ticks + kKeyTimeOffset) * kKeyTimeScale);
 }
 
 void drawSceneF(Presentation& p, core::FrameBuffer& frame) {
@@ -50,7 +51,7 @@ void drawSceneF(Presentation& p, core::FrameBuffer& frame) {
 
   engine3d::AnimatedCamera& flight = p.virtuaScene.camera;
   flight.camera.roll =
-      static_cast<float>(static_cast<long double>(core::clockTicks(p.clock, 50)) * kRollPerTick);
+      static_cast<float>(static_cast<core::Extended>(core::clockTicks(p.clock, 50)) * kRollPerTick);
 
   drawOverlay(p);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/clock.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "core/tables.hpp"
@@ -42,9 +43,9 @@ void drawSceneG(Presentation& p, core::FrameBuffer& frame) {
   effects::composeBackdrop(p.backdropImages, frame, work, t - kScrollOffset);
 
   // Base rotation and twist per unit of distance, formed in long double and passed as floats.
-  const long double tl = t;
+  const core::Extended tl = t;
   const auto a = static_cast<float>(tl * 0.007L);
-  const auto b = static_cast<float>(std::sin(tl * 0.002L) * 0.018L);
+  const auto b = static_cast<float>(core::extmath::sin(tl * 0.002L) * 0.018L);
   engine3d::drawTwistObject(frame, work, p.twistObject, shade, a, b);
 
   if (sceneGRebuildsSwarm(p.musicRow)) engine3d::updateFlareSwarm(p.flareSwarm, p.random, p.archive);

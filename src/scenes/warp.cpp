@@ -84,11 +84,11 @@ inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::i
 
 // Redoes in long double the pixels of a row whose double value of a or b lies within the margin
 // of a .5 boundary, writing their texels into out.
-void redoNearPixels(const float* u, const float* v, long double s, long double c, double sd, double cd,
+void redoNearPixels(const float* u, const float* v, core::Extended s, core::Extended c, double sd, double cd,
                     const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
   for (int x = 0; x < kRow; ++x) {
-    const long double ul = u[x];
-    const long double vl = v[x];
+    const core::Extended ul = u[x];
+    const core::Extended vl = v[x];
     if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
         nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
       out[x] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
@@ -98,11 +98,11 @@ void redoNearPixels(const float* u, const float* v, long double s, long double c
 
 #if defined(__x86_64__) || defined(__i386__)
 // The long double values of the eight pixels from x on, as the plain form computes them.
-void redoGroup(const float* u, const float* v, long double s, long double c, const std::uint32_t* texels,
+void redoGroup(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
                std::uint32_t off, std::uint32_t* out) {
   for (int k = 0; k < 8; ++k) {
-    const long double ul = u[k];
-    const long double vl = v[k];
+    const core::Extended ul = u[k];
+    const core::Extended vl = v[k];
     out[k] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
   }
 }
@@ -118,7 +118,7 @@ void redoGroup(const float* u, const float* v, long double s, long double c, con
 // value beyond that threshold (or NaN, or too large for the float to hold a fraction, where M
 // exceeds 0.5) is redone in long double. The integers come from the conversion in the default
 // rounding mode: nearest, ties to even.
-[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, long double s, long double c,
+[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, core::Extended s, core::Extended c,
                                          const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
   const __m256 s8 = _mm256_set1_ps(static_cast<float>(s));
   const __m256 c8 = _mm256_set1_ps(static_cast<float>(c));
@@ -159,11 +159,11 @@ void redoGroup(const float* u, const float* v, long double s, long double c, con
 
 void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                        const float* warpV, float theta, std::uint32_t off) {
-  const long double s = std::sin(static_cast<long double>(theta));
-  const long double c = std::cos(static_cast<long double>(theta));
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   for (std::size_t i = 0; i < core::kBandPixels; ++i) {
-    const long double u = warpU[i];
-    const long double v = warpV[i];
+    const core::Extended u = warpU[i];
+    const core::Extended v = warpV[i];
     const std::int32_t a = core::roundHalfEven(u * s + v * c);
     const std::int32_t b = core::roundHalfEven(v * s - u * c);
     band[i] = texelAt(texels, a, b, off);
@@ -172,8 +172,8 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
 
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                     const float* warpV, float theta, std::uint32_t off) {
-  const long double s = std::sin(static_cast<long double>(theta));
-  const long double c = std::cos(static_cast<long double>(theta));
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   const double sd = static_cast<double>(s);
   const double cd = static_cast<double>(c);
   alignas(16) std::int32_t rowA[kRow];
@@ -194,8 +194,8 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
               const float* warpV, float theta, std::uint32_t off) {
 #if defined(__x86_64__) || defined(__i386__)
   if (core::haveAvx2()) {
-    const long double s = std::sin(static_cast<long double>(theta));
-    const long double c = std::cos(static_cast<long double>(theta));
+    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
     for (int y = 0; y < core::kBandRows; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * kRow;
       warpRowAvx2(warpU + at, warpV + at, s, c, texels, off, band + at);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <type_traits>
 
@@ -173,6 +174,51 @@ TEST(SoftExtended, Binary128LiteralsRoundToTheExtendedLiterals) {
     EXPECT_EQ(hex(SoftExtended::fromBinary128Bits(words[1], words[0])), hex(soft(std::strtold(literal, nullptr))))
         << literal;
   }
+}
+
+// The rounding of a binary128 pattern at the places where it carries or ties, against the
+// hardware's own conversion of the same value.
+TEST(SoftExtended, Binary128PatternsRoundAsTheHardwareConverts) {
+  constexpr std::uint64_t kHalf = 1ull << 48, kRest = (1ull << 49) - 1, kTop48 = 0xFFFFFFFFFFFFull;
+  struct Pattern {
+    std::uint64_t high, low;
+  };
+  std::vector<Pattern> patterns = {
+      {0x3FFF000000000000ull, kHalf},              // 1 + half an ulp: tie, stays even
+      {0x3FFF000000000000ull, (1ull << 49) | kHalf},  // odd last bit: tie rounds up
+      {0x3FFF000000000000ull, kHalf + 1},          // just above the tie
+      {0x3FFF000000000000ull, kHalf - 1},          // just below
+      {0x3FFF000000000000ull | kTop48, ~0ull},     // all ones: carries into the next binade
+      {0xBFFF000000000000ull | kTop48, ~0ull},     // the same, negative
+      {0x7FFE000000000000ull | kTop48, ~0ull},     // the largest finite rounds to infinity
+      {0x0000000000000000ull | kTop48, ~0ull},     // the largest subnormal becomes normal
+      {0x0000000000000000ull, kHalf},              // the smallest subnormal half: tie to zero
+      {0x0000000000000000ull, kHalf + 1},          // above it: the smallest subnormal
+      {0x8000000000000000ull, 3ull << 48},         // negative tie, odd: rounds up in magnitude
+      {0x7FFF000000000000ull, 0},                  // infinity
+      {0xFFFF800000000000ull, 0},                  // a quiet NaN
+      {0x7FFF000000000000ull, kRest},              // a NaN with only dropped payload bits
+  };
+  std::mt19937_64 random(0xB128);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t high = random();
+    // ties and near-ties in the dropped bits, at random exponents
+    const std::uint64_t rest = i % 4 == 0 ? kHalf : i % 4 == 1 ? kHalf - 1 : random() & kRest;
+    patterns.push_back({high, (random() & ~kRest) | rest});
+  }
+  for (const Pattern& p : patterns) {
+    const std::uint64_t words[2] = {p.low, p.high};
+    __float128 wide;
+    std::memcpy(&wide, words, sizeof wide);
+    const auto narrow = static_cast<long double>(wide);
+    const SoftExtended mine = SoftExtended::fromBinary128Bits(p.high, p.low);
+    if (mine.isNaN()) {
+      EXPECT_TRUE(std::isnan(narrow));
+      continue;
+    }
+    ASSERT_EQ(hex(mine), hex(soft(narrow))) << std::hex << p.high << ":" << p.low;
+  }
+  static_assert(SoftExtended::fromBinary128Bits(0x3FFF000000000000ull, 0).significand() == 1ull << 63);
 }
 #endif
 
