@@ -8,20 +8,25 @@ size gives the same layout every time. Each run measures its own band copy, so t
 different runs compare in band copies. Exits 1 when a scene's worst/best exceeds --max-spread
 or its worst layout exceeds --max-copies.
 
+The environment sizes take turns --repeats times, and each layout's figure is the median of its
+repeats, so that a busy spell on a shared machine does not pass for a slow layout.
+
   scripts/layout-bench.py [--marovel build/marovel] [--frames 300] [--env-sizes 0,41,1500,3000]
+                          [--repeats 3] [--scenes ABCDEFG]
 """
 import argparse
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 
 
-def run_bench(marovel, frames, pad, data, randomised):
+def run_bench(marovel, frames, pad, data, randomised, scenes):
     env = dict(os.environ)
     env["MAROVEL_LAYOUT_PAD"] = "x" * pad
-    cmd = [marovel, "--bench", "--json", "--bench-frames", str(frames)]
+    cmd = [marovel, "--bench", "--json", "--bench-frames", str(frames), "--bench-scenes", scenes]
     if data:
         cmd += ["--data", data]
     if not randomised:
@@ -43,20 +48,26 @@ def main():
     parser.add_argument("--data", default=None, help="passed on as --data")
     parser.add_argument("--frames", type=int, default=300, help="frames per scene and layout")
     parser.add_argument("--env-sizes", default="0,41,1500,3000", help="bytes of padding in the environment")
+    parser.add_argument("--repeats", type=int, default=3, help="turns of all environment sizes")
+    parser.add_argument("--scenes", default="ABCDEFG", help="scene letters, passed on as --bench-scenes")
     parser.add_argument("--max-spread", type=float, default=1.15)
     parser.add_argument("--max-copies", type=float, default=20.0)
     args = parser.parse_args()
 
     randomised = not setarch_works()
     sizes = [int(s) for s in args.env_sizes.split(",")]
-    layouts = {}  # scene -> list of (label, band copies)
-    for pad in sizes:
-        for scene in run_bench(args.marovel, args.frames, pad, args.data, randomised):
-            for layout in scene["layouts"]:
-                label = f"env+{pad}/stack+{layout['stack_offset']}"
-                layouts.setdefault(scene["scene"], []).append((label, layout["band_copies"]))
+    runs = {}  # scene -> label -> band copies of each repeat
+    for _ in range(args.repeats):
+        for pad in sizes:
+            for scene in run_bench(args.marovel, args.frames, pad, args.data, randomised, args.scenes):
+                for layout in scene["layouts"]:
+                    label = f"env+{pad}/stack+{layout['stack_offset']}"
+                    runs.setdefault(scene["scene"], {}).setdefault(label, []).append(layout["band_copies"])
+    layouts = {scene: [(label, statistics.median(copies)) for label, copies in by_label.items()]
+               for scene, by_label in runs.items()}
 
-    print(f"{len(sizes)} environment sizes x stack offsets, {args.frames} frames each"
+    print(f"{len(sizes)} environment sizes x stack offsets, {args.frames} frames each, "
+          f"median of {args.repeats} turns"
           + (" (address randomisation on: setarch -R is not allowed here)" if randomised else ""))
     print("scene  worst_copies  best_copies  worst/best  worst layout")
     failed = False
