@@ -75,9 +75,10 @@ web: deps web-deps
 serve: web
 	./scripts/serve-web.py $(WEB_BUILD)/site
 
-# The browser tests in headless Chromium: an excerpt of scene E and one of scene G, frame hashes
+# The browser tests in headless Chromium: an excerpt of scenes D, E and G each, frame hashes
 # against the native capture of the same excerpt, then the page playing for 20 s.
 web-test: build web
+	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 16 --to-order 17
 	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 20 --to-order 21
 	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 28 --to-order 29
 	./scripts/web-test.py live $(WEB_BUILD)/site

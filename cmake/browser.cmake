@@ -19,7 +19,7 @@ endforeach()
 # NOTE: the music and display pieces without SDL2, and the app units the page's modes use; a new
 # unit those modes need goes here too.
 foreach(unit music/module_player music/sync_ring music/fade music/offline_music music/scripted_music
-        display/null_presenter app/browser_main app/frame_hash app/frame_rate app/frame_verify
+        display/null_presenter app/browser_main app/frame_hash app/frame_rate app/frame_verify app/offline_run
         app/scene_bench app/headless_rig app/data_dir)
   list(APPEND sources src/${unit}.cpp)
 endforeach()

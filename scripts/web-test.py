@@ -6,7 +6,8 @@
       SHA-256 of each PNG frame's RGB pixels (decoded by ffmpeg) against the page's
       "marovel-frame <n> <sha256>" lines. Reports matching and differing frames with their scenes.
   web-test.py bench SITE NATIVE_BUILD [--frames N]
-      The page's bench mode, then `marovel --bench` on this machine; prints both and the ratios.
+      The page's bench mode, then `marovel --bench` on this machine, both timed on the monotonic
+      clock; prints both and the ratios.
   web-test.py live SITE [--seconds S]
       Plays the show for S seconds (20 by default): no console error, one "marovel order N" line
       per order change, and the audio context running.
@@ -203,15 +204,19 @@ def bench(args):
     site.close()
     browser_lines = [text for _, text in messages]
     browser = bench_rows(browser_lines)
+    # The page times with the monotonic clock (performance.now()); the native bench is told to
+    # read the same kind of clock instead of its thread's CPU time.
     native_out = subprocess.run([os.path.join(args.native, "marovel"), "--data", os.path.join(args.native, "data"),
                                  "--bench", "--bench-frames", str(args.frames)],
-                                check=True, stdout=subprocess.PIPE, text=True).stdout
+                                check=True, stdout=subprocess.PIPE, text=True,
+                                env={**os.environ, "MAROVEL_BENCH_CLOCK": "monotonic"}).stdout
     native = bench_rows(native_out.splitlines())
     if timed_out or len(browser) != 7:
         print(f"web-test: bench: the page gave {len(browser)} scenes of 7")
         for text in browser_lines[-10:]:
             print(f"  {text}")
         return 1
+    print("median ms per frame, both on the monotonic clock")
     print("scene  browser_ms  native_ms  ratio")
     worst = 0.0
     for scene in "ABCDEFG":

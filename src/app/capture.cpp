@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "show/main_loop.hpp"
+#include "app/offline_run.hpp"
 #include "scenes/presentation.hpp"
 #include "show/startup.hpp"
 #include "music/offline_music.hpp"
@@ -298,25 +298,14 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
     return show::kFailureExitCode;
   }
 
-  auto p = std::make_unique<scenes::Presentation>();
-  show::staticInitialise(*p);
-  show::allocateScreenFrame(*p);
+  std::unique_ptr<scenes::Presentation> p = newOfflinePresentation();
   core::VirtualCounter counter;
   CaptureSleeper sleeper(counter);
   music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, !wavPath.empty());
   CapturePresenter presenter(options, *p, music, counter, *sink, report);
   sleeper.presenter = &presenter;
-  p->clock.counter = &counter;
-  p->presenter = &presenter;
-  p->sleeper = &sleeper;
-  p->music = &music;
-
-  show::mountPresentationArchive(*p);
-  if (const int code = show::finishStartup(*p); code != 0) return code;
-  // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
-  p->clock.accumulated = music.startMs();
+  if (const int code = runOffline(*p, counter, sleeper, music, presenter); code != 0) return code;
   report.startMs = music.startMs();
-  show::runMainLoop(*p);
 
   bool ok = !presenter.failed();
   if (!ok) error = sink->error;

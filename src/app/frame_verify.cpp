@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "show/main_loop.hpp"
+#include "app/offline_run.hpp"
 #include "scenes/presentation.hpp"
 #include "show/startup.hpp"
 #include "music/offline_music.hpp"
@@ -82,23 +82,12 @@ int runFrameVerify(const VerifyOptions& options, const VerifyFrameHandler& onFra
     return show::kFailureExitCode;
   }
 
-  auto p = std::make_unique<scenes::Presentation>();
-  show::staticInitialise(*p);
-  show::allocateScreenFrame(*p);
+  std::unique_ptr<scenes::Presentation> p = newOfflinePresentation();
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper(counter);
   music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, false);
   VerifyPresenter presenter(options, *p, music, counter, onFrame);
-  p->clock.counter = &counter;
-  p->presenter = &presenter;
-  p->sleeper = &sleeper;
-  p->music = &music;
-
-  show::mountPresentationArchive(*p);
-  if (const int code = show::finishStartup(*p); code != 0) return code;
-  // An excerpt's clock starts where the whole run's clock would be at that moment of the song.
-  p->clock.accumulated = music.startMs();
-  show::runMainLoop(*p);
+  if (const int code = runOffline(*p, counter, sleeper, music, presenter); code != 0) return code;
   if (frames) *frames = presenter.frames();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -61,11 +62,16 @@ struct Figures {
   double bandCopies = 0;
 };
 
-// The calling thread's CPU time in milliseconds.
+// The calling thread's CPU time in milliseconds. The browser has no CPU-time clock; there the
+// page's monotonic clock stands in, and MAROVEL_BENCH_CLOCK=monotonic reads that kind of clock
+// here too, so that the two benches can be compared on the same kind of clock.
 double threadMs() {
+  static const clockid_t clock = [] {
+    const char* name = std::getenv("MAROVEL_BENCH_CLOCK");
+    return name && std::strcmp(name, "monotonic") == 0 ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID;
+  }();
   timespec ts{};
-  // The browser has no CPU-time clock; there the page's monotonic clock stands in.
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+  if (clock_gettime(clock, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 

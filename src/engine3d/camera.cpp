@@ -16,11 +16,11 @@ namespace marovel::engine3d {
 namespace {
 using Ext = core::Extended;
 
-constexpr Ext kHalfWidth = 320;
-constexpr Ext kHalfHeight = 180;
+constexpr Ext kHalfWidth = 320.0L;
+constexpr Ext kHalfHeight = 180.0L;
 constexpr Ext kAspect = 1.778L;
 constexpr Ext kNearPlane = 1.0L;
-constexpr Ext kSubpixel = 256;  // 24.8 fixed point
+constexpr Ext kSubpixel = 256.0L;  // 24.8 fixed point
 
 // vertexCount, but never more than the arrays hold (a hand-built mesh may disagree with itself).
 std::int32_t projectableCount(const assets::Mesh& mesh) {

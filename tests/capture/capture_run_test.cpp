@@ -3,6 +3,7 @@
 // sound lasts exactly to the end of the fade-out, the whole song ends through the quit path, bad
 // options are refused and a missing ffmpeg is explained.
 #include "app/capture.hpp"
+#include "capture/forged_data_run.hpp"
 #include "test_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -31,24 +32,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kSampleRate = 44100;
 constexpr std::uint32_t kFadeMs = 1250;
 
-// Runs in the forged data directory and comes back to the build directory afterwards.
-class CaptureRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    const fs::path data = MAROVEL_BINARY_DIR "/data";
-    if (!fs::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
-    fs::current_path(data);
-    scratch_ = fs::path(::testing::TempDir()) / ("capture_run_" + std::to_string(::getpid()));
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    if (!scratch_.empty()) fs::remove_all(scratch_);
-  }
-  fs::path home_, scratch_;
-};
+using CaptureRun = ForgedDataRun;
 
 std::vector<char> readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,7 +12,7 @@
 
 #include "app/capture.hpp"
 #include "app/frame_hash.hpp"
-#include "test_paths.hpp"
+#include "capture/forged_data_run.hpp"
 
 namespace marovel::app {
 namespace {
@@ -37,23 +36,7 @@ std::string pngRgbSha256(const fs::path& path) {
   return toHex(sha.finish());
 }
 
-class FrameVerify : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    const fs::path data = MAROVEL_BINARY_DIR "/data";
-    if (!fs::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
-    fs::current_path(data);
-    scratch_ = fs::path(::testing::TempDir()) / ("frame_verify_" + std::to_string(::getpid()));
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    if (!scratch_.empty()) fs::remove_all(scratch_);
-  }
-  fs::path home_, scratch_;
-};
+using FrameVerify = ForgedDataRun;
 
 struct Excerpt {
   const char* name;
