@@ -2,6 +2,9 @@
 #include "engine3d/raster.hpp"
 
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -145,6 +148,30 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
   }
 }
 
+#if defined(__x86_64__)
+// fillSpan with byte-masked stores (AVX-512BW): the blue, green and red bytes of eight pixels a
+// store and never the spare byte, so nothing is read and no store overlaps another. A masked-off
+// byte is neither read nor written, so the last store may reach past the row (and the frame).
+[[gnu::target("avx512bw,avx512vl")]] inline void fillSpanMasked(
+    std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
+  const std::int32_t l = std::max(std::min(x0, x1), 0);
+  const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
+  constexpr __mmask32 kColourBytes = 0x77777777u;
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(paint));
+  std::int32_t x = l;
+  for (; x + 7 <= r; x += 8) _mm256_mask_storeu_epi8(row + x, kColourBytes, colour);
+  if (x <= r) {
+    const auto bytes = static_cast<std::uint32_t>(r - x + 1) * 4;  // 4..28
+    _mm256_mask_storeu_epi8(row + x, kColourBytes & ((1u << bytes) - 1), colour);
+  }
+}
+
+bool haveMaskedByteStores() {
+  static const bool kHave = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  return kHave;
+}
+#endif
+
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
 inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z,
                        std::uint32_t colour) {
@@ -280,14 +307,13 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
   }
 }
 
-void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
-                  ScreenVertex c, std::uint32_t colour) {
-  // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
-  // with its wrapping arithmetic; everything nearer is walked directly.
-  if (!directRange(a) || !directRange(b) || !directRange(c)) {
-    fillTriangleReference(frame, edges, a, b, c, colour);
-    return;
-  }
+namespace {
+
+// The direct walk of a triangle whose corners are all in directRange, each row painted by
+// kSpan(row, x of one edge, x of the other, paint).
+template <auto kSpan>
+[[gnu::always_inline]] inline void walkTriangle(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b,
+                                                ScreenVertex c, std::uint32_t colour) {
   // Sorted by row. Every row from the top corner's up to, not including, the bottom corner's is
   // reached by exactly two edges: the long edge top-bottom and one of the two short ones. The
   // bottom corner's own row is reached by none and stays empty, as do horizontal edges' rows.
@@ -304,7 +330,7 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   if (row < split) {
     EdgeStepper upper(a, b, row);
     for (; row < split; ++row) {
-      fillSpan(frame.row(row), longEdge.x(), upper.x(), paint);
+      kSpan(frame.row(row), longEdge.x(), upper.x(), paint);
       longEdge.step();
       upper.step();
     }
@@ -312,11 +338,50 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   if (row <= last) {
     EdgeStepper lower(b, c, row);
     for (; row <= last; ++row) {
-      fillSpan(frame.row(row), longEdge.x(), lower.x(), paint);
+      kSpan(frame.row(row), longEdge.x(), lower.x(), paint);
       longEdge.step();
       lower.step();
     }
   }
+}
+
+void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                      std::uint32_t colour) {
+  walkTriangle<fillSpan>(frame, a, b, c, colour);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512bw,avx512vl")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
+                                                             ScreenVertex b, ScreenVertex c,
+                                                             std::uint32_t colour) {
+  walkTriangle<fillSpanMasked>(frame, a, b, c, colour);
+}
+#endif
+
+}  // namespace
+
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+                      ScreenVertex b, ScreenVertex c, std::uint32_t colour) {
+  // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
+  // with its wrapping arithmetic; everything nearer is walked directly.
+  if (!directRange(a) || !directRange(b) || !directRange(c)) {
+    fillTriangleReference(frame, edges, a, b, c, colour);
+    return;
+  }
+#if defined(__x86_64__)
+  if (stores == SpanStores::kMasked && haveMaskedByteStores()) {
+    walkTriangleMasked(frame, a, b, c, colour);
+    return;
+  }
+#else
+  (void)stores;
+#endif
+  walkTriangleSse2(frame, a, b, c, colour);
+}
+
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                  ScreenVertex c, std::uint32_t colour) {
+  fillTriangleWith(SpanStores::kMasked, frame, edges, a, b, c, colour);
 }
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,

@@ -43,6 +43,15 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour);
 
+// The stores of fillTriangle's rows: SSE2 four-pixel stores of read and repainted pixels, or
+// byte-masked stores that leave the spare bytes without reading them (AVX-512BW; on processors
+// without it kMasked falls back to kSse2). Selectable so tests can compare each with the plain form.
+enum class SpanStores { kSse2, kMasked };
+
+// fillTriangle through the given stores.
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+                      ScreenVertex b, ScreenVertex c, std::uint32_t colour);
+
 // fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
 // the reference the direct walk is tested against (which uses the table only for far-off corners).
 void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,

@@ -91,26 +91,30 @@ struct TriangleSpread {
 
 class TriangleWalks : public ::testing::TestWithParam<TriangleSpread> {};
 
-// Random triangles over a frame of random bytes (spare bytes included): the direct walk and the
-// table walk leave the same frame, byte for byte.
+constexpr SpanStores kAllStores[] = {SpanStores::kSse2, SpanStores::kMasked};
+
+// Random triangles over a frame of random bytes (spare bytes included): the direct walk, with
+// either kind of span stores, and the table walk leave the same frame, byte for byte.
 TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
   const TriangleSpread& c = GetParam();
-  auto direct = blackFrame();
-  testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
-  for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
-  auto plain = std::make_unique<core::FrameBuffer>(*direct);
-  auto edges = std::make_unique<EdgeTable>();
-  auto corner = [&] { return pt(random.range(c.xLo, c.xHi), random.range(c.yLo, c.yHi)); };
-  for (int n = 0; n < c.triangles; ++n) {
-    const ScreenVertex a = corner(), b = corner(), d = corner();
-    const std::uint32_t colour = random.next();
-    fillTriangle(*direct, *edges, a, b, d, colour);
-    fillTriangleReference(*plain, *edges, a, b, d, colour);
-    if (n % 64 == 63) {
-      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
+    for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
+    auto plain = std::make_unique<core::FrameBuffer>(*direct);
+    auto edges = std::make_unique<EdgeTable>();
+    auto corner = [&] { return pt(random.range(c.xLo, c.xHi), random.range(c.yLo, c.yHi)); };
+    for (int n = 0; n < c.triangles; ++n) {
+      const ScreenVertex a = corner(), b = corner(), d = corner();
+      const std::uint32_t colour = random.next();
+      fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
+      fillTriangleReference(*plain, *edges, a, b, d, colour);
+      if (n % 64 == 63) {
+        ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
+      }
     }
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
-  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,22 +127,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TriangleSpread{"tallThin", 318, 322, -100000, 100000, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SpanEdge {
+  const char* name;
+  std::int32_t x;  // the fixed end of every span
+  std::int32_t y;  // the triangles' top row
+};
+
+class TriangleSpanEnds : public ::testing::TestWithParam<SpanEdge> {};
+
+// Rows of every width from 1 to 40 pixels ending at or beyond a border or inside the row, on the
+// band's first and last rows: each row one right triangle's span, in both windings, so each
+// partial store, its mask and the stores past the last column are met. Random bytes around them
+// show any pixel or spare byte written outside the span.
+TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
+  const SpanEdge& c = GetParam();
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    testing::TestRandom random{static_cast<std::uint64_t>(c.x + 1000) * 7 + static_cast<std::uint64_t>(c.y)};
+    for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
+    auto plain = std::make_unique<core::FrameBuffer>(*direct);
+    auto edges = std::make_unique<EdgeTable>();
+    for (std::int32_t width = 1; width <= 40; ++width) {
+      // A triangle from (x, y) to (x -/+ 2 * width, y + 2): its first row spans width + 1 pixels.
+      for (std::int32_t side : {-1, 1}) {
+        const ScreenVertex a = pt(c.x, c.y), b = pt(c.x + side * 2 * width, c.y + 2), d = pt(c.x, c.y + 2);
+        const std::uint32_t colour = random.next();
+        fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
+        fillTriangleReference(*plain, *edges, a, b, d, colour);
+        fillTriangleWith(stores, *direct, *edges, a, d, b, colour ^ 0x5A5A5Au);
+        fillTriangleReference(*plain, *edges, a, d, b, colour ^ 0x5A5A5Au);
+      }
+      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << width << " " << static_cast<int>(stores);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Borders, TriangleSpanEnds,
+    ::testing::Values(SpanEdge{"leftBorder", 0, 60}, SpanEdge{"pastLeft", -3, 200},
+                      SpanEdge{"rightBorder", 639, 100}, SpanEdge{"pastRight", 645, 150},
+                      SpanEdge{"lastRow", 633, 418}, SpanEdge{"firstRow", 5, 59},
+                      SpanEdge{"inside", 320, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
   // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
   const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
                                  639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
-  auto direct = blackFrame();
-  auto plain = blackFrame();
-  auto edges = std::make_unique<EdgeTable>();
-  testing::TestRandom random{7};
-  for (int n = 0; n < 3000; ++n) {
-    auto pick = [&] { return values[random.range(0, 12)]; };
-    const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
-                       d = pt(pick(), random.range(50, 430));
-    fillTriangle(*direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
-    fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    auto plain = blackFrame();
+    auto edges = std::make_unique<EdgeTable>();
+    testing::TestRandom random{7};
+    for (int n = 0; n < 3000; ++n) {
+      auto pick = [&] { return values[random.range(0, 12)]; };
+      const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
+                         d = pt(pick(), random.range(50, 430));
+      fillTriangleWith(stores, *direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+      fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+    }
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
-  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
 }
 
 TEST(FillDepthQuad, SinglePixelSpansAreNotDrawn) {
