@@ -70,6 +70,61 @@ void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
   }
 }
 
+// trunc(d * i / dy) for i = first, first + 1, ... (|d| <= 2^31, 0 <= first < dy <= 2^31, so every
+// product fits in 63 bits), kept as the quotient and remainder of |d| * i by dy so each step costs
+// an addition instead of a division.
+class QuotientSteps {
+ public:
+  QuotientSteps(std::int64_t d, std::int64_t dy, std::int64_t first) : dy_(dy), negative_(d < 0) {
+    const std::int64_t magnitude = negative_ ? -d : d;
+    wholeStep_ = magnitude / dy;
+    partStep_ = magnitude % dy;
+    const std::int64_t start = magnitude * first;
+    quotient_ = start / dy;
+    remainder_ = start % dy;
+  }
+  std::int64_t value() const { return negative_ ? -quotient_ : quotient_; }
+  void step() {
+    remainder_ += partStep_;
+    const std::int64_t carry = remainder_ >= dy_ ? 1 : 0;
+    quotient_ += wholeStep_ + carry;
+    remainder_ -= dy_ & -carry;
+  }
+
+ private:
+  std::int64_t dy_;
+  bool negative_;
+  std::int64_t wholeStep_, partStep_, quotient_, remainder_;
+};
+
+// walkEdge<true> without its two divisions per row: the same x and depth, row for row.
+void walkEdgeStepped(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
+  ScreenVertex top = p, bottom = q;
+  if (q.y < p.y) std::swap(top, bottom);
+  edges.minRow = std::min(edges.minRow, top.y);
+  edges.maxRow = std::max(edges.maxRow, bottom.y);
+  const std::int32_t dy = wrapSub(bottom.y, top.y);
+  if (dy <= 0) return;
+  const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - top.y);
+  const std::int64_t last = std::min<std::int64_t>(dy - 1, std::int64_t{kLastRow} - top.y);
+  if (first > last) return;
+  QuotientSteps xs(wrapSub(bottom.x, top.x), dy, first);
+  QuotientSteps zs(wrapSub(bottom.z, top.z), dy, first);
+  for (std::int64_t i = first; i <= last; ++i, xs.step(), zs.step()) {
+    const std::size_t row = static_cast<std::size_t>(top.y + i);
+    const std::int32_t x = wrapAdd(static_cast<std::int32_t>(xs.value()), top.x);
+    const std::int32_t z = wrapAdd(static_cast<std::int32_t>(zs.value()), top.z);
+    if (x < edges.left[row]) {
+      edges.left[row] = x;
+      edges.leftDepth[row] = z;
+    }
+    if (x > edges.right[row]) {
+      edges.right[row] = x;
+      edges.rightDepth[row] = z;
+    }
+  }
+}
+
 // Corners within 2^29 pixels of the origin: no edge difference, product or sum wraps there.
 inline bool directRange(const ScreenVertex& v) {
   constexpr std::int32_t kLimit = 1 << 29;
@@ -248,7 +303,12 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
 using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, std::uint32_t);
 
-template <DepthSpan kSpan>
+using EdgeWalk = void (*)(EdgeTable&, ScreenVertex, ScreenVertex);
+
+// The quad's rows are reset before its edges are walked: every row of the table when kResetAll,
+// otherwise only the band rows from its top to its bottom corner, the only ones its edges enter
+// and the filling reads (rows outside keep what earlier calls left there).
+template <DepthSpan kSpan, EdgeWalk kWalk, bool kResetAll>
 void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
               ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
   // floor(v / 65536) of a 32-bit value is exactly the arithmetic shift.
@@ -256,11 +316,22 @@ void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edg
     v->x >>= 16;
     v->y >>= 16;
   }
-  resetEdges(edges);
-  walkEdge<true>(edges, a, b);
-  walkEdge<true>(edges, b, c);
-  walkEdge<true>(edges, a, d);
-  walkEdge<true>(edges, d, c);
+  if constexpr (kResetAll) {
+    resetEdges(edges);
+  } else {
+    const std::int32_t top = std::max(std::min({a.y, b.y, c.y, d.y}), kFirstRow);
+    const std::int32_t bottom = std::min(std::max({a.y, b.y, c.y, d.y}), kLastRow);
+    if (top <= bottom) {
+      std::fill(edges.left + top, edges.left + bottom + 1, kNoLeft);
+      std::fill(edges.right + top, edges.right + bottom + 1, kNoRight);
+    }
+    edges.minRow = core::kFrameHeight;
+    edges.maxRow = -1;
+  }
+  kWalk(edges, a, b);
+  kWalk(edges, b, c);
+  kWalk(edges, a, d);
+  kWalk(edges, d, c);
   const std::int32_t maxRow = std::min(edges.maxRow, kLastRow);
   const std::int32_t minRow = std::max(edges.minRow, kFirstRow);
   if (maxRow < minRow) return;
@@ -386,13 +457,13 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-  fillQuad<depthSpanFast>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour) {
-  fillQuad<depthSpanReference>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanReference, walkEdge<true>, true>(frame, depth, edges, a, b, c, d, colour);
 }
 
 }  // namespace marovel::engine3d

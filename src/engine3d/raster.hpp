@@ -20,8 +20,9 @@ using ScreenVertex = core::ProjectedVertex;
 inline constexpr std::int32_t kNoLeft = core::kFrameWidth;  // 640: no x entered for the row
 inline constexpr std::int32_t kNoRight = -1;
 
-// The scan-line table both fillers rebuild on every call. Depth columns keep values from earlier
-// calls in rows the current polygon does not reach; they are never read there.
+// The scan-line table both fillers rebuild on every call (fillDepthQuad only in the band rows
+// between its top and bottom corner). Rows the current polygon does not reach keep values from
+// earlier calls; they are never read there.
 struct EdgeTable {
   std::int32_t left[core::kFrameHeight];
   std::int32_t right[core::kFrameHeight];
@@ -63,8 +64,8 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
-// fillDepthQuad with one division per pixel, as the depth span is defined; the reference the fast
-// span is tested against.
+// fillDepthQuad with a division per row and edge and one per pixel, and the whole table reset, as
+// the filler is defined; the reference the stepped edges and the fast span are tested against.
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour);

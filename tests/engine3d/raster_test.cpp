@@ -286,6 +286,59 @@ TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
   EXPECT_GT(testing::litPixels(*fast), 10000);
 }
 
+struct QuadSpread {
+  const char* name;
+  std::int32_t xLo, xHi, yLo, yHi;  // corner ranges in pixels
+  std::int32_t zRange;              // depths in -zRange..zRange
+  int quads;
+};
+
+class QuadWalks : public ::testing::TestWithParam<QuadSpread> {};
+
+// Random quads, each drawn by both forms into their own frame and depth buffer but through one
+// shared edge table that other edges scribble over in between: the stepped edge walk and the
+// partial reset leave the same pixels and depths as the dividing walk with its full reset.
+TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
+  const QuadSpread& c = GetParam();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
+  auto fast = blackFrame();
+  for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
+  auto plain = std::make_unique<core::FrameBuffer>(*fast);
+  auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto edges = std::make_unique<EdgeTable>();
+  // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
+  auto any = [&](std::int32_t lo, std::int32_t hi) {
+    if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
+    return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
+  };
+  // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
+  auto position = [&](std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
+                                     static_cast<std::uint32_t>(random.range(0, 65535)));
+  };
+  for (int n = 0; n < c.quads; ++n) {
+    ScreenVertex v[4];
+    for (ScreenVertex& p : v)
+      p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
+    const std::uint32_t colour = random.next();
+    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
+                  {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
+    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, QuadWalks,
+    ::testing::Values(QuadSpread{"band", -50, 690, 40, 440, 5000000, 1000},
+                      QuadSpread{"tiny", 300, 304, 200, 203, 1000, 3000},
+                      QuadSpread{"tallAndWide", -32768, 32767, -32768, 32767, 70000, 200},
+                      QuadSpread{"wrappingDepths", -100, 740, 0, 480, INT32_MAX, 600},
+                      QuadSpread{"wrappingCorners", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
   // Spans of every width with depth ranges whose products reach just below and just past 2^31,
