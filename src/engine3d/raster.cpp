@@ -293,9 +293,12 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
     k01 = _mm_add_pd(k01, four);
     k23 = _mm_add_pd(k23, four);
   }
+  // The last pixels with the same double quotients, one at a time.
   const std::int32_t sgn = dz < 0 ? -1 : 1;
+  const double inverseOne = 1.0 / w;
+  const auto stepOne = static_cast<double>(magnitude);
   for (; k < count; ++k) {
-    const std::int32_t q = static_cast<std::int32_t>(magnitude * k / w);
+    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
     depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
   }
 }
