@@ -300,25 +300,26 @@ void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count) {
   const float* depth = tables.faceDepth;
   std::uint64_t* items = tables.radixItems[0];
   std::uint64_t* spare = tables.radixItems[1];
-  // Each item is the turned key above its position. Eight bits a pass; a pass whose digit is the
-  // same for every key would move nothing and is skipped.
-  std::uint32_t counts[4][256] = {};
+  // Each item is the turned key above its position. Eleven, eleven and ten bits a pass; a pass
+  // whose digit is the same for every key would move nothing and is skipped.
+  constexpr int kShift[3] = {0, 11, 22};
+  constexpr std::uint32_t kDigits = 2048;
+  std::uint32_t counts[3][kDigits] = {};
   for (std::int32_t k = 0; k < count; ++k) {
     const std::uint32_t bits = descendingBits(depth[k]);
     items[k] = (std::uint64_t{bits} << 32) | static_cast<std::uint32_t>(k);
-    ++counts[0][bits & 0xFF];
-    ++counts[1][(bits >> 8) & 0xFF];
-    ++counts[2][(bits >> 16) & 0xFF];
-    ++counts[3][bits >> 24];
+    ++counts[0][bits & (kDigits - 1)];
+    ++counts[1][(bits >> 11) & (kDigits - 1)];
+    ++counts[2][bits >> 22];
   }
   const auto total = static_cast<std::uint32_t>(count);
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     std::uint32_t* next = counts[pass];
-    const int shift = 32 + 8 * pass;
-    if (next[(items[0] >> shift) & 0xFF] == total) continue;
+    const int shift = 32 + kShift[pass];
+    if (next[(items[0] >> shift) & (kDigits - 1)] == total) continue;
     std::uint32_t start = 0;
-    for (int digit = 0; digit < 256; ++digit) start += std::exchange(next[digit], start);
-    for (std::int32_t k = 0; k < count; ++k) spare[next[(items[k] >> shift) & 0xFF]++] = items[k];
+    for (std::uint32_t digit = 0; digit < kDigits; ++digit) start += std::exchange(next[digit], start);
+    for (std::int32_t k = 0; k < count; ++k) spare[next[(items[k] >> shift) & (kDigits - 1)]++] = items[k];
     std::swap(items, spare);
   }
   // Strictly descending keys have only one order; anything else (equal keys, a NaN) is left to the
