@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/simd.hpp"
-
 namespace marovel::engine3d {
 
 namespace {
@@ -250,49 +248,36 @@ void depthSpanReference(std::uint32_t* pixels, std::uint32_t* depths, std::int32
   }
 }
 
-// The same span without a division per pixel, several pixels at a time. While
+// The same span without a division per pixel, four pixels at a time (SSE2). While
 // |zr - zl| * (r - l) fits in 31 bits no product wraps, and each quotient is floor(a / w) with
 // a = |zr - zl| * k, taken with dz's sign. a is exact in a double; a * (1 / w) is within 2^-21 of
 // a / w, so adding 2^-20 and truncating gives exactly floor(a / w): a fraction of a / w is either 0
 // or at least 1 / w >= 1 / 639, far above the error. Wider spans take the reference path.
-struct SteppedSpan {
-  std::uint32_t* p;  // the span's first pixel and depth
-  std::uint32_t* d;
-  int count;         // w + 1 pixels
-  std::int32_t zl;
-  bool falling;      // zr < zl: the quotients are subtracted
-  double magnitude;  // |zr - zl|
-  double inverse;    // 1 / w
-};
-
-// The span's figures, or false when its products could wrap (it is then drawn by the reference).
-inline bool steppedSpan(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
-                        std::int32_t zl, std::int32_t zr, SteppedSpan& span) {
+void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
+                   std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
   const std::int32_t w = r - l;  // 1..639: both ends are inside the frame here
   const std::int64_t dz = wrapSub(zr, zl);
   const std::int64_t magnitude = dz < 0 ? -dz : dz;
-  if (magnitude * w > INT32_MAX) return false;
-  span = {pixels + l, depths + l, w + 1, zl, dz < 0, static_cast<double>(magnitude), 1.0 / w};
-  return true;
-}
-
-// Pixels k.. of the span four at a time (SSE2), the last one to three one at a time, all with the
-// same double quotients.
-[[gnu::always_inline]] inline void depthSpanFrom(const SteppedSpan& s, int k, std::uint32_t colour) {
+  if (magnitude * w > INT32_MAX) {
+    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
+    return;
+  }
+  const int count = w + 1;
+  std::uint32_t* p = pixels + l;
+  std::uint32_t* d = depths + l;
   // z = zl + sign * q in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
-  const __m128i base = _mm_set1_epi32(s.zl);
-  const __m128i sign = _mm_set1_epi32(s.falling ? -1 : 0);  // q or -q: (q ^ sign) - sign
-  const __m128d step = _mm_set1_pd(s.magnitude);
-  const __m128d inverse = _mm_set1_pd(s.inverse);
+  const __m128i base = _mm_set1_epi32(zl);
+  const __m128i sign = _mm_set1_epi32(dz < 0 ? -1 : 0);  // q or -q: (q ^ sign) - sign
+  const __m128d step = _mm_set1_pd(static_cast<double>(magnitude));
+  const __m128d inverse = _mm_set1_pd(1.0 / w);
   const __m128d nudge = _mm_set1_pd(0x1p-20);
   const __m128d four = _mm_set1_pd(4.0);
-  __m128d k01 = _mm_set_pd(k + 1.0, k), k23 = _mm_set_pd(k + 3.0, k + 2.0);
+  __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
   const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
   const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
-  std::uint32_t* p = s.p;
-  std::uint32_t* d = s.d;
-  for (; k + 4 <= s.count; k += 4) {
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
     const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
     const __m128i q23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
     const __m128i q = _mm_unpacklo_epi64(q01, q23);
@@ -308,68 +293,15 @@ inline bool steppedSpan(std::uint32_t* pixels, std::uint32_t* depths, std::int32
     k01 = _mm_add_pd(k01, four);
     k23 = _mm_add_pd(k23, four);
   }
-  const std::int32_t sgn = s.falling ? -1 : 1;
-  for (; k < s.count; ++k) {
-    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * s.magnitude * s.inverse + 0x1p-20);
-    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(s.zl, sgn * q)), colour);
+  // The last pixels with the same double quotients, one at a time.
+  const std::int32_t sgn = dz < 0 ? -1 : 1;
+  const double inverseOne = 1.0 / w;
+  const auto stepOne = static_cast<double>(magnitude);
+  for (; k < count; ++k) {
+    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
+    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
   }
 }
-
-void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
-                   std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
-  SteppedSpan span;
-  if (!steppedSpan(pixels, depths, l, r, zl, zr, span)) {
-    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
-    return;
-  }
-  depthSpanFrom(span, 0, colour);
-}
-
-#if defined(__x86_64__)
-// Four of the span's quotients: trunc(k * magnitude * (1 / w) + 2^-20).
-[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
-  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
-}
-
-// depthSpanFast eight pixels at a time (AVX2), the rest as there.
-[[gnu::target("avx2")]] void depthSpanAvx2(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
-                                           std::int32_t r, std::int32_t zl, std::int32_t zr,
-                                           std::uint32_t colour) {
-  SteppedSpan s;
-  if (!steppedSpan(pixels, depths, l, r, zl, zr, s)) {
-    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
-    return;
-  }
-  const __m256i base = _mm256_set1_epi32(s.zl);
-  const __m256i sign = _mm256_set1_epi32(s.falling ? -1 : 0);
-  const __m256d step = _mm256_set1_pd(s.magnitude);
-  const __m256d inverse = _mm256_set1_pd(s.inverse);
-  const __m256d nudge = _mm256_set1_pd(0x1p-20);
-  const __m256d eight = _mm256_set1_pd(8.0);
-  __m256d k0 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0), k4 = _mm256_set_pd(7.0, 6.0, 5.0, 4.0);
-  const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
-  const __m256i paint = _mm256_set1_epi32(static_cast<int>(colour));
-  int k = 0;
-  for (; k + 8 <= s.count; k += 8) {
-    const __m128i q0 = spanQuotients(k0, step, inverse, nudge);
-    const __m128i q4 = spanQuotients(k4, step, inverse, nudge);
-    const __m256i q = _mm256_set_m128i(q4, q0);
-    const __m256i zv = _mm256_add_epi32(base, _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign));
-    auto* dp = reinterpret_cast<__m256i*>(s.d + k);
-    auto* pp = reinterpret_cast<__m256i*>(s.p + k);
-    const __m256i dv = _mm256_loadu_si256(dp);
-    const __m256i pv = _mm256_loadu_si256(pp);
-    const __m256i nearer = _mm256_cmpgt_epi32(_mm256_xor_si256(dv, flip), _mm256_xor_si256(zv, flip));
-    const __m256i painted = _mm256_or_si256(_mm256_and_si256(pv, spare), paint);
-    _mm256_storeu_si256(dp, _mm256_blendv_epi8(dv, zv, nearer));
-    _mm256_storeu_si256(pp, _mm256_blendv_epi8(pv, painted, nearer));
-    k0 = _mm256_add_pd(k0, eight);
-    k4 = _mm256_add_pd(k4, eight);
-  }
-  depthSpanFrom(s, k, colour);
-}
-#endif
 
 using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, std::uint32_t);
@@ -502,7 +434,7 @@ void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, 
 
 }  // namespace
 
-void fillTriangleWith(RasterPath path, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
                       ScreenVertex b, ScreenVertex c, std::uint32_t colour) {
   // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
   // with its wrapping arithmetic; everything nearer is walked directly.
@@ -511,37 +443,24 @@ void fillTriangleWith(RasterPath path, core::FrameBuffer& frame, EdgeTable& edge
     return;
   }
 #if defined(__x86_64__)
-  if (path == RasterPath::kWide && haveMaskedByteStores()) {
+  if (stores == SpanStores::kMasked && haveMaskedByteStores()) {
     walkTriangleMasked(frame, a, b, c, colour);
     return;
   }
 #else
-  (void)path;
+  (void)stores;
 #endif
   walkTriangleSse2(frame, a, b, c, colour);
 }
 
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour) {
-  fillTriangleWith(RasterPath::kWide, frame, edges, a, b, c, colour);
-}
-
-void fillDepthQuadWith(RasterPath path, core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
-                       ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-#if defined(__x86_64__)
-  if (path == RasterPath::kWide && core::haveAvx2()) {
-    fillQuad<depthSpanAvx2, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
-    return;
-  }
-#else
-  (void)path;
-#endif
-  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+  fillTriangleWith(SpanStores::kMasked, frame, edges, a, b, c, colour);
 }
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-  fillDepthQuadWith(RasterPath::kWide, frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,

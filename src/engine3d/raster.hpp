@@ -44,14 +44,13 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour);
 
-// The vector forms of the fillers, selectable so tests can compare each with the plain form. kSse2:
-// four pixels a store. kWide: the widest the processor has, byte-masked stores that leave the
-// spare bytes unread for the flat rows (AVX-512BW and VL), eight-pixel depth spans (AVX2); on
-// processors without them it falls back to kSse2.
-enum class RasterPath { kSse2, kWide };
+// The stores of fillTriangle's rows: SSE2 four-pixel stores of read and repainted pixels, or
+// byte-masked stores that leave the spare bytes without reading them (AVX-512BW; on processors
+// without it kMasked falls back to kSse2). Selectable so tests can compare each with the plain form.
+enum class SpanStores { kSse2, kMasked };
 
-// fillTriangle through the given path.
-void fillTriangleWith(RasterPath path, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+// fillTriangle through the given stores.
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
                       ScreenVertex b, ScreenVertex c, std::uint32_t colour);
 
 // fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
@@ -64,10 +63,6 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 // borders keep the depth they would have had uncut.
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
-
-// fillDepthQuad through the given path.
-void fillDepthQuadWith(RasterPath path, core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
-                       ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
 // fillDepthQuad with a division per row and edge and one per pixel, and the whole table reset, as
 // the filler is defined; the reference the stepped edges and the fast span are tested against.

@@ -91,13 +91,13 @@ struct TriangleSpread {
 
 class TriangleWalks : public ::testing::TestWithParam<TriangleSpread> {};
 
-constexpr RasterPath kAllPaths[] = {RasterPath::kSse2, RasterPath::kWide};
+constexpr SpanStores kAllStores[] = {SpanStores::kSse2, SpanStores::kMasked};
 
 // Random triangles over a frame of random bytes (spare bytes included): the direct walk, with
-// either path, and the table walk leave the same frame, byte for byte.
+// either kind of span stores, and the table walk leave the same frame, byte for byte.
 TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
   const TriangleSpread& c = GetParam();
-  for (RasterPath path : kAllPaths) {
+  for (SpanStores stores : kAllStores) {
     auto direct = blackFrame();
     testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
     for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
@@ -107,13 +107,13 @@ TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
     for (int n = 0; n < c.triangles; ++n) {
       const ScreenVertex a = corner(), b = corner(), d = corner();
       const std::uint32_t colour = random.next();
-      fillTriangleWith(path, *direct, *edges, a, b, d, colour);
+      fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
       fillTriangleReference(*plain, *edges, a, b, d, colour);
       if (n % 64 == 63) {
         ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
       }
     }
-    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(path);
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
 }
 
@@ -141,7 +141,7 @@ class TriangleSpanEnds : public ::testing::TestWithParam<SpanEdge> {};
 // show any pixel or spare byte written outside the span.
 TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
   const SpanEdge& c = GetParam();
-  for (RasterPath path : kAllPaths) {
+  for (SpanStores stores : kAllStores) {
     auto direct = blackFrame();
     testing::TestRandom random{static_cast<std::uint64_t>(c.x + 1000) * 7 + static_cast<std::uint64_t>(c.y)};
     for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
@@ -152,12 +152,12 @@ TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
       for (std::int32_t side : {-1, 1}) {
         const ScreenVertex a = pt(c.x, c.y), b = pt(c.x + side * 2 * width, c.y + 2), d = pt(c.x, c.y + 2);
         const std::uint32_t colour = random.next();
-        fillTriangleWith(path, *direct, *edges, a, b, d, colour);
+        fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
         fillTriangleReference(*plain, *edges, a, b, d, colour);
-        fillTriangleWith(path, *direct, *edges, a, d, b, colour ^ 0x5A5A5Au);
+        fillTriangleWith(stores, *direct, *edges, a, d, b, colour ^ 0x5A5A5Au);
         fillTriangleReference(*plain, *edges, a, d, b, colour ^ 0x5A5A5Au);
       }
-      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << width << " " << static_cast<int>(path);
+      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << width << " " << static_cast<int>(stores);
     }
   }
 }
@@ -174,7 +174,7 @@ TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
   // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
   const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
                                  639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
-  for (RasterPath path : kAllPaths) {
+  for (SpanStores stores : kAllStores) {
     auto direct = blackFrame();
     auto plain = blackFrame();
     auto edges = std::make_unique<EdgeTable>();
@@ -183,10 +183,10 @@ TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
       auto pick = [&] { return values[random.range(0, 12)]; };
       const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
                          d = pt(pick(), random.range(50, 430));
-      fillTriangleWith(path, *direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+      fillTriangleWith(stores, *direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
       fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
     }
-    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(path);
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
 }
 
@@ -264,28 +264,26 @@ TEST(FillDepthQuad, StaysInsideTheBand) {
 }
 
 TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
-  for (RasterPath path : kAllPaths) {
-    testing::TestRandom random{12345};
-    auto fast = blackFrame();
-    auto plain = blackFrame();
-    auto fastDepth = testing::depthBuffer(16777215);
-    auto plainDepth = testing::depthBuffer(16777215);
-    auto edges = std::make_unique<EdgeTable>();
-    for (int n = 0; n < 3000; ++n) {
-      ScreenVertex v[4];
-      const std::int32_t reach = n % 3 == 0 ? 2000 : 700;
-      const std::int32_t zRange = n % 5 == 0 ? 2000000000 : 70000;
-      for (ScreenVertex& p : v)
-        p = {random.range(-reach, reach) * 65536 + random.range(0, 65535),
-             random.range(-100, 560) * 65536 + random.range(0, 65535), random.range(-zRange, zRange), 0};
-      const std::uint32_t colour = random.next() & 0x00FFFFFF;
-      fillDepthQuadWith(path, *fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
-      fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
-    }
-    EXPECT_TRUE(testing::sameFrames(*fast, *plain)) << static_cast<int>(path);
-    EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
-    EXPECT_GT(testing::litPixels(*fast), 10000);
+  testing::TestRandom random{12345};
+  auto fast = blackFrame();
+  auto plain = blackFrame();
+  auto fastDepth = testing::depthBuffer(16777215);
+  auto plainDepth = testing::depthBuffer(16777215);
+  auto edges = std::make_unique<EdgeTable>();
+  for (int n = 0; n < 3000; ++n) {
+    ScreenVertex v[4];
+    const std::int32_t reach = n % 3 == 0 ? 2000 : 700;
+    const std::int32_t zRange = n % 5 == 0 ? 2000000000 : 70000;
+    for (ScreenVertex& p : v)
+      p = {random.range(-reach, reach) * 65536 + random.range(0, 65535),
+           random.range(-100, 560) * 65536 + random.range(0, 65535), random.range(-zRange, zRange), 0};
+    const std::uint32_t colour = random.next() & 0x00FFFFFF;
+    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
   }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+  EXPECT_GT(testing::litPixels(*fast), 10000);
 }
 
 struct QuadSpread {
@@ -302,37 +300,35 @@ class QuadWalks : public ::testing::TestWithParam<QuadSpread> {};
 // partial reset leave the same pixels and depths as the dividing walk with its full reset.
 TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
   const QuadSpread& c = GetParam();
-  for (RasterPath path : kAllPaths) {
-    testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
-    auto fast = blackFrame();
-    for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
-    auto plain = std::make_unique<core::FrameBuffer>(*fast);
-    auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
-    auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
-    auto edges = std::make_unique<EdgeTable>();
-    // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
-    auto any = [&](std::int32_t lo, std::int32_t hi) {
-      if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
-      return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
-    };
-    // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
-    auto position = [&](std::int32_t lo, std::int32_t hi) {
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
-                                       static_cast<std::uint32_t>(random.range(0, 65535)));
-    };
-    for (int n = 0; n < c.quads; ++n) {
-      ScreenVertex v[4];
-      for (ScreenVertex& p : v)
-        p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
-      const std::uint32_t colour = random.next();
-      fillDepthQuadWith(path, *fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
-      scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
-                    {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
-      fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
-    }
-    EXPECT_TRUE(testing::sameFrames(*fast, *plain)) << static_cast<int>(path);
-    EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+  testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
+  auto fast = blackFrame();
+  for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
+  auto plain = std::make_unique<core::FrameBuffer>(*fast);
+  auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto edges = std::make_unique<EdgeTable>();
+  // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
+  auto any = [&](std::int32_t lo, std::int32_t hi) {
+    if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
+    return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
+  };
+  // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
+  auto position = [&](std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
+                                     static_cast<std::uint32_t>(random.range(0, 65535)));
+  };
+  for (int n = 0; n < c.quads; ++n) {
+    ScreenVertex v[4];
+    for (ScreenVertex& p : v)
+      p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
+    const std::uint32_t colour = random.next();
+    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
+                  {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
+    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
   }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -347,32 +343,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
   // Spans of every width with depth ranges whose products reach just below and just past 2^31,
   // both slopes, compared with the dividing span.
-  for (RasterPath path : kAllPaths) {
-    auto fast = blackFrame();
-    auto plain = blackFrame();
-    auto fastDepth = testing::depthBuffer(0xFFFFFFFFu);
-    auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
-    auto edges = std::make_unique<EdgeTable>();
-    for (std::int32_t w = 1; w <= 639; ++w) {
-      const std::int64_t limit = INT32_MAX / w;
-      for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
-                              -(7 * std::int64_t{w} + 3)}) {
-        if (dz > INT32_MAX || dz < INT32_MIN) continue;
-        const std::int32_t zl = dz < 0 ? 2100000000 : -5;
-        const std::int32_t zr = static_cast<std::int32_t>(zl + dz);
-        const std::int32_t row = 60 + (w % 360);
-        const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zr);
-        const ScreenVertex c = fx(w, row + 1, zr), d = fx(0, row + 1, zl);
-        fillDepthQuadWith(path, *fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
-        fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
-        ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
-            << w << " " << dz;
-        std::fill_n(fastDepth->depth + row * 640, 640, 0xFFFFFFFFu);
-        std::fill_n(plainDepth->depth + row * 640, 640, 0xFFFFFFFFu);
-      }
+  auto fast = blackFrame();
+  auto plain = blackFrame();
+  auto fastDepth = testing::depthBuffer(0xFFFFFFFFu);
+  auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
+  auto edges = std::make_unique<EdgeTable>();
+  for (std::int32_t w = 1; w <= 639; ++w) {
+    const std::int64_t limit = INT32_MAX / w;
+    for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
+                            -(7 * std::int64_t{w} + 3)}) {
+      if (dz > INT32_MAX || dz < INT32_MIN) continue;
+      const std::int32_t zl = dz < 0 ? 2100000000 : -5;
+      const std::int32_t zr = static_cast<std::int32_t>(zl + dz);
+      const std::int32_t row = 60 + (w % 360);
+      const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zr);
+      const ScreenVertex c = fx(w, row + 1, zr), d = fx(0, row + 1, zl);
+      fillDepthQuad(*fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+      fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+      ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
+          << w << " " << dz;
+      std::fill_n(fastDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+      std::fill_n(plainDepth->depth + row * 640, 640, 0xFFFFFFFFu);
     }
-    EXPECT_TRUE(testing::sameFrames(*fast, *plain)) << static_cast<int>(path);
   }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
 }
 
 }  // namespace
