@@ -142,6 +142,35 @@ void BM_DrawSolidMeshPlain(benchmark::State& state) { solidMesh<true>(state); }
 BENCHMARK(BM_DrawSolidMesh);
 BENCHMARK(BM_DrawSolidMeshPlain);
 
+// The depth sort of the ball's 3,920 face keys (the sums of their three depths): the radix sort
+// with its check, and the quicksort it stands in for.
+template <bool kQuicksort>
+void sortFaces(benchmark::State& state) {
+  const assets::Mesh mesh = benchBall();
+  auto tables = std::make_unique<engine3d::SolidMeshTables>();
+  const std::int32_t count = mesh.faceCount;
+  std::vector<float> keys;
+  for (const assets::MeshFace& f : mesh.faces) {
+    keys.push_back(static_cast<float>(static_cast<long double>(mesh.cameraVertices[f.a].z) +
+                                      mesh.cameraVertices[f.b].z + mesh.cameraVertices[f.c].z));
+  }
+  for (auto _ : state) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      tables->faceOrder[k] = k;
+      tables->faceDepth[k] = keys[static_cast<std::size_t>(k)];
+    }
+    if (kQuicksort)
+      engine3d::sortFacesByDepth(*tables, 0, count - 1);
+    else
+      engine3d::sortFacesByDepthRadix(*tables, count);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_SortFacesRadix(benchmark::State& state) { sortFaces<false>(state); }
+void BM_SortFacesQuicksort(benchmark::State& state) { sortFaces<true>(state); }
+BENCHMARK(BM_SortFacesRadix);
+BENCHMARK(BM_SortFacesQuicksort);
+
 // Turning and projecting the ball's vertices, as scene D does every frame.
 void BM_RotateProjectMesh(benchmark::State& state) {
   assets::Mesh mesh = benchBall();

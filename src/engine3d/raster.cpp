@@ -2,6 +2,9 @@
 #include "engine3d/raster.hpp"
 
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -63,6 +66,61 @@ void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
     } else {
       if (x < edges.left[row]) edges.left[row] = x;
       if (x > edges.right[row]) edges.right[row] = x;
+    }
+  }
+}
+
+// trunc(d * i / dy) for i = first, first + 1, ... (|d| <= 2^31, 0 <= first < dy <= 2^31, so every
+// product fits in 63 bits), kept as the quotient and remainder of |d| * i by dy so each step costs
+// an addition instead of a division.
+class QuotientSteps {
+ public:
+  QuotientSteps(std::int64_t d, std::int64_t dy, std::int64_t first) : dy_(dy), negative_(d < 0) {
+    const std::int64_t magnitude = negative_ ? -d : d;
+    wholeStep_ = magnitude / dy;
+    partStep_ = magnitude % dy;
+    const std::int64_t start = magnitude * first;
+    quotient_ = start / dy;
+    remainder_ = start % dy;
+  }
+  std::int64_t value() const { return negative_ ? -quotient_ : quotient_; }
+  void step() {
+    remainder_ += partStep_;
+    const std::int64_t carry = remainder_ >= dy_ ? 1 : 0;
+    quotient_ += wholeStep_ + carry;
+    remainder_ -= dy_ & -carry;
+  }
+
+ private:
+  std::int64_t dy_;
+  bool negative_;
+  std::int64_t wholeStep_, partStep_, quotient_, remainder_;
+};
+
+// walkEdge<true> without its two divisions per row: the same x and depth, row for row.
+void walkEdgeStepped(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
+  ScreenVertex top = p, bottom = q;
+  if (q.y < p.y) std::swap(top, bottom);
+  edges.minRow = std::min(edges.minRow, top.y);
+  edges.maxRow = std::max(edges.maxRow, bottom.y);
+  const std::int32_t dy = wrapSub(bottom.y, top.y);
+  if (dy <= 0) return;
+  const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - top.y);
+  const std::int64_t last = std::min<std::int64_t>(dy - 1, std::int64_t{kLastRow} - top.y);
+  if (first > last) return;
+  QuotientSteps xs(wrapSub(bottom.x, top.x), dy, first);
+  QuotientSteps zs(wrapSub(bottom.z, top.z), dy, first);
+  for (std::int64_t i = first; i <= last; ++i, xs.step(), zs.step()) {
+    const std::size_t row = static_cast<std::size_t>(top.y + i);
+    const std::int32_t x = wrapAdd(static_cast<std::int32_t>(xs.value()), top.x);
+    const std::int32_t z = wrapAdd(static_cast<std::int32_t>(zs.value()), top.z);
+    if (x < edges.left[row]) {
+      edges.left[row] = x;
+      edges.leftDepth[row] = z;
+    }
+    if (x > edges.right[row]) {
+      edges.right[row] = x;
+      edges.rightDepth[row] = z;
     }
   }
 }
@@ -145,6 +203,30 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
   }
 }
 
+#if defined(__x86_64__)
+// fillSpan with byte-masked stores (AVX-512BW): the blue, green and red bytes of eight pixels a
+// store and never the spare byte, so nothing is read and no store overlaps another. A masked-off
+// byte is neither read nor written, so the last store may reach past the row (and the frame).
+[[gnu::target("avx512bw,avx512vl")]] inline void fillSpanMasked(
+    std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
+  const std::int32_t l = std::max(std::min(x0, x1), 0);
+  const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
+  constexpr __mmask32 kColourBytes = 0x77777777u;
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(paint));
+  std::int32_t x = l;
+  for (; x + 7 <= r; x += 8) _mm256_mask_storeu_epi8(row + x, kColourBytes, colour);
+  if (x <= r) {
+    const auto bytes = static_cast<std::uint32_t>(r - x + 1) * 4;  // 4..28
+    _mm256_mask_storeu_epi8(row + x, kColourBytes & ((1u << bytes) - 1), colour);
+  }
+}
+
+bool haveMaskedByteStores() {
+  static const bool kHave = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  return kHave;
+}
+#endif
+
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
 inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z,
                        std::uint32_t colour) {
@@ -211,9 +293,12 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
     k01 = _mm_add_pd(k01, four);
     k23 = _mm_add_pd(k23, four);
   }
+  // The last pixels with the same double quotients, one at a time.
   const std::int32_t sgn = dz < 0 ? -1 : 1;
+  const double inverseOne = 1.0 / w;
+  const auto stepOne = static_cast<double>(magnitude);
   for (; k < count; ++k) {
-    const std::int32_t q = static_cast<std::int32_t>(magnitude * k / w);
+    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
     depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
   }
 }
@@ -221,7 +306,12 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
 using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, std::uint32_t);
 
-template <DepthSpan kSpan>
+using EdgeWalk = void (*)(EdgeTable&, ScreenVertex, ScreenVertex);
+
+// The quad's rows are reset before its edges are walked: every row of the table when kResetAll,
+// otherwise only the band rows from its top to its bottom corner, the only ones its edges enter
+// and the filling reads (rows outside keep what earlier calls left there).
+template <DepthSpan kSpan, EdgeWalk kWalk, bool kResetAll>
 void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
               ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
   // floor(v / 65536) of a 32-bit value is exactly the arithmetic shift.
@@ -229,11 +319,22 @@ void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edg
     v->x >>= 16;
     v->y >>= 16;
   }
-  resetEdges(edges);
-  walkEdge<true>(edges, a, b);
-  walkEdge<true>(edges, b, c);
-  walkEdge<true>(edges, a, d);
-  walkEdge<true>(edges, d, c);
+  if constexpr (kResetAll) {
+    resetEdges(edges);
+  } else {
+    const std::int32_t top = std::max(std::min({a.y, b.y, c.y, d.y}), kFirstRow);
+    const std::int32_t bottom = std::min(std::max({a.y, b.y, c.y, d.y}), kLastRow);
+    if (top <= bottom) {
+      std::fill(edges.left + top, edges.left + bottom + 1, kNoLeft);
+      std::fill(edges.right + top, edges.right + bottom + 1, kNoRight);
+    }
+    edges.minRow = core::kFrameHeight;
+    edges.maxRow = -1;
+  }
+  kWalk(edges, a, b);
+  kWalk(edges, b, c);
+  kWalk(edges, a, d);
+  kWalk(edges, d, c);
   const std::int32_t maxRow = std::min(edges.maxRow, kLastRow);
   const std::int32_t minRow = std::max(edges.minRow, kFirstRow);
   if (maxRow < minRow) return;
@@ -280,14 +381,13 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
   }
 }
 
-void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
-                  ScreenVertex c, std::uint32_t colour) {
-  // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
-  // with its wrapping arithmetic; everything nearer is walked directly.
-  if (!directRange(a) || !directRange(b) || !directRange(c)) {
-    fillTriangleReference(frame, edges, a, b, c, colour);
-    return;
-  }
+namespace {
+
+// The direct walk of a triangle whose corners are all in directRange, each row painted by
+// kSpan(row, x of one edge, x of the other, paint).
+template <auto kSpan>
+[[gnu::always_inline]] inline void walkTriangle(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b,
+                                                ScreenVertex c, std::uint32_t colour) {
   // Sorted by row. Every row from the top corner's up to, not including, the bottom corner's is
   // reached by exactly two edges: the long edge top-bottom and one of the two short ones. The
   // bottom corner's own row is reached by none and stays empty, as do horizontal edges' rows.
@@ -304,7 +404,7 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   if (row < split) {
     EdgeStepper upper(a, b, row);
     for (; row < split; ++row) {
-      fillSpan(frame.row(row), longEdge.x(), upper.x(), paint);
+      kSpan(frame.row(row), longEdge.x(), upper.x(), paint);
       longEdge.step();
       upper.step();
     }
@@ -312,22 +412,61 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   if (row <= last) {
     EdgeStepper lower(b, c, row);
     for (; row <= last; ++row) {
-      fillSpan(frame.row(row), longEdge.x(), lower.x(), paint);
+      kSpan(frame.row(row), longEdge.x(), lower.x(), paint);
       longEdge.step();
       lower.step();
     }
   }
 }
 
+void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                      std::uint32_t colour) {
+  walkTriangle<fillSpan>(frame, a, b, c, colour);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512bw,avx512vl")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
+                                                             ScreenVertex b, ScreenVertex c,
+                                                             std::uint32_t colour) {
+  walkTriangle<fillSpanMasked>(frame, a, b, c, colour);
+}
+#endif
+
+}  // namespace
+
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+                      ScreenVertex b, ScreenVertex c, std::uint32_t colour) {
+  // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
+  // with its wrapping arithmetic; everything nearer is walked directly.
+  if (!directRange(a) || !directRange(b) || !directRange(c)) {
+    fillTriangleReference(frame, edges, a, b, c, colour);
+    return;
+  }
+#if defined(__x86_64__)
+  if (stores == SpanStores::kMasked && haveMaskedByteStores()) {
+    walkTriangleMasked(frame, a, b, c, colour);
+    return;
+  }
+#else
+  (void)stores;
+#endif
+  walkTriangleSse2(frame, a, b, c, colour);
+}
+
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                  ScreenVertex c, std::uint32_t colour) {
+  fillTriangleWith(SpanStores::kMasked, frame, edges, a, b, c, colour);
+}
+
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-  fillQuad<depthSpanFast>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour) {
-  fillQuad<depthSpanReference>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanReference, walkEdge<true>, true>(frame, depth, edges, a, b, c, d, colour);
 }
 
 }  // namespace marovel::engine3d

@@ -20,8 +20,9 @@ using ScreenVertex = core::ProjectedVertex;
 inline constexpr std::int32_t kNoLeft = core::kFrameWidth;  // 640: no x entered for the row
 inline constexpr std::int32_t kNoRight = -1;
 
-// The scan-line table both fillers rebuild on every call. Depth columns keep values from earlier
-// calls in rows the current polygon does not reach; they are never read there.
+// The scan-line table both fillers rebuild on every call (fillDepthQuad only in the band rows
+// between its top and bottom corner). Rows the current polygon does not reach keep values from
+// earlier calls; they are never read there.
 struct EdgeTable {
   std::int32_t left[core::kFrameHeight];
   std::int32_t right[core::kFrameHeight];
@@ -43,6 +44,15 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour);
 
+// The stores of fillTriangle's rows: SSE2 four-pixel stores of read and repainted pixels, or
+// byte-masked stores that leave the spare bytes without reading them (AVX-512BW; on processors
+// without it kMasked falls back to kSse2). Selectable so tests can compare each with the plain form.
+enum class SpanStores { kSse2, kMasked };
+
+// fillTriangle through the given stores.
+void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+                      ScreenVertex b, ScreenVertex c, std::uint32_t colour);
+
 // fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
 // the reference the direct walk is tested against (which uses the table only for far-off corners).
 void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
@@ -54,8 +64,8 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
-// fillDepthQuad with one division per pixel, as the depth span is defined; the reference the fast
-// span is tested against.
+// fillDepthQuad with a division per row and edge and one per pixel, and the whole table reset, as
+// the filler is defined; the reference the stepped edges and the fast span are tested against.
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,
                             ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
                             std::uint32_t colour);

@@ -279,6 +279,67 @@ void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::in
   if (i < hi) sortFacesByDepthReference(tables, i, hi);
 }
 
+namespace {
+
+// The bits of a float turned so that unsigned order is descending float order: larger numbers
+// get smaller values, -0 and +0 different ones (they compare equal, which the check catches).
+inline std::uint32_t descendingBits(float key) {
+  const auto bits = __builtin_bit_cast(std::uint32_t, key);
+  return (bits & 0x80000000u) != 0 ? bits : ~bits & 0x7FFFFFFFu;
+}
+
+// The key whose descendingBits these are.
+inline float depthOfBits(std::uint32_t bits) {
+  return __builtin_bit_cast(float, (bits & 0x80000000u) != 0 ? bits : ~bits & 0x7FFFFFFFu);
+}
+
+}  // namespace
+
+void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count) {
+  if (count <= 1) return;
+  const float* depth = tables.faceDepth;
+  std::uint64_t* items = tables.radixItems[0];
+  std::uint64_t* spare = tables.radixItems[1];
+  // Each item is the turned key above its position. Eleven, eleven and ten bits a pass; a pass
+  // whose digit is the same for every key would move nothing and is skipped.
+  constexpr int kShift[3] = {0, 11, 22};
+  constexpr std::uint32_t kDigits = 2048;
+  std::uint32_t counts[3][kDigits] = {};
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::uint32_t bits = descendingBits(depth[k]);
+    items[k] = (std::uint64_t{bits} << 32) | static_cast<std::uint32_t>(k);
+    ++counts[0][bits & (kDigits - 1)];
+    ++counts[1][(bits >> 11) & (kDigits - 1)];
+    ++counts[2][bits >> 22];
+  }
+  const auto total = static_cast<std::uint32_t>(count);
+  for (int pass = 0; pass < 3; ++pass) {
+    std::uint32_t* next = counts[pass];
+    const int shift = 32 + kShift[pass];
+    if (next[(items[0] >> shift) & (kDigits - 1)] == total) continue;
+    std::uint32_t start = 0;
+    for (std::uint32_t digit = 0; digit < kDigits; ++digit) start += std::exchange(next[digit], start);
+    for (std::int32_t k = 0; k < count; ++k) spare[next[(items[k] >> shift) & (kDigits - 1)]++] = items[k];
+    std::swap(items, spare);
+  }
+  // Strictly descending keys have only one order; anything else (equal keys, a NaN) is left to the
+  // quicksort, which finds the tables untouched.
+  for (std::int32_t k = 1; k < count; ++k) {
+    if (!(depth[static_cast<std::uint32_t>(items[k - 1])] > depth[static_cast<std::uint32_t>(items[k])])) {
+      sortFacesByDepth(tables, 0, count - 1);
+      return;
+    }
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    spare[k] = (items[k] & 0xFFFFFFFF00000000u) |
+               static_cast<std::uint32_t>(tables.faceOrder[static_cast<std::uint32_t>(items[k])]);
+  }
+  for (std::int32_t k = 0; k < count; ++k) {
+    tables.faceOrder[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(spare[k]));
+    tables.faceDepth[k] = depthOfBits(static_cast<std::uint32_t>(spare[k] >> 32));
+  }
+}
+
 std::int32_t faceShade(std::int32_t depthSum) {
   const core::Extended sum = static_cast<core::Extended>(depthSum) + kShadeDepthOffset;
   // Outside depth sums of -559..563 the shade would leave a byte; it is held at its ends there.
@@ -338,7 +399,7 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
     tables.faceOrder[f] = f;
     tables.faceDepth[f] = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
   }
-  sortFacesByDepth(tables, 0, faceCount - 1);
+  sortFacesByDepthRadix(tables, faceCount);
   const ShadeColours& shades = shadeColours();
   for (std::int32_t j = 0; j < faceCount; ++j) {
     const assets::MeshFace& face = faces[tables.faceOrder[j]];

@@ -23,6 +23,8 @@ struct SolidMeshTables {
   std::int32_t faceOrder[kMaxSortedFaces];
   float faceDepth[kMaxSortedFaces];
   EdgeTable edges;
+  // The radix sort's two buffers of (key bits, face index) pairs.
+  std::uint64_t radixItems[2][kMaxSortedFaces];
   bool overflowReported = false;
 };
 
@@ -55,6 +57,12 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
 // against, byte for byte.
 void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
                             const core::ClipRect& lineClip);
+
+// Sorts positions 0..count - 1 of the sort table as sortFacesByDepth(tables, 0, count - 1) does,
+// by a radix sort when every key is a number and no two compare equal (then the order is the
+// only descending one, whatever the sort); with equal keys or a NaN, by sortFacesByDepth, so that
+// equal keys end in the quicksort's order.
+void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count);
 
 // The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
 // kept within 0..255.

@@ -91,26 +91,30 @@ struct TriangleSpread {
 
 class TriangleWalks : public ::testing::TestWithParam<TriangleSpread> {};
 
-// Random triangles over a frame of random bytes (spare bytes included): the direct walk and the
-// table walk leave the same frame, byte for byte.
+constexpr SpanStores kAllStores[] = {SpanStores::kSse2, SpanStores::kMasked};
+
+// Random triangles over a frame of random bytes (spare bytes included): the direct walk, with
+// either kind of span stores, and the table walk leave the same frame, byte for byte.
 TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
   const TriangleSpread& c = GetParam();
-  auto direct = blackFrame();
-  testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
-  for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
-  auto plain = std::make_unique<core::FrameBuffer>(*direct);
-  auto edges = std::make_unique<EdgeTable>();
-  auto corner = [&] { return pt(random.range(c.xLo, c.xHi), random.range(c.yLo, c.yHi)); };
-  for (int n = 0; n < c.triangles; ++n) {
-    const ScreenVertex a = corner(), b = corner(), d = corner();
-    const std::uint32_t colour = random.next();
-    fillTriangle(*direct, *edges, a, b, d, colour);
-    fillTriangleReference(*plain, *edges, a, b, d, colour);
-    if (n % 64 == 63) {
-      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
+    for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
+    auto plain = std::make_unique<core::FrameBuffer>(*direct);
+    auto edges = std::make_unique<EdgeTable>();
+    auto corner = [&] { return pt(random.range(c.xLo, c.xHi), random.range(c.yLo, c.yHi)); };
+    for (int n = 0; n < c.triangles; ++n) {
+      const ScreenVertex a = corner(), b = corner(), d = corner();
+      const std::uint32_t colour = random.next();
+      fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
+      fillTriangleReference(*plain, *edges, a, b, d, colour);
+      if (n % 64 == 63) {
+        ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << n;
+      }
     }
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
-  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,22 +127,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TriangleSpread{"tallThin", 318, 322, -100000, 100000, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SpanEdge {
+  const char* name;
+  std::int32_t x;  // the fixed end of every span
+  std::int32_t y;  // the triangles' top row
+};
+
+class TriangleSpanEnds : public ::testing::TestWithParam<SpanEdge> {};
+
+// Rows of every width from 1 to 40 pixels ending at or beyond a border or inside the row, on the
+// band's first and last rows: each row one right triangle's span, in both windings, so each
+// partial store, its mask and the stores past the last column are met. Random bytes around them
+// show any pixel or spare byte written outside the span.
+TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
+  const SpanEdge& c = GetParam();
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    testing::TestRandom random{static_cast<std::uint64_t>(c.x + 1000) * 7 + static_cast<std::uint64_t>(c.y)};
+    for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
+    auto plain = std::make_unique<core::FrameBuffer>(*direct);
+    auto edges = std::make_unique<EdgeTable>();
+    for (std::int32_t width = 1; width <= 40; ++width) {
+      // A triangle from (x, y) to (x -/+ 2 * width, y + 2): its first row spans width + 1 pixels.
+      for (std::int32_t side : {-1, 1}) {
+        const ScreenVertex a = pt(c.x, c.y), b = pt(c.x + side * 2 * width, c.y + 2), d = pt(c.x, c.y + 2);
+        const std::uint32_t colour = random.next();
+        fillTriangleWith(stores, *direct, *edges, a, b, d, colour);
+        fillTriangleReference(*plain, *edges, a, b, d, colour);
+        fillTriangleWith(stores, *direct, *edges, a, d, b, colour ^ 0x5A5A5Au);
+        fillTriangleReference(*plain, *edges, a, d, b, colour ^ 0x5A5A5Au);
+      }
+      ASSERT_TRUE(testing::sameFrames(*direct, *plain)) << width << " " << static_cast<int>(stores);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Borders, TriangleSpanEnds,
+    ::testing::Values(SpanEdge{"leftBorder", 0, 60}, SpanEdge{"pastLeft", -3, 200},
+                      SpanEdge{"rightBorder", 639, 100}, SpanEdge{"pastRight", 645, 150},
+                      SpanEdge{"lastRow", 633, 418}, SpanEdge{"firstRow", 5, 59},
+                      SpanEdge{"inside", 320, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
   // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
   const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
                                  639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
-  auto direct = blackFrame();
-  auto plain = blackFrame();
-  auto edges = std::make_unique<EdgeTable>();
-  testing::TestRandom random{7};
-  for (int n = 0; n < 3000; ++n) {
-    auto pick = [&] { return values[random.range(0, 12)]; };
-    const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
-                       d = pt(pick(), random.range(50, 430));
-    fillTriangle(*direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
-    fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+  for (SpanStores stores : kAllStores) {
+    auto direct = blackFrame();
+    auto plain = blackFrame();
+    auto edges = std::make_unique<EdgeTable>();
+    testing::TestRandom random{7};
+    for (int n = 0; n < 3000; ++n) {
+      auto pick = [&] { return values[random.range(0, 12)]; };
+      const ScreenVertex a = pt(pick(), pick()), b = pt(random.range(-10, 650), random.range(50, 430)),
+                         d = pt(pick(), random.range(50, 430));
+      fillTriangleWith(stores, *direct, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+      fillTriangleReference(*plain, *edges, a, b, d, static_cast<std::uint32_t>(n) * 977u);
+    }
+    EXPECT_TRUE(testing::sameFrames(*direct, *plain)) << static_cast<int>(stores);
   }
-  EXPECT_TRUE(testing::sameFrames(*direct, *plain));
 }
 
 TEST(FillDepthQuad, SinglePixelSpansAreNotDrawn) {
@@ -237,6 +286,59 @@ TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
   EXPECT_GT(testing::litPixels(*fast), 10000);
 }
 
+struct QuadSpread {
+  const char* name;
+  std::int32_t xLo, xHi, yLo, yHi;  // corner ranges in pixels
+  std::int32_t zRange;              // depths in -zRange..zRange
+  int quads;
+};
+
+class QuadWalks : public ::testing::TestWithParam<QuadSpread> {};
+
+// Random quads, each drawn by both forms into their own frame and depth buffer but through one
+// shared edge table that other edges scribble over in between: the stepped edge walk and the
+// partial reset leave the same pixels and depths as the dividing walk with its full reset.
+TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
+  const QuadSpread& c = GetParam();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
+  auto fast = blackFrame();
+  for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
+  auto plain = std::make_unique<core::FrameBuffer>(*fast);
+  auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
+  auto edges = std::make_unique<EdgeTable>();
+  // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
+  auto any = [&](std::int32_t lo, std::int32_t hi) {
+    if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
+    return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
+  };
+  // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
+  auto position = [&](std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
+                                     static_cast<std::uint32_t>(random.range(0, 65535)));
+  };
+  for (int n = 0; n < c.quads; ++n) {
+    ScreenVertex v[4];
+    for (ScreenVertex& p : v)
+      p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
+    const std::uint32_t colour = random.next();
+    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
+                  {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
+    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+  }
+  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, QuadWalks,
+    ::testing::Values(QuadSpread{"band", -50, 690, 40, 440, 5000000, 1000},
+                      QuadSpread{"tiny", 300, 304, 200, 203, 1000, 3000},
+                      QuadSpread{"tallAndWide", -32768, 32767, -32768, 32767, 70000, 200},
+                      QuadSpread{"wrappingDepths", -100, 740, 0, 480, INT32_MAX, 600},
+                      QuadSpread{"wrappingCorners", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
   // Spans of every width with depth ranges whose products reach just below and just past 2^31,

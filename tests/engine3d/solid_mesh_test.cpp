@@ -107,6 +107,39 @@ TEST_P(DepthSortScans, MatchTheSingleKeyScansExactly) {
   }
 }
 
+// The radix sort against the quicksort on whole tables of every size class: with distinct keys it
+// must give the one descending order, with equal keys, NaNs or both zeros the quicksort's own.
+TEST_P(DepthSortScans, RadixSortMatchesTheQuicksort) {
+  const KeySpread& c = GetParam();
+  testing::TestRandom random{static_cast<std::uint64_t>(c.values) * 31 + c.specials};
+  auto fast = std::make_unique<SolidMeshTables>();
+  auto plain = std::make_unique<SolidMeshTables>();
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 0.0f, -0.0f};
+  const int sizes[] = {0, 1, 2, 3, 17, 256, 1000, kMaxSortedFaces};
+  for (int round = 0; round < 64; ++round) {
+    const int count = sizes[round % 8];
+    for (int k = 0; k < count; ++k) {
+      float key = static_cast<float>(random.range(0, c.values - 1)) * 0.75f - 100.0f;
+      // Distinct keys (k times an odd number is a permutation modulo 2^20), and keys across the
+      // whole exponent range, both signs, so that every digit of the sort varies.
+      if (round % 4 == 1) key = static_cast<float>((static_cast<std::uint32_t>(k) * 2654435761u) % (1u << 20)) - 9999.5f;
+      if (round % 4 == 3) key = std::ldexp(key, random.range(-140, 100));
+      fast->faceDepth[k] = plain->faceDepth[k] = key;
+      // Positions that do not hold their own face index, as after an earlier sort.
+      fast->faceOrder[k] = plain->faceOrder[k] = (k * 7 + round) % std::max(count, 1);
+    }
+    for (int k = 0; k < c.specials && count > 0; ++k) {
+      const int at = random.range(0, count - 1);
+      fast->faceDepth[at] = plain->faceDepth[at] = specials[random.range(0, 4)];
+    }
+    sortFacesByDepthRadix(*fast, count);
+    if (count > 0) sortFacesByDepthReference(*plain, 0, count - 1);
+    ASSERT_EQ(std::memcmp(fast->faceOrder, plain->faceOrder, sizeof(fast->faceOrder)), 0) << round;
+    ASSERT_EQ(std::memcmp(fast->faceDepth, plain->faceDepth, sizeof(fast->faceDepth)), 0) << round;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, DepthSortScans,
                          ::testing::Values(KeySpread{"distinct", 1000000, 0}, KeySpread{"manyTies", 40, 0},
                                            KeySpread{"twoValues", 2, 0}, KeySpread{"allEqual", 1, 0},
