@@ -29,10 +29,10 @@ namespace {
 
 // Writes a module of `orders` orders of 4 rows, 120 ms a row, and returns its path. An order lasts
 // long enough that a busy machine's pause between two reads does not skip one.
-std::string writeModule(const std::string& name, int orders) {
+std::string writeModule(const std::string& name, int orders, int rows = 4) {
   testing::TinyXmSpec spec;
   spec.orders = orders;
-  spec.rows = 4;
+  spec.rows = rows;
   spec.speed = 6;
   const std::vector<std::uint8_t> bytes = testing::makeTinyXm(spec);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marovel_device_loss";
@@ -101,7 +101,9 @@ class DeviceLostMidSong : public DeviceLoss, public ::testing::WithParamInterfac
 
 TEST_P(DeviceLostMidSong, TheHeardPositionWalksOnToTheSongsEnd) {
   const LossCase& c = GetParam();
-  const std::string path = writeModule("loss.xm", 4);  // 480 ms an order, 1.92 s in all
+  // 960 ms an order, 3.84 s in all: long enough that a stall of the polling thread on a busy
+  // machine does not hide a whole order from it.
+  const std::string path = writeModule("loss.xm", 4, 8);
   archive::ArchiveSystem files;
   core::VirtualCounter counter;
   core::VirtualSleeper sleeper(counter);
