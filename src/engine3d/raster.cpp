@@ -77,14 +77,25 @@ class QuotientSteps {
  public:
   QuotientSteps(std::int64_t d, std::int64_t dy, std::int64_t first) : dy_(dy), negative_(d < 0) {
     const std::int64_t magnitude = negative_ ? -d : d;
-    wholeStep_ = magnitude / dy;
-    partStep_ = magnitude % dy;
-    const std::int64_t start = magnitude * first;
-    quotient_ = start / dy;
-    remainder_ = start % dy;
+    if (magnitude < (std::int64_t{1} << 32) && dy < (std::int64_t{1} << 32)) {
+      // the 32-bit division, cheaper, where both fit
+      const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
+      const auto dy32 = static_cast<std::uint32_t>(dy);
+      wholeStep_ = magnitude32 / dy32;
+      partStep_ = magnitude32 % dy32;
+    } else {
+      wholeStep_ = magnitude / dy;
+      partStep_ = magnitude % dy;
+    }
+    if (first != 0) {
+      const std::int64_t start = magnitude * first;
+      quotient_ = start / dy;
+      remainder_ = start % dy;
+    }
   }
   std::int64_t value() const { return negative_ ? -quotient_ : quotient_; }
   void step() {
+    // The carry without a branch: it is taken at no predictable rows.
     remainder_ += partStep_;
     const std::int64_t carry = remainder_ >= dy_ ? 1 : 0;
     quotient_ += wholeStep_ + carry;
@@ -94,7 +105,7 @@ class QuotientSteps {
  private:
   std::int64_t dy_;
   bool negative_;
-  std::int64_t wholeStep_, partStep_, quotient_, remainder_;
+  std::int64_t wholeStep_ = 0, partStep_ = 0, quotient_ = 0, remainder_ = 0;
 };
 
 // walkEdge<true> without its two divisions per row: the same x and depth, row for row.
@@ -132,43 +143,17 @@ inline bool directRange(const ScreenVertex& v) {
 }
 
 // The x of an edge (top.y < bottom.y, corners in directRange) row after row, starting at row
-// `from` (top.y <= from): x = trunc(dx * i / dy) + top.x with i = row - top.y, as walkEdge enters
-// it, kept as the quotient and remainder of |dx| * i by dy so each row costs an addition.
+// `from` (top.y <= from): x = trunc(dx * i / dy) + top.x with i = row - top.y, as walkEdge enters it.
 class EdgeStepper {
  public:
   EdgeStepper(const ScreenVertex& top, const ScreenVertex& bottom, std::int32_t from)
-      : dy_(bottom.y - top.y), base_(top.x) {
-    const std::int64_t dx = std::int64_t{bottom.x} - top.x;
-    negative_ = dx < 0;
-    const std::int64_t magnitude = negative_ ? -dx : dx;
-    // Both below 2^30 here, so the 32-bit division serves; an edge whose first walked row lies
-    // below its top corner (cut at row 60) needs the 64-bit one for its start.
-    const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
-    const auto dy32 = static_cast<std::uint32_t>(dy_);
-    wholeStep_ = magnitude32 / dy32;
-    partStep_ = magnitude32 % dy32;
-    if (from != top.y) {
-      const std::int64_t start = magnitude * (from - top.y);
-      quotient_ = start / dy_;
-      remainder_ = start % dy_;
-    }
-  }
-  std::int32_t x() const {
-    return base_ + static_cast<std::int32_t>(negative_ ? -quotient_ : quotient_);
-  }
-  void step() {
-    // The carry without a branch: it is taken at no predictable rows.
-    remainder_ += partStep_;
-    const std::int64_t carry = remainder_ >= dy_ ? 1 : 0;
-    quotient_ += wholeStep_ + carry;
-    remainder_ -= dy_ & -carry;
-  }
+      : base_(top.x), steps_(std::int64_t{bottom.x} - top.x, bottom.y - top.y, from - top.y) {}
+  std::int32_t x() const { return base_ + static_cast<std::int32_t>(steps_.value()); }
+  void step() { steps_.step(); }
 
  private:
-  std::int64_t dy_;
   std::int32_t base_;
-  bool negative_ = false;
-  std::int64_t wholeStep_ = 0, partStep_ = 0, quotient_ = 0, remainder_ = 0;
+  QuotientSteps steps_;
 };
 
 // One row of a flat triangle between the x of its two edges, cut to columns 0..639; blue, green
