@@ -36,6 +36,18 @@ void resetEdges(EdgeTable& edges) {
   edges.maxRow = -1;
 }
 
+// An edge's x and depth entered at a row: each widens the row's span, taking its depth along.
+inline void enterDepthEdge(EdgeTable& edges, std::size_t row, std::int32_t x, std::int32_t z) {
+  if (x < edges.left[row]) {
+    edges.left[row] = x;
+    edges.leftDepth[row] = z;
+  }
+  if (x > edges.right[row]) {
+    edges.right[row] = x;
+    edges.rightDepth[row] = z;
+  }
+}
+
 // The walk of one edge. Only the rows 60..419 of the edge are visited: the others would be skipped
 // one by one, and an edge reaching far off screen would otherwise cost a pass per skipped row.
 template <bool kWithDepth>
@@ -54,15 +66,7 @@ void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
     const std::size_t row = static_cast<std::size_t>(top.y + i);
     const std::int32_t x = wrapAdd(static_cast<std::int32_t>(dx * i / dy), top.x);
     if constexpr (kWithDepth) {
-      const std::int32_t z = wrapAdd(static_cast<std::int32_t>(dz * i / dy), top.z);
-      if (x < edges.left[row]) {
-        edges.left[row] = x;
-        edges.leftDepth[row] = z;
-      }
-      if (x > edges.right[row]) {
-        edges.right[row] = x;
-        edges.rightDepth[row] = z;
-      }
+      enterDepthEdge(edges, row, x, wrapAdd(static_cast<std::int32_t>(dz * i / dy), top.z));
     } else {
       if (x < edges.left[row]) edges.left[row] = x;
       if (x > edges.right[row]) edges.right[row] = x;
@@ -124,15 +128,7 @@ void walkEdgeStepped(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
   for (std::int64_t i = first; i <= last; ++i, xs.step(), zs.step()) {
     const std::size_t row = static_cast<std::size_t>(top.y + i);
     const std::int32_t x = wrapAdd(static_cast<std::int32_t>(xs.value()), top.x);
-    const std::int32_t z = wrapAdd(static_cast<std::int32_t>(zs.value()), top.z);
-    if (x < edges.left[row]) {
-      edges.left[row] = x;
-      edges.leftDepth[row] = z;
-    }
-    if (x > edges.right[row]) {
-      edges.right[row] = x;
-      edges.rightDepth[row] = z;
-    }
+    enterDepthEdge(edges, row, x, wrapAdd(static_cast<std::int32_t>(zs.value()), top.z));
   }
 }
 
