@@ -38,12 +38,16 @@ TEST(FuzzReplay, EverySeedRunsClean) {
     SCOPED_TRACE(file.string());
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in) << "cannot read " << file;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     // A failed check inside the target traps, which fails this test with the seed's name above.
-    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+    // Like libFuzzer, never a null pointer, even for no bytes.
+    const std::size_t size = bytes.size();
+    bytes.push_back(0);
+    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), size), 0);
   }
   // The empty input, which every target must take.
-  EXPECT_EQ(LLVMFuzzerTestOneInput(nullptr, 0), 0);
+  const std::uint8_t none[1] = {};
+  EXPECT_EQ(LLVMFuzzerTestOneInput(none, 0), 0);
 }
 
 }  // namespace
