@@ -57,8 +57,12 @@ def main():
     randomised = not setarch_works()
     sizes = [int(s) for s in args.env_sizes.split(",")]
     runs = {}  # scene -> label -> band copies of each repeat
-    for _ in range(args.repeats):
-        for pad in sizes:
+    # One run first whose figures are dropped: the first run after a pause comes out slow on a
+    # machine whose processor has been idle. Each turn starts from the next size, so no size is
+    # always the first of its turn.
+    run_bench(args.marovel, max(args.frames // 4, 1), sizes[0], args.data, randomised, args.scenes)
+    for turn in range(args.repeats):
+        for pad in sizes[turn % len(sizes):] + sizes[:turn % len(sizes)]:
             for scene in run_bench(args.marovel, args.frames, pad, args.data, randomised, args.scenes):
                 for layout in scene["layouts"]:
                     label = f"env+{pad}/stack+{layout['stack_offset']}"
