@@ -2,6 +2,7 @@
 // rounded once), within one ulp of the C library's long double functions, and equal to them
 // wherever the result is fixed by the special cases.
 #include "core/extended.hpp"
+#include "core/extended_native.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,10 @@ namespace {
 using xtables::Op;
 using xtables::Value;
 
-long double hard(SoftExtended s) {
-  long double v = 0;
-  const std::uint64_t m = s.significand();
-  const std::uint16_t e = s.signExponent();
-  std::memcpy(&v, &m, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &e, 2);
-  return v;
-}
 
 // The distance between two finite extended values in ulps of the first (0 when equal).
 long double ulps(SoftExtended a, SoftExtended b) {
-  const long double x = hard(a), y = hard(b);
+  const long double x = nativeFromSoft(a), y = nativeFromSoft(b);
   if (x == y) return 0;
   const int exponent = std::ilogb(x);
   return std::fabs(x - y) / std::ldexp(1.0L, (exponent < -16382 ? -16382 : exponent) - 63);
@@ -103,7 +96,7 @@ TEST(ExtendedMath, RandomArgumentsStayWithinOneUlpOfTheLibrary) {
 bool roundedReference(Op op, SoftExtended a, SoftExtended b, SoftExtended& out) {
   const auto wide = [](SoftExtended x) {
     // exact: 64 significant bits fit in 113
-    const long double v = hard(x);
+    const long double v = nativeFromSoft(x);
     return static_cast<__float128>(v);
   };
   __float128 r = 0;

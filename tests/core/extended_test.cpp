@@ -1,6 +1,7 @@
 // SoftExtended against the hardware: every exact operation, bit for bit, on the awkward values
 // and on large random sets; the rules that are easy to get wrong, spelled out.
 #include "core/extended.hpp"
+#include "core/extended_native.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ namespace {
 
 using xtables::Op;
 
-SoftExtended soft(long double v) {
-  std::uint64_t m;
-  std::uint16_t e;
-  std::memcpy(&m, &v, 8);
-  std::memcpy(&e, reinterpret_cast<const char*>(&v) + 8, 2);
-  return SoftExtended::fromBits(e, m);
-}
 
 std::string hex(SoftExtended x) {
   char text[32];
@@ -76,7 +70,7 @@ TEST(SoftExtended, NeighboursOfRoundingBoundariesGiveTheHardwareBits) {
     long double up = centre, down = centre;
     for (int i = 0; i < 4; ++i) {
       for (long double v : {up, down}) {
-        const SoftExtended s = soft(v);
+        const SoftExtended s = softFromNative(v);
         for (Op op : {Op::kToFloat, Op::kToDouble, Op::kToInt32, Op::kToInt64, Op::kToUint32, Op::kFloor,
                       Op::kTrunc, Op::kLround, Op::kSqrt})
           cases.push_back({op, xtables::valueOf(s), {}});
@@ -95,7 +89,7 @@ struct NamedCase {
 };
 
 TEST(SoftExtended, SpecialResultsFollowTheX87Rules) {
-  const SoftExtended inf = soft(std::numeric_limits<long double>::infinity());
+  const SoftExtended inf = softFromNative(std::numeric_limits<long double>::infinity());
   const SoftExtended one(1);
   const SoftExtended zero(0);
   const SoftExtended indefinite = SoftExtended::fromBits(0xFFFF, 0xC000000000000000ull);
@@ -171,7 +165,7 @@ TEST(SoftExtended, Binary128LiteralsRoundToTheExtendedLiterals) {
     const __float128 wide = strtoflt128(literal, nullptr);
     std::uint64_t words[2];
     std::memcpy(words, &wide, sizeof words);
-    EXPECT_EQ(hex(SoftExtended::fromBinary128Bits(words[1], words[0])), hex(soft(std::strtold(literal, nullptr))))
+    EXPECT_EQ(hex(SoftExtended::fromBinary128Bits(words[1], words[0])), hex(softFromNative(std::strtold(literal, nullptr))))
         << literal;
   }
 }
@@ -216,18 +210,18 @@ TEST(SoftExtended, Binary128PatternsRoundAsTheHardwareConverts) {
       EXPECT_TRUE(std::isnan(narrow));
       continue;
     }
-    ASSERT_EQ(hex(mine), hex(soft(narrow))) << std::hex << p.high << ":" << p.low;
+    ASSERT_EQ(hex(mine), hex(softFromNative(narrow))) << std::hex << p.high << ":" << p.low;
   }
   static_assert(SoftExtended::fromBinary128Bits(0x3FFF000000000000ull, 0).significand() == 1ull << 63);
 }
 #endif
 
 TEST(SoftExtended, EveryIntegerTypeConvertsExactly) {
-  EXPECT_EQ(hex(SoftExtended(short{-7})), hex(soft(-7.0L)));
-  EXPECT_EQ(hex(SoftExtended(-123456789012L)), hex(soft(-123456789012.0L)));
-  EXPECT_EQ(hex(SoftExtended(static_cast<unsigned short>(65535))), hex(soft(65535.0L)));
-  EXPECT_EQ(hex(SoftExtended(4294967295u)), hex(soft(4294967295.0L)));
-  EXPECT_EQ(hex(SoftExtended(INT64_MIN)), hex(soft(-0x1p63L)));
+  EXPECT_EQ(hex(SoftExtended(short{-7})), hex(softFromNative(-7.0L)));
+  EXPECT_EQ(hex(SoftExtended(-123456789012L)), hex(softFromNative(-123456789012.0L)));
+  EXPECT_EQ(hex(SoftExtended(static_cast<unsigned short>(65535))), hex(softFromNative(65535.0L)));
+  EXPECT_EQ(hex(SoftExtended(4294967295u)), hex(softFromNative(4294967295.0L)));
+  EXPECT_EQ(hex(SoftExtended(INT64_MIN)), hex(softFromNative(-0x1p63L)));
 }
 
 TEST(SoftExtended, TheFramePathAliasIsTheHardwareTypeHere) {

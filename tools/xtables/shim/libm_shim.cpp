@@ -20,35 +20,22 @@
 #include <tuple>
 
 #include "core/extended.hpp"
+#include "core/extended_native.hpp"
 
 namespace {
 
+using marovel::core::nativeFromSoft;
 using marovel::core::SoftExtended;
+using marovel::core::softFromNative;
 
 enum Function { kSin, kCos, kTan, kAsin, kAtan2, kFmod, kFloor, kTrunc, kLround, kFunctionCount };
 const char* const kNames[kFunctionCount] = {"sin", "cos", "tan", "asin", "atan2", "fmod", "floor", "trunc", "lround"};
 
 enum class Mode { kPass, kRecord, kSoft, kCompare };
 
-SoftExtended soft(long double v) {
-  std::uint64_t m;
-  std::uint16_t e;
-  std::memcpy(&m, &v, 8);
-  std::memcpy(&e, reinterpret_cast<const char*>(&v) + 8, 2);
-  return SoftExtended::fromBits(e, m);
-}
-
-long double hard(SoftExtended s) {
-  long double v = 0;
-  const std::uint64_t m = s.significand();
-  const std::uint16_t e = s.signExponent();
-  std::memcpy(&v, &m, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &e, 2);
-  return v;
-}
-
 bool sameBits(long double a, long double b) {
-  return soft(a).significand() == soft(b).significand() && soft(a).signExponent() == soft(b).signExponent();
+  const SoftExtended x = softFromNative(a), y = softFromNative(b);
+  return x.significand() == y.significand() && x.signExponent() == y.signExponent();
 }
 
 using Key = std::tuple<int, std::uint16_t, std::uint64_t, std::uint16_t, std::uint64_t>;
@@ -102,7 +89,7 @@ struct Shim {
   }
 
   void note(Function f, long double a, long double b, bool differs) {
-    const SoftExtended sa = soft(a), sb = soft(b);
+    const SoftExtended sa = softFromNative(a), sb = softFromNative(b);
     const Key key{f, sa.signExponent(), sa.significand(), sb.signExponent(), sb.significand()};
     std::lock_guard<std::mutex> guard(lock);
     if (mode == Mode::kRecord) arguments.insert(key);
@@ -139,9 +126,9 @@ long double unary(Function f, const char* name, long double x, SoftExtended (*so
   static Unary table[kFunctionCount] = {};
   if (table[f] == nullptr) table[f] = real<Unary>(name);
   Shim& s = shim();
-  if (s.mode == Mode::kSoft) return hard(software(soft(x)));
+  if (s.mode == Mode::kSoft) return nativeFromSoft(software(softFromNative(x)));
   const long double r = table[f](x);
-  if (s.mode != Mode::kPass) s.note(f, x, 0, s.mode == Mode::kCompare && !sameBits(r, hard(software(soft(x)))));
+  if (s.mode != Mode::kPass) s.note(f, x, 0, s.mode == Mode::kCompare && !sameBits(r, nativeFromSoft(software(softFromNative(x)))));
   return r;
 }
 
@@ -150,10 +137,10 @@ long double binary(Function f, const char* name, long double x, long double y,
   static Binary table[kFunctionCount] = {};
   if (table[f] == nullptr) table[f] = real<Binary>(name);
   Shim& s = shim();
-  if (s.mode == Mode::kSoft) return hard(software(soft(x), soft(y)));
+  if (s.mode == Mode::kSoft) return nativeFromSoft(software(softFromNative(x), softFromNative(y)));
   const long double r = table[f](x, y);
   if (s.mode != Mode::kPass)
-    s.note(f, x, y, s.mode == Mode::kCompare && !sameBits(r, hard(software(soft(x), soft(y)))));
+    s.note(f, x, y, s.mode == Mode::kCompare && !sameBits(r, nativeFromSoft(software(softFromNative(x), softFromNative(y)))));
   return r;
 }
 
@@ -188,9 +175,9 @@ void sincosl(long double x, long double* s, long double* c) {
 long lroundl(long double x) {
   static auto library = real<long (*)(long double)>("lroundl");
   Shim& s = shim();
-  if (s.mode == Mode::kSoft) return lround(soft(x));
+  if (s.mode == Mode::kSoft) return lround(softFromNative(x));
   const long r = library(x);
-  if (s.mode != Mode::kPass) s.note(kLround, x, 0, s.mode == Mode::kCompare && r != lround(soft(x)));
+  if (s.mode != Mode::kPass) s.note(kLround, x, 0, s.mode == Mode::kCompare && r != lround(softFromNative(x)));
   return r;
 }
 
