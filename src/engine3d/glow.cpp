@@ -7,7 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MAROVEL_GLOW_AVX2 1
+#endif
 
+#include "core/simd.hpp"
 #include "engine3d/line_steps.hpp"
 
 namespace marovel::engine3d {
@@ -140,6 +145,165 @@ inline void walkGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0
   }
 }
 
+// What a glow line raises: the colour bytes, the spare bytes, or the spare bytes where the depth
+// buffer is farther than the dot.
+enum class GlowKind { kColour, kSpare, kDepthSpare };
+
+#if defined(MAROVEL_GLOW_AVX2)
+
+// The vector form of the walker, eight dots at a time. It computes the dots' values instead of
+// reading the shade table: a ShadeTable holds (i * j) div 255, and for a product below 2^16,
+// x div 255 = (x * 0x8081) >> 23 (checked for every 16-bit x). The walk lists a batch of visible
+// dots (pixel offset, and the four values in one word), then raises their pixels taking the dots
+// four apart: neighbouring dots share pixels, and in walking order each dot's loads would wait for
+// the previous dot's stores. Raising a byte to the larger value does not depend on the order, so
+// the frame ends exactly as the dot-by-dot walk leaves it.
+struct GlowBatch {
+  static constexpr int kSize = 256;
+  alignas(32) std::uint32_t offset[kSize + 8];
+  alignas(32) std::uint32_t values[kSize + 8];  // top-left, top-right, bottom-left, bottom-right
+  int count = 0;
+};
+
+// For each 8-bit lane mask, the indices of its set lanes first: a vector permute packs the
+// visible lanes to the front.
+struct CompactTable {
+  std::uint64_t indices[256];
+  constexpr CompactTable() : indices{} {
+    for (int m = 0; m < 256; ++m) {
+      std::uint64_t packed = 0;
+      int out = 0;
+      for (int lane = 0; lane < 8; ++lane)
+        if (m & (1 << lane)) packed |= std::uint64_t(lane) << (8 * out++);
+      indices[m] = packed;
+    }
+  }
+};
+constexpr CompactTable kCompact;
+
+template <GlowKind Kind>
+[[gnu::target("avx2")]] inline void flushGlowBatch(core::FrameBuffer& frame, GlowBatch& batch) {
+  // Byte 0..3 of the values word: top-left, top-right, bottom-left, bottom-right. The shuffle
+  // spreads them to the top pixel pair (low eight bytes) and the bottom pair (high eight bytes).
+  const __m128i spread =
+      Kind == GlowKind::kColour
+          ? _mm_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128)
+          : _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128, -128, 2, -128,
+                          -128, -128, 3);
+  std::uint8_t* base = frame.bytes();
+  for (int phase = 0; phase < 4; ++phase) {
+    for (int j = phase; j < batch.count; j += 4) {
+      std::uint8_t* p = base + batch.offset[j];
+      const __m128i v =
+          _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(batch.values[j])), spread);
+      const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_max_epu8(top, v));
+      std::uint8_t* q = p + core::kRowBytes;
+      const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_max_epu8(bottom, _mm_unpackhi_epi64(v, v)));
+    }
+  }
+  batch.count = 0;
+}
+
+// (a * b) div 255 per 32-bit lane, for a and b below 256.
+[[gnu::target("avx2")]] inline __m256i shade8(__m256i a, __m256i b) {
+  return _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi32(0x8081)), 7);
+}
+
+// n + 1 dots from (x0, y0) in steps of (sx, sy), the intensity from i0 in steps of si and the
+// depth from z0 in steps of sz, all wrapping in 32 bits as the dot-by-dot walk does.
+template <GlowKind Kind>
+[[gnu::target("avx2")]] void walkGlowLineAvx2(core::FrameBuffer& frame, const std::uint32_t* depth,
+                                              fixed16_t x0, fixed16_t y0, std::int32_t z0,
+                                              glow8_t i0, std::int32_t sx, std::int32_t sy,
+                                              std::int32_t sz, std::int32_t si, std::int32_t n) {
+  GlowBatch batch;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sx)));
+  __m256i y = _mm256_add_epi32(_mm256_set1_epi32(y0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sy)));
+  __m256i i = _mm256_add_epi32(_mm256_set1_epi32(i0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(si)));
+  __m256i z = _mm256_add_epi32(_mm256_set1_epi32(z0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sz)));
+  const __m256i stepX = _mm256_set1_epi32(wrapMul(sx, 8)), stepY = _mm256_set1_epi32(wrapMul(sy, 8));
+  const __m256i stepI = _mm256_set1_epi32(wrapMul(si, 8)), stepZ = _mm256_set1_epi32(wrapMul(sz, 8));
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+  for (std::int32_t k = 0; k <= n; k += 8) {
+    __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(-1)),
+                         _mm256_cmpgt_epi32(_mm256_set1_epi32(kGlowXMax + 1), x)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(y, _mm256_set1_epi32(kRejectYMin - 1)),
+                         _mm256_cmpgt_epi32(_mm256_set1_epi32(kDotYMax + 1), y)));
+    if (n - k < 7) inside = _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k + 1), lane));
+    const __m256i cellX = _mm256_srli_epi32(x, kFixShift);
+    const __m256i cellY = _mm256_srli_epi32(y, kFixShift);
+    if constexpr (Kind == GlowKind::kDepthSpare) {
+      // The depth of the pixel nearest the dot (rounded), read for the lanes inside only.
+      const __m256i half = _mm256_set1_epi32(kHalfPixel);
+      const __m256i nearX = _mm256_srli_epi32(_mm256_add_epi32(x, half), kFixShift);
+      const __m256i nearY = _mm256_srli_epi32(_mm256_add_epi32(y, half), kFixShift);
+      const __m256i index = _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_slli_epi32(nearY, 9), _mm256_slli_epi32(nearY, 7)), nearX);
+      const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                                    reinterpret_cast<const int*>(depth), index, inside, 4);
+      inside = _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_xor_si256(d, sign),
+                                                           _mm256_xor_si256(z, sign)));
+    }
+    const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
+    if (mask != 0) {
+      const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(x, 8), byte);
+      const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(y, 8), byte);
+      const __m256i level = _mm256_and_si256(_mm256_srli_epi32(i, 8), byte);
+      const __m256i gx = _mm256_sub_epi32(byte, fx), gy = _mm256_sub_epi32(byte, fy);
+      const __m256i v00 = shade8(level, shade8(gy, gx));
+      const __m256i v10 = shade8(level, shade8(gy, fx));
+      const __m256i v01 = shade8(level, shade8(fy, gx));
+      const __m256i v11 = shade8(level, shade8(fy, fx));
+      const __m256i values = _mm256_or_si256(
+          _mm256_or_si256(v00, _mm256_slli_epi32(v10, 8)),
+          _mm256_or_si256(_mm256_slli_epi32(v01, 16), _mm256_slli_epi32(v11, 24)));
+      const __m256i offset = _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_slli_epi32(cellY, 11), _mm256_slli_epi32(cellY, 9)),
+          _mm256_slli_epi32(cellX, 2));
+      const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompact.indices[mask])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.offset + batch.count),
+                          _mm256_permutevar8x32_epi32(offset, order));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.values + batch.count),
+                          _mm256_permutevar8x32_epi32(values, order));
+      batch.count += __builtin_popcount(static_cast<unsigned>(mask));
+      if (batch.count > GlowBatch::kSize - 8) flushGlowBatch<Kind>(frame, batch);
+    }
+    x = _mm256_add_epi32(x, stepX);
+    y = _mm256_add_epi32(y, stepY);
+    i = _mm256_add_epi32(i, stepI);
+    z = _mm256_add_epi32(z, stepZ);
+  }
+  flushGlowBatch<Kind>(frame, batch);
+}
+
+#endif  // MAROVEL_GLOW_AVX2
+
+// The line's dots through the vector walker where the CPU has AVX2; false where it does not.
+template <GlowKind Kind>
+inline bool walkGlowLineFast(core::FrameBuffer& frame, const std::uint32_t* depth, fixed16_t x0,
+                             fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
+                             std::int32_t z1, glow8_t i1) {
+#if defined(MAROVEL_GLOW_AVX2)
+  if (!core::haveAvx2()) return false;
+  if (trivialReject(x0, y0, x1, y1)) return true;
+  const std::int32_t dx = wrapSub(x1, x0);
+  const std::int32_t dy = wrapSub(y1, y0);
+  const std::int32_t n = lineStepCount(dx, dy);
+  if (n <= 0) return true;
+  walkGlowLineAvx2<Kind>(frame, depth, x0, y0, z0, i0, lineStep(dx, n), lineStep(dy, n),
+                         lineStep(wrapSub(z1, z0), n), lineStep(wrapSub(i1, i0), n), n);
+  return true;
+#else
+  (void)frame, (void)depth, (void)x0, (void)y0, (void)z0, (void)i0, (void)x1, (void)y1, (void)z1, (void)i1;
+  return false;
+#endif
+}
+
 }  // namespace
 
 void drawGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x, fixed16_t y,
@@ -154,6 +318,7 @@ void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, f
 
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  if (walkGlowLineFast<GlowKind::kColour>(frame, nullptr, x0, y0, 0, i0, x1, y1, 0, i1)) return;
   const std::uint8_t* t = shade.entries;
   walkGlowLine(x0, y0, 0, i0, x1, y1, 0, i1,
                [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot(frame, t, x, y, i); });
@@ -169,6 +334,13 @@ void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& sha
 
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  if (walkGlowLineFast<GlowKind::kSpare>(frame, nullptr, x0, y0, 0, i0, x1, y1, 0, i1)) return;
+  drawAlphaGlowLineReference(frame, shade, x0, y0, i0, x1, y1, i1);
+}
+
+void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
+                                fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1,
+                                fixed16_t y1, glow8_t i1) {
   const std::uint8_t* t = shade.entries;
   walkGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) {
     alphaGlowDot(frame, t, x, y, i);
@@ -178,6 +350,14 @@ void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, 
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
+  if (walkGlowLineFast<GlowKind::kDepthSpare>(frame, depth.depth, x0, y0, z0, i0, x1, y1, z1, i1)) return;
+  drawDepthGlowLineReference(frame, depth, shade, x0, y0, z0, i0, x1, y1, z1, i1);
+}
+
+void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,
+                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                                std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
+                                std::int32_t z1, glow8_t i1) {
   const std::uint8_t* t = shade.entries;
   const std::uint32_t* d = depth.depth;
   walkGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) {

@@ -34,8 +34,10 @@ void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, f
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
-// drawGlowLine in its plain form (byte compares, long double step count, 64-bit division); the
-// fast form is tested against it byte for byte.
+// drawGlowLine in its plain form (byte compares, long double step count, 64-bit division, the
+// dots one by one in walking order); the fast form is tested against it byte for byte. Where the
+// CPU has AVX2 the fast glow lines compute the shade table's entries, (i * j) div 255, rather
+// than read them, so the table they are given must hold exactly that (as every ShadeTable does).
 void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                            fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
@@ -43,11 +45,22 @@ void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& sha
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
+// drawAlphaGlowLine with its dots one by one in walking order, from the table.
+void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
+                                fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1,
+                                fixed16_t y1, glow8_t i1);
+
 // A line of spare-byte glow dots, each drawn only where the depth of the pixel nearest the dot is
 // farther (unsigned compare) than the dot's depth. The depth buffer is read, never written.
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
+
+// drawDepthGlowLine with its dots one by one in walking order, from the table.
+void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,
+                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                                std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
+                                std::int32_t z1, glow8_t i1);
 
 // Adds a grey running from i0 to i1 to the blue, green and red bytes of the pixels on the line
 // from (x0, y0) to (x1, y1) (whole pixels), each byte capped at 255, inside lineClip only.
