@@ -116,8 +116,7 @@ inline void alphaGlowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed1
 }
 
 inline bool trivialReject(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_t y1) {
-  return (x0 < 0 && x1 < 0) || (x0 > kGlowXMax && x1 > kGlowXMax) ||
-         (y0 < kRejectYMin && y1 < kRejectYMin) || (y0 > kRejectYMax && y1 > kRejectYMax);
+  return glowLineOffScreen(x0, y0, x1, y1);
 }
 
 // The walker shared by the three glow lines: n + 1 dots from (x0, y0) in truncated steps, each

@@ -30,6 +30,15 @@ void drawGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed1
 void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x,
                       fixed16_t y, glow8_t intensity);
 
+// True when a glow line from (x0, y0) to (x1, y1) draws nothing for lying wholly beyond one edge
+// (left of 0, right of 638.0, above 60.0 or below 418.0), whatever its intensities; the lines
+// check it first themselves.
+inline bool glowLineOffScreen(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_t y1) {
+  constexpr fixed16_t kXMax = 638 * kFixOne, kYMin = core::kBandTop * kFixOne, kYMax = 418 * kFixOne;
+  return (x0 < 0 && x1 < 0) || (x0 > kXMax && x1 > kXMax) || (y0 < kYMin && y1 < kYMin) ||
+         (y0 > kYMax && y1 > kYMax);
+}
+
 // A line of glow dots from (x0, y0) to (x1, y1), intensity running from i0 to i1.
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);

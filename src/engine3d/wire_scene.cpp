@@ -58,22 +58,23 @@ void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, asset
   const core::Vector3& b = mesh.cameraVertices[static_cast<std::size_t>(ib)];
   if (a.z <= kNearPlane && b.z <= kNearPlane) return;
   if (a.z >= kFarLimit && b.z >= kFarLimit) return;
-  glow8_t iA = wireFadeIntensity(maxIntensity, a.z);
-  glow8_t iB = wireFadeIntensity(maxIntensity, b.z);
   core::ProjectedVertex& pa = mesh.projectedVertices[static_cast<std::size_t>(ia)];
   core::ProjectedVertex& pb = mesh.projectedVertices[static_cast<std::size_t>(ib)];
-  if (a.z <= kNearPlane) {
-    cutAtNearPlane(pa, a, b, camera);
-    iA = maxIntensity;
-  } else if (b.z <= kNearPlane) {
-    cutAtNearPlane(pb, b, a, camera);
-    iB = maxIntensity;
-  }
+  // An end behind the near plane is cut to it and written back (later edges of that vertex cut it
+  // again) and takes the full intensity.
+  const bool cutA = a.z <= kNearPlane, cutB = !cutA && b.z <= kNearPlane;
+  if (cutA) cutAtNearPlane(pa, a, b, camera);
+  if (cutB) cutAtNearPlane(pb, b, a, camera);
   if (beyondLimit(pa.x) || beyondLimit(pa.y) || beyondLimit(pb.x) || beyondLimit(pb.y)) return;
   // 24.8 offsets around the centre (320, 240), y pointing down, as 16.16 screen positions; the
   // sums wrap in 32 bits like the fixed-point maths they stand for.
-  drawGlowLine(frame, shade, wrap(std::int64_t{pa.x} * 256 + kCentreX), wrap(kCentreY - std::int64_t{pa.y} * 256),
-               iA, wrap(std::int64_t{pb.x} * 256 + kCentreX), wrap(kCentreY - std::int64_t{pb.y} * 256), iB);
+  const fixed16_t xA = wrap(std::int64_t{pa.x} * 256 + kCentreX), yA = wrap(kCentreY - std::int64_t{pa.y} * 256);
+  const fixed16_t xB = wrap(std::int64_t{pb.x} * 256 + kCentreX), yB = wrap(kCentreY - std::int64_t{pb.y} * 256);
+  // Most edges of a scene lie off screen: they are dropped before their intensities are worked out.
+  if (glowLineOffScreen(xA, yA, xB, yB)) return;
+  const glow8_t iA = cutA ? maxIntensity : wireFadeIntensity(maxIntensity, a.z);
+  const glow8_t iB = cutB ? maxIntensity : wireFadeIntensity(maxIntensity, b.z);
+  drawGlowLine(frame, shade, xA, yA, iA, xB, yB, iB);
 }
 
 void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade,
