@@ -296,7 +296,11 @@ inline float depthOfBits(std::uint32_t bits) {
 }  // namespace
 
 void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count) {
-  if (count <= 1) return;
+  if (!sortFacesStrictlyDescending(tables, count)) sortFacesByDepth(tables, 0, count - 1);
+}
+
+bool sortFacesStrictlyDescending(SolidMeshTables& tables, std::int32_t count) {
+  if (count <= 1) return true;
   const float* depth = tables.faceDepth;
   std::uint64_t* items = tables.radixItems[0];
   std::uint64_t* spare = tables.radixItems[1];
@@ -322,13 +326,10 @@ void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count) {
     for (std::int32_t k = 0; k < count; ++k) spare[next[(items[k] >> shift) & (kDigits - 1)]++] = items[k];
     std::swap(items, spare);
   }
-  // Strictly descending keys have only one order; anything else (equal keys, a NaN) is left to the
-  // quicksort, which finds the tables untouched.
+  // Strictly descending keys have only one order; anything else (equal keys, a NaN) leaves the
+  // tables untouched.
   for (std::int32_t k = 1; k < count; ++k) {
-    if (!(depth[static_cast<std::uint32_t>(items[k - 1])] > depth[static_cast<std::uint32_t>(items[k])])) {
-      sortFacesByDepth(tables, 0, count - 1);
-      return;
-    }
+    if (!(depth[static_cast<std::uint32_t>(items[k - 1])] > depth[static_cast<std::uint32_t>(items[k])])) return false;
   }
   for (std::int32_t k = 0; k < count; ++k) {
     spare[k] = (items[k] & 0xFFFFFFFF00000000u) |
@@ -338,6 +339,7 @@ void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count) {
     tables.faceOrder[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(spare[k]));
     tables.faceDepth[k] = depthOfBits(static_cast<std::uint32_t>(spare[k] >> 32));
   }
+  return true;
 }
 
 std::int32_t faceShade(std::int32_t depthSum) {
@@ -388,38 +390,72 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
   }
 }
 
+namespace {
+
+// The corners of a face rounded to whole pixels, and whether the face can draw anything: some
+// corner on screen in each direction, and a clockwise winding.
+struct ScreenFace {
+  std::int32_t xa, ya, xb, yb, xc, yc;
+  bool drawn;
+};
+
+inline ScreenFace screenFace(const core::Vector3& a, const core::Vector3& b, const core::Vector3& c) {
+  ScreenFace f{roundFloat(a.x), roundFloat(a.y), roundFloat(b.x), roundFloat(b.y), roundFloat(c.x), roundFloat(c.y), false};
+  f.drawn = !((f.xa > 639 && f.xb > 639 && f.xc > 639) || (f.ya > 419 && f.yb > 419 && f.yc > 419) ||
+              (f.xa < 0 && f.xb < 0 && f.xc < 0) || (f.ya < 60 && f.yb < 60 && f.yc < 60)) &&
+            windingCross(f.xa, f.ya, f.xb, f.yb, f.xc, f.yc) > 0;
+  return f;
+}
+
+}  // namespace
+
+// The faces that draw nothing (off screen or turned away) are left out, and only the others are
+// sorted: when their keys all differ, the descending order of those keys is the order the
+// quicksort of the whole table leaves them in. When two of them compare equal, the order between
+// them is the quicksort's, and a NaN key anywhere leaves the quicksort's order unsorted; then the
+// whole table is sorted as before.
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
                    const core::ClipRect& lineClip) {
   const std::int32_t faceCount = drawnFaceCount(mesh, tables);
   if (faceCount <= 0) return;
   const core::Vector3* v = mesh.cameraVertices.data();
   const assets::MeshFace* faces = mesh.faces.data();
+  std::int32_t listed = 0;
+  bool unorderedKey = false;
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = faces[f];
-    tables.faceOrder[f] = f;
-    tables.faceDepth[f] = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
+    const float key = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
+    if (!screenFace(v[face.a], v[face.b], v[face.c]).drawn) {
+      unorderedKey |= key != key;
+      continue;
+    }
+    tables.faceOrder[listed] = f;
+    tables.faceDepth[listed] = key;
+    ++listed;
   }
-  sortFacesByDepthRadix(tables, faceCount);
+  if (unorderedKey || !sortFacesStrictlyDescending(tables, listed)) {
+    for (std::int32_t f = 0; f < faceCount; ++f) {
+      const assets::MeshFace& face = faces[f];
+      tables.faceOrder[f] = f;
+      tables.faceDepth[f] = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
+    }
+    sortFacesByDepth(tables, 0, faceCount - 1);
+    listed = faceCount;
+  }
   const ShadeColours& shades = shadeColours();
-  for (std::int32_t j = 0; j < faceCount; ++j) {
+  for (std::int32_t j = 0; j < listed; ++j) {
     const assets::MeshFace& face = faces[tables.faceOrder[j]];
     const core::Vector3& a = v[face.a];
     const core::Vector3& b = v[face.b];
     const core::Vector3& c = v[face.c];
-    const std::int32_t xa = roundFloat(a.x), ya = roundFloat(a.y);
-    const std::int32_t xb = roundFloat(b.x), yb = roundFloat(b.y);
-    const std::int32_t xc = roundFloat(c.x), yc = roundFloat(c.y);
-    if ((xa > 639 && xb > 639 && xc > 639) || (ya > 419 && yb > 419 && yc > 419) ||
-        (xa < 0 && xb < 0 && xc < 0) || (ya < 60 && yb < 60 && yc < 60))
-      continue;
-    const __int128 cross = windingCross(xa, ya, xb, yb, xc, yc);
-    if (cross <= 0) continue;
+    const ScreenFace s = screenFace(a, b, c);
+    if (!s.drawn) continue;
     const std::int64_t depthSum = std::int64_t{roundFloat(a.z)} + roundFloat(b.z) + roundFloat(c.z);
     const std::int32_t shade = shades.shadeOf(depthSum);
-    fillTriangle(frame, tables.edges, {xa, ya, 0, 0}, {xb, yb, 0, 0}, {xc, yc, 0, 0},
+    fillTriangle(frame, tables.edges, {s.xa, s.ya, 0, 0}, {s.xb, s.yb, 0, 0}, {s.xc, s.yc, 0, 0},
                  shades.colourOf(shade));
     const std::int32_t m = shade / 4;
-    outlineFace(frame, lineClip, xa, ya, xb, yb, xc, yc, m);
+    outlineFace(frame, lineClip, s.xa, s.ya, s.xb, s.yb, s.xc, s.yc, m);
   }
 }
 

@@ -18,7 +18,10 @@ namespace marovel::engine3d {
 inline constexpr std::int32_t kMaxSortedFaces = 4000;
 
 // The depth sort table (face index and its key, the sum of its three depths) and the filler's
-// scratch. overflowReported remembers that a mesh with too many faces was reported once.
+// scratch. After drawSolidMesh the sort table holds the faces it drew, in drawing order (or all
+// faces, in the quicksort's order, when some of their keys compare equal); after
+// drawSolidMeshReference, all faces. overflowReported remembers that a mesh with too many faces
+// was reported once.
 struct SolidMeshTables {
   std::int32_t faceOrder[kMaxSortedFaces];
   float faceDepth[kMaxSortedFaces];
@@ -63,6 +66,10 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
 // only descending one, whatever the sort); with equal keys or a NaN, by sortFacesByDepth, so that
 // equal keys end in the quicksort's order.
 void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count);
+
+// The radix sort alone: sorts positions 0..count - 1 and returns true when every key is a number
+// and no two compare equal; otherwise returns false and leaves the tables as they were.
+bool sortFacesStrictlyDescending(SolidMeshTables& tables, std::int32_t count);
 
 // The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
 // kept within 0..255.

@@ -232,7 +232,7 @@ TEST(DrawSolidMesh, NoFacesDrawNothing) {
 }
 
 // Draws the mesh with both forms over the same frame of random bytes (spare bytes included) and
-// expects the same frame and the same sort table.
+// expects the same frame. (The fast form sorts only the faces it draws, so its sort table differs.)
 void expectSameDrawing(const assets::Mesh& mesh, const core::ClipRect& clip, std::uint64_t seed) {
   auto fast = blackFrame();
   testing::TestRandom random{seed};
@@ -242,10 +242,20 @@ void expectSameDrawing(const assets::Mesh& mesh, const core::ClipRect& clip, std
   auto plainTables = std::make_unique<SolidMeshTables>();
   drawSolidMesh(mesh, *fast, *fastTables, clip);
   drawSolidMeshReference(mesh, *plain, *plainTables, clip);
-  const std::size_t faces = std::min<std::size_t>(mesh.faces.size(), kMaxSortedFaces);
-  EXPECT_EQ(std::memcmp(fastTables->faceOrder, plainTables->faceOrder, faces * 4), 0);
-  EXPECT_EQ(std::memcmp(fastTables->faceDepth, plainTables->faceDepth, faces * 4), 0);
   EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+}
+
+// A face that draws nothing can still decide the order of two that do: with keys 30, NaN and 0
+// the quicksort leaves 0 before 30, so the nearer face is painted first and the deeper one over
+// it. The fast form must paint them in that order too.
+TEST(DrawSolidMesh, AnUndrawnFaceWithANanKeyKeepsTheQuicksortsOrder) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<core::Vector3> v = {
+      {100, 100, 30, 0}, {220, 100, 0, 0}, {100, 220, 0, 0},     // face 0, key 30
+      {700, 100, nan, 0}, {800, 100, 0, 0}, {700, 200, 0, 0},    // face 1, off screen, key NaN
+      {120, 120, 0, 0}, {240, 120, 0, 0}, {120, 240, 0, 0}};     // face 2, key 0
+  const std::vector<assets::MeshFace> faces = {{0, 1, 2, 0}, {3, 4, 5, 0}, {6, 7, 8, 0}};
+  expectSameDrawing(screenMesh(v, faces), core::kViewportClip, 5);
 }
 
 struct RandomMeshCase {
