@@ -9,7 +9,9 @@ different runs compare in band copies. Exits 1 when a scene's worst/best exceeds
 or its worst layout exceeds --max-copies.
 
 The environment sizes take turns --repeats times, and each layout's figure is the median of its
-repeats, so that a busy spell on a shared machine does not pass for a slow layout.
+repeats, so that a busy spell on a shared machine does not pass for a slow layout. The
+repeat_spread column gives the machine's drift for comparison: how far apart the turns of one and
+the same layout lie (the median over the layouts of their largest over their smallest figure).
 
   scripts/layout-bench.py [--marovel build/marovel] [--frames 300] [--env-sizes 0,41,1500,3000]
                           [--repeats 3] [--scenes ABCDEFG]
@@ -73,15 +75,18 @@ def main():
     print(f"{len(sizes)} environment sizes x stack offsets, {args.frames} frames each, "
           f"median of {args.repeats} turns"
           + (" (address randomisation on: setarch -R is not allowed here)" if randomised else ""))
-    print("scene  worst_copies  best_copies  worst/best  worst layout")
+    print("scene  worst_copies  best_copies  worst/best  repeat_spread  worst layout")
     failed = False
     for scene, figures in layouts.items():
         worst = max(figures, key=lambda f: f[1])
         best = min(figures, key=lambda f: f[1])
         spread = worst[1] / best[1] if best[1] > 0 else 0.0
+        # The machine's own drift: how far one layout's turns lie apart (median over the layouts).
+        # A worst/best near it says the spread comes from the machine, not from the layout.
+        repeat = statistics.median(max(c) / min(c) for c in runs[scene].values() if min(c) > 0)
         over = spread > args.max_spread or worst[1] > args.max_copies
         failed |= over
-        print(f"{scene:<5}  {worst[1]:12.1f}  {best[1]:11.1f}  {spread:10.2f}  {worst[0]}"
+        print(f"{scene:<5}  {worst[1]:12.1f}  {best[1]:11.1f}  {spread:10.2f}  {repeat:13.2f}  {worst[0]}"
               + ("   over" if over else ""))
     return 1 if failed else 0
 
