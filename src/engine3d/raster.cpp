@@ -229,6 +229,15 @@ void depthSpanReference(std::uint32_t* pixels, std::uint32_t* depths, std::int32
   }
 }
 
+// 1 / w for every span width, the same doubles the division gives, without a division a row.
+struct SpanInverses {
+  double of[core::kFrameWidth];
+  constexpr SpanInverses() : of{} {
+    for (int w = 1; w < core::kFrameWidth; ++w) of[w] = 1.0 / w;
+  }
+};
+constexpr SpanInverses kSpanInverses;
+
 // The same span without a division per pixel, four pixels at a time (SSE2). While
 // |zr - zl| * (r - l) fits in 31 bits no product wraps, and each quotient is floor(a / w) with
 // a = |zr - zl| * k, taken with dz's sign. a is exact in a double; a * (1 / w) is within 2^-21 of
@@ -250,7 +259,7 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
   const __m128i base = _mm_set1_epi32(zl);
   const __m128i sign = _mm_set1_epi32(dz < 0 ? -1 : 0);  // q or -q: (q ^ sign) - sign
   const __m128d step = _mm_set1_pd(static_cast<double>(magnitude));
-  const __m128d inverse = _mm_set1_pd(1.0 / w);
+  const __m128d inverse = _mm_set1_pd(kSpanInverses.of[w]);
   const __m128d nudge = _mm_set1_pd(0x1p-20);
   const __m128d four = _mm_set1_pd(4.0);
   __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
@@ -276,7 +285,7 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
   }
   // The last pixels with the same double quotients, one at a time.
   const std::int32_t sgn = dz < 0 ? -1 : 1;
-  const double inverseOne = 1.0 / w;
+  const double inverseOne = kSpanInverses.of[w];
   const auto stepOne = static_cast<double>(magnitude);
   for (; k < count; ++k) {
     const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);

@@ -135,35 +135,33 @@ void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTa
   }
 }
 
-// The band pixels the lattice can touch this pass, from its projected points (16.16 screen
-// positions): the quadrilaterals fill within their corners' bounds, and a glow segment's dots lie
-// between its ends, each lighting its pixel and the next one right and down and testing the depth
-// of the nearest pixel; two pixels more on every side cover all of that. Points that far out
-// (beyond 2^13 pixels) could make the wrapping arithmetic of a segment's steps run the other way
-// round; then the whole band. The rectangle is empty (xMin > xMax or yMin > yMax) when the lattice
-// lies wholly off the band.
-core::ClipRect latticeReach(const std::vector<core::ProjectedVertex>& points) {
+// The band pixels the part of the lattice from layer first to layer last (on every axis) can touch
+// this pass, from its projected points (16.16 screen positions): the quadrilaterals fill within
+// their corners' bounds, and a glow segment's dots lie between its ends, each lighting its pixel
+// and the next one right and down and testing the depth of the nearest pixel; two pixels more on
+// every side cover all of that. Points that far out (beyond 2^13 pixels) could make the wrapping
+// arithmetic of a segment's steps run the other way round; then the whole band. The rectangle is
+// empty (xMin > xMax or yMin > yMax) when that part lies wholly off the band.
+core::ClipRect latticeReach(const std::vector<core::ProjectedVertex>& points, int first, int last) {
+  if (points.size() < static_cast<std::size_t>(kLatticePoints)) return core::kViewportClip;
   std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-  for (const core::ProjectedVertex& v : points) {
-    minX = std::min(minX, v.x);
-    maxX = std::max(maxX, v.x);
-    minY = std::min(minY, v.y);
-    maxY = std::max(maxY, v.y);
-  }
+  for (int a = first; a <= last; ++a)
+    for (int b = first; b <= last; ++b)
+      for (int d = first; d <= last; ++d) {
+        const core::ProjectedVertex& v = points[static_cast<std::size_t>(latticeIndex(a, b, d))];
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+      }
   constexpr std::int32_t kFar = 1 << 29;
-  if (points.empty() || minX < -kFar || maxX > kFar || minY < -kFar || maxY > kFar) return core::kViewportClip;
+  if (minX < -kFar || maxX > kFar || minY < -kFar || maxY > kFar) return core::kViewportClip;
   constexpr std::int32_t kSlack = 2;
   return {std::max((minX >> 16) - kSlack, core::kViewportClip.xMin), std::min((maxX >> 16) + kSlack, core::kViewportClip.xMax),
           std::max((minY >> 16) - kSlack, core::kViewportClip.yMin), std::min((maxY >> 16) + kSlack, core::kViewportClip.yMax)};
 }
 
 bool isEmpty(const core::ClipRect& r) { return r.xMin > r.xMax || r.yMin > r.yMax; }
-
-core::ClipRect unionOf(const core::ClipRect& a, const core::ClipRect& b) {
-  if (isEmpty(a)) return b;
-  if (isEmpty(b)) return a;
-  return {std::min(a.xMin, b.xMin), std::max(a.xMax, b.xMax), std::min(a.yMin, b.yMin), std::max(a.yMax, b.yMax)};
-}
 
 // Sets the depth of every pixel of r (frame coordinates) to the empty depth.
 void clearDepth(core::DepthBuffer& depth, const core::ClipRect& r) {
@@ -254,11 +252,13 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   }
 
   // Every band pixel's depth is the empty one before the cube is drawn; only those the last pass
-  // could have written need it again. The glow layer's spare bytes are 0 outside what the lattice
-  // can reach, where the blend leaves the frame as it is, so only that rectangle is blended.
-  const core::ClipRect reach = latticeReach(st.latticeMesh.projectedVertices);
-  clearDepth(*st.sceneEDepth, unionOf(st.depthWritten, reach));
-  st.depthWritten = reach;
+  // could have written need it again. Only the inner cube's quadrilaterals write depths, within
+  // the reach of its points (layers 1 to 6). The glow layer's spare bytes are 0 outside what the
+  // whole lattice can reach, where the blend leaves the frame as it is, so only that rectangle is
+  // blended.
+  const core::ClipRect reach = latticeReach(st.latticeMesh.projectedVertices, 0, kLatticeSide - 1);
+  clearDepth(*st.sceneEDepth, st.depthWritten);
+  st.depthWritten = latticeReach(st.latticeMesh.projectedVertices, 1, kLatticeSide - 2);
 
   drawInnerCube(st, frame);
   drawOuterGrid(st, work, core::sharedShadeTable());

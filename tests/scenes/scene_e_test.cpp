@@ -101,33 +101,49 @@ TEST(SceneE, GlowLayerIsWhiteWithTheGridInItsSpareBytes) {
   EXPECT_GT(lit, 500u);
 }
 
-// The cube and the grid touch nothing farther than two pixels from the bounds of the lattice's
-// projected points, so the depth clear and the blend can keep to those bounds: over a sweep of
-// times, every depth nearer than empty and every lit spare byte of the glow layer lies there.
+// The grid touches nothing farther than two pixels from the bounds of the lattice's projected
+// points, and the cube no depth farther than two pixels from those of its inner points (layers 1
+// to 6), so the blend and the depth clear can keep to those bounds: over a sweep of times, every
+// lit spare byte of the glow layer lies within the first, and every depth nearer than empty within
+// the second (a depth the clear missed from an earlier pass would lie outside it sooner or later).
 TEST(SceneE, LatticeDrawsOnlyNearItsProjectedBounds) {
   SceneEFixture f;
   for (std::uint32_t ms = 0; ms < 200000; ms += 1777) {
     f.setTime(ms);
     drawSceneE(*f.p, f.screen());
-    std::int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-    for (const core::ProjectedVertex& v : f.p->scenes.e.latticeMesh.projectedVertices) {
-      minX = std::min(minX, v.x >> 16);
-      maxX = std::max(maxX, v.x >> 16);
-      minY = std::min(minY, v.y >> 16);
-      maxY = std::max(maxY, v.y >> 16);
-    }
+    const auto& points = f.p->scenes.e.latticeMesh.projectedVertices;
+    // The bounds of the points whose three layer numbers all lie in first..last, in pixels.
+    const auto bounds = [&](int first, int last) {
+      core::ClipRect r{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+      for (int a = first; a <= last; ++a)
+        for (int b = first; b <= last; ++b)
+          for (int d = first; d <= last; ++d) {
+            const core::ProjectedVertex& v = points[static_cast<std::size_t>((a * 8 + b) * 8 + d)];
+            r = {std::min(r.xMin, v.x >> 16), std::max(r.xMax, v.x >> 16), std::min(r.yMin, v.y >> 16),
+                 std::max(r.yMax, v.y >> 16)};
+          }
+      return r;
+    };
+    const core::ClipRect lattice = bounds(0, 7), inner = bounds(1, 6);
+    const auto near = [](const core::ClipRect& r, int x, int y) {
+      return x >= r.xMin - 2 && x <= r.xMax + 2 && y >= r.yMin - 2 && y <= r.yMax + 2;
+    };
     const std::uint32_t* depth = f.p->scenes.e.sceneEDepth->depth;
-    std::size_t drawn = 0;
+    std::size_t filled = 0, lit = 0;
     for (int y = core::kBandTop; y < core::kBandEnd; ++y)
       for (int x = 0; x < core::kFrameWidth; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * core::kFrameWidth + x;
-        const bool touched = depth[i] != 0x7FFFFFFu || (f.p->workFrame->pixels[i] >> 24) != 0;
-        if (!touched) continue;
-        ++drawn;
-        ASSERT_TRUE(x >= minX - 2 && x <= maxX + 2 && y >= minY - 2 && y <= maxY + 2)
-            << "pixel " << x << "," << y << " at " << ms << " ms";
+        if (depth[i] != 0x7FFFFFFu) {
+          ++filled;
+          ASSERT_TRUE(near(inner, x, y)) << "depth at " << x << "," << y << " at " << ms << " ms";
+        }
+        if ((f.p->workFrame->pixels[i] >> 24) != 0) {
+          ++lit;
+          ASSERT_TRUE(near(lattice, x, y)) << "glow at " << x << "," << y << " at " << ms << " ms";
+        }
       }
-    EXPECT_GT(drawn, 0u) << ms;
+    EXPECT_GT(filled, 0u) << ms;
+    EXPECT_GT(lit, 0u) << ms;
   }
 }
 
