@@ -21,8 +21,7 @@ namespace {
 
 constexpr fixed16_t kGlowXMax = 638 * kFixOne;        // a dot lights x>>16 and x>>16 + 1
 constexpr fixed16_t kRejectYMin = core::kBandTop * kFixOne;  // 60.0
-constexpr fixed16_t kRejectYMax = 418 * kFixOne;
-// NOTE: the per-dot bound is two pixels below the trivial reject's 418.0, so dots whose top row
+// NOTE: the per-dot bound is two pixels below the trivial reject's 418.0 (glowLineOffScreen), so dots whose top row
 // is 419 or 420 still draw and rows 420 and 421 can receive glow from dots at the band's edge.
 constexpr fixed16_t kDotYMax = 420 * kFixOne;
 constexpr fixed16_t kHalfPixel = 0x8000;
