@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/simd.hpp"
+
 namespace marovel::engine3d {
 
 namespace {
@@ -293,6 +295,75 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
   }
 }
 
+#if defined(__x86_64__)
+// floor(k * step / w) of four pixels, as depthSpanFast forms it.
+[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
+}
+
+// depthSpanFast eight pixels at a time (AVX2): lane for lane the same double arithmetic, then four
+// at a time and one at a time for the last pixels, as depthSpanFast does.
+[[gnu::target("avx2")]] void depthSpanAvx2(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
+                                           std::int32_t r, std::int32_t zl, std::int32_t zr,
+                                           std::uint32_t colour) {
+  const std::int32_t w = r - l;
+  const std::int64_t dz = wrapSub(zr, zl);
+  const std::int64_t magnitude = dz < 0 ? -dz : dz;
+  if (magnitude * w > INT32_MAX) {
+    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
+    return;
+  }
+  const int count = w + 1;
+  std::uint32_t* p = pixels + l;
+  std::uint32_t* d = depths + l;
+  const __m256i base = _mm256_set1_epi32(zl);
+  const __m256i sign = _mm256_set1_epi32(dz < 0 ? -1 : 0);
+  const __m256d step = _mm256_set1_pd(static_cast<double>(magnitude));
+  const __m256d inverse = _mm256_set1_pd(kSpanInverses.of[w]);
+  const __m256d nudge = _mm256_set1_pd(0x1p-20);
+  const __m256d eight = _mm256_set1_pd(8.0);
+  __m256d k0 = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), k4 = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+  const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
+  const __m256i paint = _mm256_set1_epi32(static_cast<int>(colour));
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i q = _mm256_set_m128i(spanQuotients(k4, step, inverse, nudge), spanQuotients(k0, step, inverse, nudge));
+    const __m256i zv = _mm256_add_epi32(base, _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
+    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+    const __m256i nearer = _mm256_cmpgt_epi32(_mm256_xor_si256(dv, flip), _mm256_xor_si256(zv, flip));
+    const __m256i painted = _mm256_or_si256(_mm256_and_si256(pv, spare), paint);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm256_blendv_epi8(dv, zv, nearer));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), _mm256_blendv_epi8(pv, painted, nearer));
+    k0 = _mm256_add_pd(k0, eight);
+    k4 = _mm256_add_pd(k4, eight);
+  }
+  if (k + 4 <= count) {
+    const __m128i q = spanQuotients(k0, step, inverse, nudge);
+    const __m128i zv = _mm_add_epi32(_mm256_castsi256_si128(base),
+                                     _mm_sub_epi32(_mm_xor_si128(q, _mm256_castsi256_si128(sign)),
+                                                   _mm256_castsi256_si128(sign)));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(dv, _mm256_castsi256_si128(flip)),
+                                           _mm_xor_si128(zv, _mm256_castsi256_si128(flip)));
+    const __m128i painted = _mm_or_si128(_mm_and_si128(pv, _mm256_castsi256_si128(spare)),
+                                         _mm256_castsi256_si128(paint));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_blendv_epi8(dv, zv, nearer));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), _mm_blendv_epi8(pv, painted, nearer));
+    k += 4;
+  }
+  const std::int32_t sgn = dz < 0 ? -1 : 1;
+  const double inverseOne = kSpanInverses.of[w];
+  const auto stepOne = static_cast<double>(magnitude);
+  for (; k < count; ++k) {
+    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
+    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
+  }
+}
+#endif
+
 using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, std::uint32_t);
 
@@ -448,9 +519,23 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
   fillTriangleWith(SpanStores::kMasked, frame, edges, a, b, c, colour);
 }
 
+void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBuffer& depth,
+                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                       ScreenVertex d, std::uint32_t colour) {
+#if defined(__x86_64__)
+  if (spans == DepthSpans::kAvx2 && core::haveAvx2()) {
+    fillQuad<depthSpanAvx2, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+    return;
+  }
+#else
+  (void)spans;
+#endif
+  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+}
+
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+  fillDepthQuadWith(DepthSpans::kAvx2, frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,

@@ -64,6 +64,15 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
+// The spans of fillDepthQuad: four pixels at a time (SSE2), or eight (AVX2; on processors without
+// it kAvx2 falls back to kSse2). Selectable so tests can compare each with the plain form.
+enum class DepthSpans { kSse2, kAvx2 };
+
+// fillDepthQuad through the given spans.
+void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBuffer& depth,
+                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                       ScreenVertex d, std::uint32_t colour);
+
 // fillDepthQuad with a division per row and edge and one per pixel, and the whole table reset, as
 // the filler is defined; the reference the stepped edges and the fast span are tested against.
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,

@@ -263,27 +263,33 @@ TEST(FillDepthQuad, StaysInsideTheBand) {
   EXPECT_EQ(frame->pixels[420 * 640], 0u);
 }
 
+// Both span forms (SSE2, AVX2 where the processor has it) against the dividing span.
+constexpr DepthSpans kAllSpans[] = {DepthSpans::kSse2, DepthSpans::kAvx2};
+
 TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
-  testing::TestRandom random{12345};
-  auto fast = blackFrame();
-  auto plain = blackFrame();
-  auto fastDepth = testing::depthBuffer(16777215);
-  auto plainDepth = testing::depthBuffer(16777215);
-  auto edges = std::make_unique<EdgeTable>();
-  for (int n = 0; n < 3000; ++n) {
-    ScreenVertex v[4];
-    const std::int32_t reach = n % 3 == 0 ? 2000 : 700;
-    const std::int32_t zRange = n % 5 == 0 ? 2000000000 : 70000;
-    for (ScreenVertex& p : v)
-      p = {random.range(-reach, reach) * 65536 + random.range(0, 65535),
-           random.range(-100, 560) * 65536 + random.range(0, 65535), random.range(-zRange, zRange), 0};
-    const std::uint32_t colour = random.next() & 0x00FFFFFF;
-    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
-    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+  for (DepthSpans spans : kAllSpans) {
+    SCOPED_TRACE(static_cast<int>(spans));
+    testing::TestRandom random{12345};
+    auto fast = blackFrame();
+    auto plain = blackFrame();
+    auto fastDepth = testing::depthBuffer(16777215);
+    auto plainDepth = testing::depthBuffer(16777215);
+    auto edges = std::make_unique<EdgeTable>();
+    for (int n = 0; n < 3000; ++n) {
+      ScreenVertex v[4];
+      const std::int32_t reach = n % 3 == 0 ? 2000 : 700;
+      const std::int32_t zRange = n % 5 == 0 ? 2000000000 : 70000;
+      for (ScreenVertex& p : v)
+        p = {random.range(-reach, reach) * 65536 + random.range(0, 65535),
+             random.range(-100, 560) * 65536 + random.range(0, 65535), random.range(-zRange, zRange), 0};
+      const std::uint32_t colour = random.next() & 0x00FFFFFF;
+      fillDepthQuadWith(spans, *fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+      fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    }
+    EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+    EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
+    EXPECT_GT(testing::litPixels(*fast), 10000);
   }
-  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
-  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
-  EXPECT_GT(testing::litPixels(*fast), 10000);
 }
 
 struct QuadSpread {
@@ -299,36 +305,39 @@ class QuadWalks : public ::testing::TestWithParam<QuadSpread> {};
 // shared edge table that other edges scribble over in between: the stepped edge walk and the
 // partial reset leave the same pixels and depths as the dividing walk with its full reset.
 TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
-  const QuadSpread& c = GetParam();
-  testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
-  auto fast = blackFrame();
-  for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
-  auto plain = std::make_unique<core::FrameBuffer>(*fast);
-  auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
-  auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
-  auto edges = std::make_unique<EdgeTable>();
-  // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
-  auto any = [&](std::int32_t lo, std::int32_t hi) {
-    if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
-    return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
-  };
-  // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
-  auto position = [&](std::int32_t lo, std::int32_t hi) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
-                                     static_cast<std::uint32_t>(random.range(0, 65535)));
-  };
-  for (int n = 0; n < c.quads; ++n) {
-    ScreenVertex v[4];
-    for (ScreenVertex& p : v)
-      p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
-    const std::uint32_t colour = random.next();
-    fillDepthQuad(*fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
-    scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
-                  {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
-    fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+  for (DepthSpans spans : kAllSpans) {
+    SCOPED_TRACE(static_cast<int>(spans));
+    const QuadSpread& c = GetParam();
+    testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
+    auto fast = blackFrame();
+    for (std::uint32_t& p : fast->pixels) p = random.next() * 2654435761u;
+    auto plain = std::make_unique<core::FrameBuffer>(*fast);
+    auto fastDepth = testing::depthBuffer(0x7FFFFFFF);
+    auto plainDepth = testing::depthBuffer(0x7FFFFFFF);
+    auto edges = std::make_unique<EdgeTable>();
+    // Any value in lo..hi; ranges wider than the generator's 31 bits take all 32 bits.
+    auto any = [&](std::int32_t lo, std::int32_t hi) {
+      if (std::int64_t{hi} - lo < (std::int64_t{1} << 31)) return random.range(lo, hi);
+      return static_cast<std::int32_t>((random.next() << 1) ^ random.next());
+    };
+    // 16.16 positions: whole pixels times 65536 (wrapping, as a far corner's would) plus a fraction.
+    auto position = [&](std::int32_t lo, std::int32_t hi) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(any(lo, hi)) * 65536u +
+                                       static_cast<std::uint32_t>(random.range(0, 65535)));
+    };
+    for (int n = 0; n < c.quads; ++n) {
+      ScreenVertex v[4];
+      for (ScreenVertex& p : v)
+        p = {position(c.xLo, c.xHi), position(c.yLo, c.yHi), any(-c.zRange, c.zRange), 0};
+      const std::uint32_t colour = random.next();
+      fillDepthQuadWith(spans, *fast, *fastDepth, *edges, v[0], v[1], v[2], v[3], colour);
+      scanEdgeDepth(*edges, {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0},
+                    {random.range(-700, 1300), random.range(0, 479), any(INT32_MIN, INT32_MAX), 0});
+      fillDepthQuadReference(*plain, *plainDepth, *edges, v[0], v[1], v[2], v[3], colour);
+    }
+    EXPECT_TRUE(testing::sameFrames(*fast, *plain));
+    EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
   }
-  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
-  EXPECT_EQ(std::memcmp(fastDepth->depth, plainDepth->depth, sizeof(fastDepth->depth)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,32 +350,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
-  // Spans of every width with depth ranges whose products reach just below and just past 2^31,
-  // both slopes, compared with the dividing span.
-  auto fast = blackFrame();
-  auto plain = blackFrame();
-  auto fastDepth = testing::depthBuffer(0xFFFFFFFFu);
-  auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
-  auto edges = std::make_unique<EdgeTable>();
-  for (std::int32_t w = 1; w <= 639; ++w) {
-    const std::int64_t limit = INT32_MAX / w;
-    for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
-                            -(7 * std::int64_t{w} + 3)}) {
-      if (dz > INT32_MAX || dz < INT32_MIN) continue;
-      const std::int32_t zl = dz < 0 ? 2100000000 : -5;
-      const std::int32_t zr = static_cast<std::int32_t>(zl + dz);
-      const std::int32_t row = 60 + (w % 360);
-      const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zr);
-      const ScreenVertex c = fx(w, row + 1, zr), d = fx(0, row + 1, zl);
-      fillDepthQuad(*fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
-      fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
-      ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
-          << w << " " << dz;
-      std::fill_n(fastDepth->depth + row * 640, 640, 0xFFFFFFFFu);
-      std::fill_n(plainDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+  for (DepthSpans spans : kAllSpans) {
+    SCOPED_TRACE(static_cast<int>(spans));
+    // Spans of every width with depth ranges whose products reach just below and just past 2^31,
+    // both slopes, compared with the dividing span.
+    auto fast = blackFrame();
+    auto plain = blackFrame();
+    auto fastDepth = testing::depthBuffer(0xFFFFFFFFu);
+    auto plainDepth = testing::depthBuffer(0xFFFFFFFFu);
+    auto edges = std::make_unique<EdgeTable>();
+    for (std::int32_t w = 1; w <= 639; ++w) {
+      const std::int64_t limit = INT32_MAX / w;
+      for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
+                              -(7 * std::int64_t{w} + 3)}) {
+        if (dz > INT32_MAX || dz < INT32_MIN) continue;
+        const std::int32_t zl = dz < 0 ? 2100000000 : -5;
+        const std::int32_t zr = static_cast<std::int32_t>(zl + dz);
+        const std::int32_t row = 60 + (w % 360);
+        const ScreenVertex a = fx(0, row, zl), b = fx(w, row, zr);
+        const ScreenVertex c = fx(w, row + 1, zr), d = fx(0, row + 1, zl);
+        fillDepthQuadWith(spans, *fast, *fastDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+        fillDepthQuadReference(*plain, *plainDepth, *edges, a, b, c, d, static_cast<std::uint32_t>(w));
+        ASSERT_EQ(std::memcmp(fastDepth->depth + row * 640, plainDepth->depth + row * 640, 640 * 4), 0)
+            << w << " " << dz;
+        std::fill_n(fastDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+        std::fill_n(plainDepth->depth + row * 640, 640, 0xFFFFFFFFu);
+      }
     }
+    EXPECT_TRUE(testing::sameFrames(*fast, *plain));
   }
-  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
 }
 
 }  // namespace
