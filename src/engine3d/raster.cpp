@@ -190,13 +190,21 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
 // fillSpan with byte-masked stores (AVX-512BW): the blue, green and red bytes of eight pixels a
 // store and never the spare byte, so nothing is read and no store overlaps another. A masked-off
 // byte is neither read nor written, so the last store may reach past the row (and the frame).
-[[gnu::target("avx512bw,avx512vl")]] inline void fillSpanMasked(
+[[gnu::target("avx512bw,avx512vl,bmi2")]] inline void fillSpanMasked(
     std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
   const std::int32_t l = std::max(std::min(x0, x1), 0);
   const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
   constexpr __mmask32 kColourBytes = 0x77777777u;
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(paint));
   std::int32_t x = l;
+  if (r - l < 16) {
+    // Up to sixteen pixels (most spans of a small triangle): two stores whose masks cover the
+    // span, without a branch on its width (an empty span, r < l, stores nothing).
+    const std::int32_t bytes = std::max(r - l + 1, 0) * 4;
+    _mm256_mask_storeu_epi8(row + x, _bzhi_u32(kColourBytes, static_cast<unsigned>(bytes)), colour);
+    _mm256_mask_storeu_epi8(row + x + 8, _bzhi_u32(kColourBytes, static_cast<unsigned>(std::max(bytes - 32, 0))), colour);
+    return;
+  }
   for (; x + 7 <= r; x += 8) _mm256_mask_storeu_epi8(row + x, kColourBytes, colour);
   if (x <= r) {
     const auto bytes = static_cast<std::uint32_t>(r - x + 1) * 4;  // 4..28
@@ -205,7 +213,8 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
 }
 
 bool haveMaskedByteStores() {
-  static const bool kHave = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+  static const bool kHave = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("bmi2");
   return kHave;
 }
 #endif
@@ -486,7 +495,7 @@ void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, 
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx512bw,avx512vl")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
+[[gnu::target("avx512bw,avx512vl,bmi2")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
                                                              ScreenVertex b, ScreenVertex c,
                                                              std::uint32_t colour) {
   walkTriangle<fillSpanMasked>(frame, a, b, c, colour);
