@@ -281,7 +281,12 @@ template <GlowKind Kind>
 
 #endif  // MAROVEL_GLOW_AVX2
 
-// The line's dots through the vector walker where the CPU has AVX2; false where it does not.
+// Lines shorter than this many steps are walked dot by dot: the vector walker's setting up costs
+// more than it saves on a handful of dots.
+constexpr std::int32_t kShortLine = 16;
+
+// The line's dots through the vector walker where the CPU has AVX2 and the line is not short;
+// false where the dot-by-dot walk is to draw it.
 template <GlowKind Kind>
 inline bool walkGlowLineFast(core::FrameBuffer& frame, const std::uint32_t* depth, fixed16_t x0,
                              fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
@@ -293,6 +298,7 @@ inline bool walkGlowLineFast(core::FrameBuffer& frame, const std::uint32_t* dept
   const std::int32_t dy = wrapSub(y1, y0);
   const std::int32_t n = lineStepCount(dx, dy);
   if (n <= 0) return true;
+  if (n < kShortLine) return false;
   walkGlowLineAvx2<Kind>(frame, depth, x0, y0, z0, i0, lineStep(dx, n), lineStep(dy, n),
                          lineStep(wrapSub(z1, z0), n), lineStep(wrapSub(i1, i0), n), n);
   return true;
