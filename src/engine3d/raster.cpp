@@ -249,13 +249,93 @@ struct SpanInverses {
 };
 constexpr SpanInverses kSpanInverses;
 
-// The same span without a division per pixel, four pixels at a time (SSE2). While
-// |zr - zl| * (r - l) fits in 31 bits no product wraps, and each quotient is floor(a / w) with
-// a = |zr - zl| * k, taken with dz's sign. a is exact in a double; a * (1 / w) is within 2^-21 of
-// a / w, so adding 2^-20 and truncating gives exactly floor(a / w): a fraction of a / w is either 0
-// or at least 1 / w >= 1 / 639, far above the error. Wider spans take the reference path.
-void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
-                   std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
+// The same span without a division per pixel. While |zr - zl| * (r - l) fits in 31 bits no
+// product wraps, and each quotient is floor(a / w) with a = |zr - zl| * k, taken with dz's sign.
+// a is exact in a double; a * (1 / w) is within 2^-21 of a / w, so adding 2^-20 and truncating
+// gives exactly floor(a / w): a fraction of a / w is either 0 or at least 1 / w >= 1 / 639, far
+// above the error. Wider spans take the reference path. The vector forms below do pixels k, k + 1,
+// ... while whole groups fit and return where they stopped; the rest go one at a time.
+struct SteppedSpan {
+  std::uint32_t* p;  // the span's first pixel and depth
+  std::uint32_t* d;
+  int count;
+  std::int32_t zl;
+  bool falling;          // zr < zl
+  double magnitude;      // |zr - zl|
+  double inverse;        // 1 / w
+  std::uint32_t colour;
+};
+
+// Four pixels at a time (SSE2) from pixel k on.
+inline int steppedSpanSse2(const SteppedSpan& s, int k) {
+  // z = zl + sign * q in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
+  const __m128i base = _mm_set1_epi32(s.zl);
+  const __m128i sign = _mm_set1_epi32(s.falling ? -1 : 0);  // q or -q: (q ^ sign) - sign
+  const __m128d step = _mm_set1_pd(s.magnitude);
+  const __m128d inverse = _mm_set1_pd(s.inverse);
+  const __m128d nudge = _mm_set1_pd(0x1p-20);
+  const __m128d four = _mm_set1_pd(4.0);
+  __m128d k01 = _mm_set_pd(k + 1.0, k), k23 = _mm_set_pd(k + 3.0, k + 2.0);
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
+  const __m128i paint = _mm_set1_epi32(static_cast<int>(s.colour));
+  for (; k + 4 <= s.count; k += 4) {
+    const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
+    const __m128i q23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
+    const __m128i q = _mm_unpacklo_epi64(q01, q23);
+    const __m128i zv = _mm_add_epi32(base, _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.d + k));
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.p + k));
+    const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(dv, flip), _mm_xor_si128(zv, flip));
+    const __m128i painted = _mm_or_si128(_mm_and_si128(pv, spare), paint);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.d + k),
+                     _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, dv)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.p + k),
+                     _mm_or_si128(_mm_and_si128(nearer, painted), _mm_andnot_si128(nearer, pv)));
+    k01 = _mm_add_pd(k01, four);
+    k23 = _mm_add_pd(k23, four);
+  }
+  return k;
+}
+
+#if defined(__x86_64__)
+// floor(k * step / w) of four pixels, as the SSE2 form forms it.
+[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
+}
+
+// Eight pixels at a time (AVX2), lane for lane the same double arithmetic, then four at a time.
+[[gnu::target("avx2")]] int steppedSpanAvx2(const SteppedSpan& s, int k) {
+  const __m256i base = _mm256_set1_epi32(s.zl);
+  const __m256i sign = _mm256_set1_epi32(s.falling ? -1 : 0);
+  const __m256d step = _mm256_set1_pd(s.magnitude);
+  const __m256d inverse = _mm256_set1_pd(s.inverse);
+  const __m256d nudge = _mm256_set1_pd(0x1p-20);
+  const __m256d eight = _mm256_set1_pd(8.0);
+  __m256d k0 = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0), k4 = _mm256_setr_pd(k + 4.0, k + 5.0, k + 6.0, k + 7.0);
+  const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
+  const __m256i paint = _mm256_set1_epi32(static_cast<int>(s.colour));
+  for (; k + 8 <= s.count; k += 8) {
+    const __m256i q = _mm256_set_m128i(spanQuotients(k4, step, inverse, nudge), spanQuotients(k0, step, inverse, nudge));
+    const __m256i zv = _mm256_add_epi32(base, _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.d + k));
+    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.p + k));
+    const __m256i nearer = _mm256_cmpgt_epi32(_mm256_xor_si256(dv, flip), _mm256_xor_si256(zv, flip));
+    const __m256i painted = _mm256_or_si256(_mm256_and_si256(pv, spare), paint);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.d + k), _mm256_blendv_epi8(dv, zv, nearer));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.p + k), _mm256_blendv_epi8(pv, painted, nearer));
+    k0 = _mm256_add_pd(k0, eight);
+    k4 = _mm256_add_pd(k4, eight);
+  }
+  return steppedSpanSse2(s, k);
+}
+#endif
+
+// The span through kVector, then the last pixels one at a time with the same double quotients.
+template <int (*kVector)(const SteppedSpan&, int)>
+void depthSpanStepped(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l, std::int32_t r,
+                      std::int32_t zl, std::int32_t zr, std::uint32_t colour) {
   const std::int32_t w = r - l;  // 1..639: both ends are inside the frame here
   const std::int64_t dz = wrapSub(zr, zl);
   const std::int64_t magnitude = dz < 0 ? -dz : dz;
@@ -263,115 +343,14 @@ void depthSpanFast(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
     depthSpanReference(pixels, depths, l, r, zl, zr, colour);
     return;
   }
-  const int count = w + 1;
-  std::uint32_t* p = pixels + l;
-  std::uint32_t* d = depths + l;
-  // z = zl + sign * q in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
-  const __m128i base = _mm_set1_epi32(zl);
-  const __m128i sign = _mm_set1_epi32(dz < 0 ? -1 : 0);  // q or -q: (q ^ sign) - sign
-  const __m128d step = _mm_set1_pd(static_cast<double>(magnitude));
-  const __m128d inverse = _mm_set1_pd(kSpanInverses.of[w]);
-  const __m128d nudge = _mm_set1_pd(0x1p-20);
-  const __m128d four = _mm_set1_pd(4.0);
-  __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
-  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
-  const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
-  int k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
-    const __m128i q23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
-    const __m128i q = _mm_unpacklo_epi64(q01, q23);
-    const __m128i zv = _mm_add_epi32(base, _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(dv, flip), _mm_xor_si128(zv, flip));
-    const __m128i painted = _mm_or_si128(_mm_and_si128(pv, spare), paint);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
-                     _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, dv)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k),
-                     _mm_or_si128(_mm_and_si128(nearer, painted), _mm_andnot_si128(nearer, pv)));
-    k01 = _mm_add_pd(k01, four);
-    k23 = _mm_add_pd(k23, four);
-  }
-  // The last pixels with the same double quotients, one at a time.
+  const SteppedSpan s{pixels + l, depths + l, w + 1, zl, dz < 0, static_cast<double>(magnitude),
+                      kSpanInverses.of[w], colour};
   const std::int32_t sgn = dz < 0 ? -1 : 1;
-  const double inverseOne = kSpanInverses.of[w];
-  const auto stepOne = static_cast<double>(magnitude);
-  for (; k < count; ++k) {
-    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
-    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
+  for (int k = kVector(s, 0); k < s.count; ++k) {
+    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * s.magnitude * s.inverse + 0x1p-20);
+    depthPixel(s.p + k, s.d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
   }
 }
-
-#if defined(__x86_64__)
-// floor(k * step / w) of four pixels, as depthSpanFast forms it.
-[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
-  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
-}
-
-// depthSpanFast eight pixels at a time (AVX2): lane for lane the same double arithmetic, then four
-// at a time and one at a time for the last pixels, as depthSpanFast does.
-[[gnu::target("avx2")]] void depthSpanAvx2(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t l,
-                                           std::int32_t r, std::int32_t zl, std::int32_t zr,
-                                           std::uint32_t colour) {
-  const std::int32_t w = r - l;
-  const std::int64_t dz = wrapSub(zr, zl);
-  const std::int64_t magnitude = dz < 0 ? -dz : dz;
-  if (magnitude * w > INT32_MAX) {
-    depthSpanReference(pixels, depths, l, r, zl, zr, colour);
-    return;
-  }
-  const int count = w + 1;
-  std::uint32_t* p = pixels + l;
-  std::uint32_t* d = depths + l;
-  const __m256i base = _mm256_set1_epi32(zl);
-  const __m256i sign = _mm256_set1_epi32(dz < 0 ? -1 : 0);
-  const __m256d step = _mm256_set1_pd(static_cast<double>(magnitude));
-  const __m256d inverse = _mm256_set1_pd(kSpanInverses.of[w]);
-  const __m256d nudge = _mm256_set1_pd(0x1p-20);
-  const __m256d eight = _mm256_set1_pd(8.0);
-  __m256d k0 = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), k4 = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
-  const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
-  const __m256i paint = _mm256_set1_epi32(static_cast<int>(colour));
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256i q = _mm256_set_m128i(spanQuotients(k4, step, inverse, nudge), spanQuotients(k0, step, inverse, nudge));
-    const __m256i zv = _mm256_add_epi32(base, _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + k));
-    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    const __m256i nearer = _mm256_cmpgt_epi32(_mm256_xor_si256(dv, flip), _mm256_xor_si256(zv, flip));
-    const __m256i painted = _mm256_or_si256(_mm256_and_si256(pv, spare), paint);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm256_blendv_epi8(dv, zv, nearer));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), _mm256_blendv_epi8(pv, painted, nearer));
-    k0 = _mm256_add_pd(k0, eight);
-    k4 = _mm256_add_pd(k4, eight);
-  }
-  if (k + 4 <= count) {
-    const __m128i q = spanQuotients(k0, step, inverse, nudge);
-    const __m128i zv = _mm_add_epi32(_mm256_castsi256_si128(base),
-                                     _mm_sub_epi32(_mm_xor_si128(q, _mm256_castsi256_si128(sign)),
-                                                   _mm256_castsi256_si128(sign)));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(dv, _mm256_castsi256_si128(flip)),
-                                           _mm_xor_si128(zv, _mm256_castsi256_si128(flip)));
-    const __m128i painted = _mm_or_si128(_mm_and_si128(pv, _mm256_castsi256_si128(spare)),
-                                         _mm256_castsi256_si128(paint));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_blendv_epi8(dv, zv, nearer));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), _mm_blendv_epi8(pv, painted, nearer));
-    k += 4;
-  }
-  const std::int32_t sgn = dz < 0 ? -1 : 1;
-  const double inverseOne = kSpanInverses.of[w];
-  const auto stepOne = static_cast<double>(magnitude);
-  for (; k < count; ++k) {
-    const auto q = static_cast<std::int32_t>(static_cast<double>(k) * stepOne * inverseOne + 0x1p-20);
-    depthPixel(p + k, d + k, static_cast<std::uint32_t>(wrapAdd(zl, sgn * q)), colour);
-  }
-}
-#endif
 
 using DepthSpan = void (*)(std::uint32_t*, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t,
                            std::int32_t, std::uint32_t);
@@ -533,13 +512,13 @@ void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBu
                        ScreenVertex d, std::uint32_t colour) {
 #if defined(__x86_64__)
   if (spans == DepthSpans::kAvx2 && core::haveAvx2()) {
-    fillQuad<depthSpanAvx2, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+    fillQuad<depthSpanStepped<steppedSpanAvx2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
     return;
   }
 #else
   (void)spans;
 #endif
-  fillQuad<depthSpanFast, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanStepped<steppedSpanSse2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
