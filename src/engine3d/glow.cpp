@@ -151,7 +151,7 @@ enum class GlowKind { kColour, kSpare, kDepthSpare };
 
 // The vector form of the walker, eight dots at a time. It computes the dots' values instead of
 // reading the shade table: a ShadeTable holds (i * j) div 255, and for a product below 2^16,
-// x div 255 = (x * 0x8081) >> 23 (checked for every 16-bit x). The walk lists a batch of visible
+// x div 255 = (x * 0x8081) >> 23 (the glow tests check it against every entry). The walk lists a batch of visible
 // dots (pixel offset, and the four values in one word), then raises their pixels taking the dots
 // four apart: neighbouring dots share pixels, and in walking order each dot's loads would wait for
 // the previous dot's stores. Raising a byte to the larger value does not depend on the order, so

@@ -147,6 +147,13 @@ TEST(GlowLine, IntensityRunsFromStartToEnd) {
   for (int k = 0; k <= 10; ++k) EXPECT_EQ(byteAt(*frame, 10 + k, 100, 0), (6528 * k) >> 8) << k;
 }
 
+// The vector glow lines compute the shade table's entries as (i * j * 0x8081) >> 23 instead of
+// reading them; that is every entry's value.
+TEST(GlowLine, EveryShadeEntryIsTheMultiplyAndShiftQuotient) {
+  for (std::uint32_t i = 0; i < 256; ++i)
+    for (std::uint32_t j = 0; j < 256; ++j) ASSERT_EQ(shadeTable().at(i, j), (i * j * 0x8081u) >> 23) << i << " " << j;
+}
+
 // Lines of every reach (inside, crossing the edges, far off and wrapping) and intensity over a
 // frame of random bytes, so the raised and the kept bytes both occur: each fast line against its
 // plain form. The depth-tested lines meet a buffer of random depths and of the values at the ends
