@@ -114,32 +114,41 @@ inline void alphaGlowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed1
   maxSpare(p + core::kRowBytes + 4, v.v11);
 }
 
-inline bool trivialReject(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_t y1) {
-  return glowLineOffScreen(x0, y0, x1, y1);
-}
+// A glow line measured: n + 1 dots from (x0, y0), intensity i0 and depth z0, in truncated steps
+// sx, sy, si and sz, all wrapping in 32 bits.
+struct GlowWalk {
+  fixed16_t x0, y0;
+  std::int32_t z0;
+  glow8_t i0;
+  std::int32_t sx, sy, si, sz, n;
+};
 
-// The walker shared by the three glow lines: n + 1 dots from (x0, y0) in truncated steps, each
-// drawn by dot(x, y, i, z) when 0 <= x <= 638.0 and 60.0 <= y <= 420.0. The plain form measures
-// and divides in long double and 64 bits.
-template <bool Plain = false, typename Dot>
-inline void walkGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1,
-                         fixed16_t y1, std::int32_t z1, glow8_t i1, Dot dot) {
-  if (trivialReject(x0, y0, x1, y1)) return;
+// Measures the line from (x0, y0) to (x1, y1); false when it draws nothing (wholly beyond an edge,
+// or no step). The plain form measures and divides in long double and 64 bits.
+template <bool Plain = false>
+inline bool measureGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1,
+                            fixed16_t y1, std::int32_t z1, glow8_t i1, GlowWalk& w) {
+  if (glowLineOffScreen(x0, y0, x1, y1)) return false;
   const std::int32_t dx = wrapSub(x1, x0);
   const std::int32_t dy = wrapSub(y1, y0);
-  const std::int32_t di = wrapSub(i1, i0);
-  const std::int32_t dz = wrapSub(z1, z0);
   const std::int32_t n = Plain ? lineStepCountReference(dx, dy) : lineStepCount(dx, dy);
-  if (n <= 0) return;
+  if (n <= 0) return false;
   const auto step = [n](std::int32_t d) { return Plain ? lineStepReference(d, n) : lineStep(d, n); };
-  const std::int32_t sx = step(dx), sy = step(dy), si = step(di), sz = step(dz);
-  std::int32_t x = x0, y = y0, i = i0, z = z0;
-  for (std::int32_t k = 0; k <= n; ++k) {
+  w = {x0, y0, z0, i0, step(dx), step(dy), step(wrapSub(i1, i0)), step(wrapSub(z1, z0)), n};
+  return true;
+}
+
+// The walker shared by the three glow lines: each dot drawn by dot(x, y, i, z) when
+// 0 <= x <= 638.0 and 60.0 <= y <= 420.0.
+template <typename Dot>
+inline void walkGlowLine(const GlowWalk& w, Dot dot) {
+  std::int32_t x = w.x0, y = w.y0, i = w.i0, z = w.z0;
+  for (std::int32_t k = 0; k <= w.n; ++k) {
     if (x >= 0 && x <= kGlowXMax && y >= kRejectYMin && y <= kDotYMax) dot(x, y, i, z);
-    x = wrapAdd(x, sx);
-    y = wrapAdd(y, sy);
-    i = wrapAdd(i, si);
-    z = wrapAdd(z, sz);
+    x = wrapAdd(x, w.sx);
+    y = wrapAdd(y, w.sy);
+    i = wrapAdd(i, w.si);
+    z = wrapAdd(z, w.sz);
   }
 }
 
@@ -209,19 +218,17 @@ template <GlowKind Kind>
   return _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi32(0x8081)), 7);
 }
 
-// n + 1 dots from (x0, y0) in steps of (sx, sy), the intensity from i0 in steps of si and the
-// depth from z0 in steps of sz, all wrapping in 32 bits as the dot-by-dot walk does.
+// The measured line's dots, with the same wrapping steps as the dot-by-dot walk.
 template <GlowKind Kind>
 [[gnu::target("avx2")]] void walkGlowLineAvx2(core::FrameBuffer& frame, const std::uint32_t* depth,
-                                              fixed16_t x0, fixed16_t y0, std::int32_t z0,
-                                              glow8_t i0, std::int32_t sx, std::int32_t sy,
-                                              std::int32_t sz, std::int32_t si, std::int32_t n) {
+                                              const GlowWalk& w) {
+  const std::int32_t sx = w.sx, sy = w.sy, si = w.si, sz = w.sz, n = w.n;
   GlowBatch batch;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sx)));
-  __m256i y = _mm256_add_epi32(_mm256_set1_epi32(y0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sy)));
-  __m256i i = _mm256_add_epi32(_mm256_set1_epi32(i0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(si)));
-  __m256i z = _mm256_add_epi32(_mm256_set1_epi32(z0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sz)));
+  __m256i x = _mm256_add_epi32(_mm256_set1_epi32(w.x0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sx)));
+  __m256i y = _mm256_add_epi32(_mm256_set1_epi32(w.y0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sy)));
+  __m256i i = _mm256_add_epi32(_mm256_set1_epi32(w.i0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(si)));
+  __m256i z = _mm256_add_epi32(_mm256_set1_epi32(w.z0), _mm256_mullo_epi32(lane, _mm256_set1_epi32(sz)));
   const __m256i stepX = _mm256_set1_epi32(wrapMul(sx, 8)), stepY = _mm256_set1_epi32(wrapMul(sy, 8));
   const __m256i stepI = _mm256_set1_epi32(wrapMul(si, 8)), stepZ = _mm256_set1_epi32(wrapMul(sz, 8));
   const __m256i byte = _mm256_set1_epi32(255);
@@ -279,33 +286,33 @@ template <GlowKind Kind>
   flushGlowBatch<Kind>(frame, batch);
 }
 
-#endif  // MAROVEL_GLOW_AVX2
-
 // Lines shorter than this many steps are walked dot by dot: the vector walker's setting up costs
 // more than it saves on a handful of dots.
 constexpr std::int32_t kShortLine = 16;
 
-// The line's dots through the vector walker where the CPU has AVX2 and the line is not short;
-// false where the dot-by-dot walk is to draw it.
+#endif  // MAROVEL_GLOW_AVX2
+
+// The measured line's dots through the vector walker where the CPU has AVX2 and the line is not
+// short; false where the dot-by-dot walk is to draw them.
 template <GlowKind Kind>
-inline bool walkGlowLineFast(core::FrameBuffer& frame, const std::uint32_t* depth, fixed16_t x0,
-                             fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
-                             std::int32_t z1, glow8_t i1) {
+inline bool vectorGlowLine(core::FrameBuffer& frame, const std::uint32_t* depth, const GlowWalk& w) {
 #if defined(MAROVEL_GLOW_AVX2)
-  if (!core::haveAvx2()) return false;
-  if (trivialReject(x0, y0, x1, y1)) return true;
-  const std::int32_t dx = wrapSub(x1, x0);
-  const std::int32_t dy = wrapSub(y1, y0);
-  const std::int32_t n = lineStepCount(dx, dy);
-  if (n <= 0) return true;
-  if (n < kShortLine) return false;
-  walkGlowLineAvx2<Kind>(frame, depth, x0, y0, z0, i0, lineStep(dx, n), lineStep(dy, n),
-                         lineStep(wrapSub(z1, z0), n), lineStep(wrapSub(i1, i0), n), n);
+  if (w.n < kShortLine || !core::haveAvx2()) return false;
+  walkGlowLineAvx2<Kind>(frame, depth, w);
   return true;
 #else
-  (void)frame, (void)depth, (void)x0, (void)y0, (void)z0, (void)i0, (void)x1, (void)y1, (void)z1, (void)i1;
+  (void)frame, (void)depth, (void)w;
   return false;
 #endif
+}
+
+// A spare-byte dot drawn where the depth of the pixel nearest the dot's position (rounded, not the
+// dot's top-left pixel) is farther than the dot's.
+inline void depthTestedDot(core::FrameBuffer& frame, const std::uint32_t* d, const std::uint8_t* t, fixed16_t x,
+                           fixed16_t y, glow8_t i, std::int32_t z) {
+  const std::size_t px = static_cast<std::size_t>((x + kHalfPixel) >> kFixShift);
+  const std::size_t py = static_cast<std::size_t>((y + kHalfPixel) >> kFixShift);
+  if (d[py * core::kFrameWidth + px] > static_cast<std::uint32_t>(z)) alphaGlowDot(frame, t, x, y, i);
 }
 
 }  // namespace
@@ -322,54 +329,58 @@ void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, f
 
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
-  if (walkGlowLineFast<GlowKind::kColour>(frame, nullptr, x0, y0, 0, i0, x1, y1, 0, i1)) return;
+  GlowWalk w;
+  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) || vectorGlowLine<GlowKind::kColour>(frame, nullptr, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(x0, y0, 0, i0, x1, y1, 0, i1,
-               [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot(frame, t, x, y, i); });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot(frame, t, x, y, i); });
 }
 
 void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                            fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  GlowWalk w;
+  if (!measureGlowLine<true>(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine<true>(x0, y0, 0, i0, x1, y1, 0, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) {
-    glowDot<true>(frame, t, x, y, i);
-  });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot<true>(frame, t, x, y, i); });
 }
 
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
-  if (walkGlowLineFast<GlowKind::kSpare>(frame, nullptr, x0, y0, 0, i0, x1, y1, 0, i1)) return;
-  drawAlphaGlowLineReference(frame, shade, x0, y0, i0, x1, y1, i1);
+  GlowWalk w;
+  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) || vectorGlowLine<GlowKind::kSpare>(frame, nullptr, w)) return;
+  const std::uint8_t* t = shade.entries;
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
 }
 
 void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
                                 fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1,
                                 fixed16_t y1, glow8_t i1) {
+  GlowWalk w;
+  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) {
-    alphaGlowDot(frame, t, x, y, i);
-  });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
 }
 
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
-  if (walkGlowLineFast<GlowKind::kDepthSpare>(frame, depth.depth, x0, y0, z0, i0, x1, y1, z1, i1)) return;
-  drawDepthGlowLineReference(frame, depth, shade, x0, y0, z0, i0, x1, y1, z1, i1);
+  GlowWalk w;
+  if (!measureGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, w) ||
+      vectorGlowLine<GlowKind::kDepthSpare>(frame, depth.depth, w))
+    return;
+  const std::uint8_t* t = shade.entries;
+  const std::uint32_t* d = depth.depth;
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) { depthTestedDot(frame, d, t, x, y, i, z); });
 }
 
 void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                                 const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
                                 std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
                                 std::int32_t z1, glow8_t i1) {
+  GlowWalk w;
+  if (!measureGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, w)) return;
   const std::uint8_t* t = shade.entries;
   const std::uint32_t* d = depth.depth;
-  walkGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) {
-    // The depth of the pixel nearest the dot's position (rounded, not the dot's top-left pixel).
-    const std::size_t px = static_cast<std::size_t>((x + kHalfPixel) >> kFixShift);
-    const std::size_t py = static_cast<std::size_t>((y + kHalfPixel) >> kFixShift);
-    if (d[py * core::kFrameWidth + px] > static_cast<std::uint32_t>(z)) alphaGlowDot(frame, t, x, y, i);
-  });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) { depthTestedDot(frame, d, t, x, y, i, z); });
 }
 
 void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, std::int32_t x0,

@@ -52,19 +52,37 @@ inline void enterDepthEdge(EdgeTable& edges, std::size_t row, std::int32_t x, st
 
 // The walk of one edge. Only the rows 60..419 of the edge are visited: the others would be skipped
 // one by one, and an edge reaching far off screen would otherwise cost a pass per skipped row.
+// The rows an edge enters: the edge turned to run downwards, and the steps i = first..last from
+// its top corner that land in the band's rows. The table's row range widens either way; false
+// when no row is entered.
+struct EdgeRows {
+  ScreenVertex top, bottom;
+  std::int32_t dy;
+  std::int64_t first, last;
+};
+
+inline bool edgeRows(EdgeTable& edges, ScreenVertex p, ScreenVertex q, EdgeRows& e) {
+  e.top = p;
+  e.bottom = q;
+  if (q.y < p.y) std::swap(e.top, e.bottom);
+  edges.minRow = std::min(edges.minRow, e.top.y);
+  edges.maxRow = std::max(edges.maxRow, e.bottom.y);
+  e.dy = wrapSub(e.bottom.y, e.top.y);
+  if (e.dy <= 0) return false;  // horizontal (or wrapped past 2^31 rows, where no row is entered either)
+  e.first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - e.top.y);
+  e.last = std::min<std::int64_t>(e.dy - 1, std::int64_t{kLastRow} - e.top.y);
+  return e.first <= e.last;
+}
+
 template <bool kWithDepth>
 void walkEdge(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
-  ScreenVertex top = p, bottom = q;
-  if (q.y < p.y) std::swap(top, bottom);
-  edges.minRow = std::min(edges.minRow, top.y);
-  edges.maxRow = std::max(edges.maxRow, bottom.y);
-  const std::int32_t dy = wrapSub(bottom.y, top.y);
-  if (dy <= 0) return;  // horizontal (or wrapped past 2^31 rows, where no row is entered either)
-  const std::int64_t dx = wrapSub(bottom.x, top.x);
-  const std::int64_t dz = wrapSub(bottom.z, top.z);
-  const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - top.y);
-  const std::int64_t last = std::min<std::int64_t>(dy - 1, std::int64_t{kLastRow} - top.y);
-  for (std::int64_t i = first; i <= last; ++i) {
+  EdgeRows e;
+  if (!edgeRows(edges, p, q, e)) return;
+  const ScreenVertex& top = e.top;
+  const std::int64_t dy = e.dy;
+  const std::int64_t dx = wrapSub(e.bottom.x, top.x);
+  const std::int64_t dz = wrapSub(e.bottom.z, top.z);
+  for (std::int64_t i = e.first; i <= e.last; ++i) {
     const std::size_t row = static_cast<std::size_t>(top.y + i);
     const std::int32_t x = wrapAdd(static_cast<std::int32_t>(dx * i / dy), top.x);
     if constexpr (kWithDepth) {
@@ -116,18 +134,12 @@ class QuotientSteps {
 
 // walkEdge<true> without its two divisions per row: the same x and depth, row for row.
 void walkEdgeStepped(EdgeTable& edges, ScreenVertex p, ScreenVertex q) {
-  ScreenVertex top = p, bottom = q;
-  if (q.y < p.y) std::swap(top, bottom);
-  edges.minRow = std::min(edges.minRow, top.y);
-  edges.maxRow = std::max(edges.maxRow, bottom.y);
-  const std::int32_t dy = wrapSub(bottom.y, top.y);
-  if (dy <= 0) return;
-  const std::int64_t first = std::max<std::int64_t>(0, std::int64_t{kFirstRow} - top.y);
-  const std::int64_t last = std::min<std::int64_t>(dy - 1, std::int64_t{kLastRow} - top.y);
-  if (first > last) return;
-  QuotientSteps xs(wrapSub(bottom.x, top.x), dy, first);
-  QuotientSteps zs(wrapSub(bottom.z, top.z), dy, first);
-  for (std::int64_t i = first; i <= last; ++i, xs.step(), zs.step()) {
+  EdgeRows e;
+  if (!edgeRows(edges, p, q, e)) return;
+  const ScreenVertex& top = e.top;
+  QuotientSteps xs(wrapSub(e.bottom.x, top.x), e.dy, e.first);
+  QuotientSteps zs(wrapSub(e.bottom.z, top.z), e.dy, e.first);
+  for (std::int64_t i = e.first; i <= e.last; ++i, xs.step(), zs.step()) {
     const std::size_t row = static_cast<std::size_t>(top.y + i);
     const std::int32_t x = wrapAdd(static_cast<std::int32_t>(xs.value()), top.x);
     enterDepthEdge(edges, row, x, wrapAdd(static_cast<std::int32_t>(zs.value()), top.z));
@@ -208,7 +220,7 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
   for (; x + 7 <= r; x += 8) _mm256_mask_storeu_epi8(row + x, kColourBytes, colour);
   if (x <= r) {
     const auto bytes = static_cast<std::uint32_t>(r - x + 1) * 4;  // 4..28
-    _mm256_mask_storeu_epi8(row + x, kColourBytes & ((1u << bytes) - 1), colour);
+    _mm256_mask_storeu_epi8(row + x, _bzhi_u32(kColourBytes, bytes), colour);
   }
 }
 
