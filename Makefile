@@ -4,9 +4,11 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 WEB_BUILD ?= build-web
+ARM64_BUILD ?= build-arm64
 
 .PHONY: all deps build run test golden package sanitize-test fuzz bench xtables xtables-wasm clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-live web-screenshot
+.PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture
 
 all: build
 
@@ -98,5 +100,39 @@ web-live: web
 web-screenshot: web
 	./scripts/web-test.py screenshot $(WEB_BUILD)/site docs/screenshots/web-page.png
 
+# --- 64-bit ARM ---------------------------------------------------------------------------------
+# Cross-built with Debian's aarch64-linux-gnu compilers against the arm64 -dev packages
+# (multiarch); everything the build and the tests run goes through qemu-aarch64-static.
+arm64-deps:
+	./scripts/install-deps.sh --arm64
+
+# The program, yip, forge (which forges the data under qemu) and the tests, in $(ARM64_BUILD).
+arm64: deps arm64-deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+
+# The whole test suite under qemu, the golden frame hashes among it.
+arm64-test: arm64
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
+
+# What CI runs for arm64: the core, engine, effect, scene and timeline (golden hashes) tests.
+ARM64_CI_TESTS = test_core test_engine3d test_effects test_scenes test_timeline
+ARM64_CI_LABELS = ^test_(core|engine3d|effects|scenes|timeline)$$
+arm64-ci: deps arm64-deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target $(ARM64_CI_TESTS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS) -L '$(ARM64_CI_LABELS)'
+
+# The native extended-precision table checked by the arm64 SoftExtended under qemu: line for line
+# the native check.
+arm64-xtables: xtables arm64
+	./scripts/extended-tables-cross.sh $(BUILD) $(ARM64_BUILD)
+
+# A whole-song capture at 10 fps natively and under qemu: the same frames and the same audio.wav.
+arm64-capture: build arm64
+	./scripts/compare-capture.sh $(BUILD) $(ARM64_BUILD)
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD) $(ARM64_BUILD)

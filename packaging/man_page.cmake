@@ -1,8 +1,9 @@
 # man_page.cmake: writes a program's man page from its --help text, gzipped.
-#   cmake -DPROGRAM=path -DNAME=marovel -DSECTION=6 -DSUMMARY="..." -DVERSION=0.1.0
+#   cmake -DPROGRAM=path [-DEMULATOR=qemu-...] -DNAME=marovel -DSECTION=6 -DSUMMARY="..." -DVERSION=0.1.0
 #         -DOUT=dir/marovel.6.gz -P man_page.cmake
 # The help text goes in whole, preformatted, so the page says what --help says.
-execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help ERROR_VARIABLE err RESULT_VARIABLE rc)
+# A cross build runs the program through its emulator.
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --help OUTPUT_VARIABLE help ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed (${rc}): ${err}")
 endif()

@@ -11,7 +11,7 @@ function(marovel_man_page program section summary)
   endif()
   set(out ${MAROVEL_MAN_DIR}/${program}.${section}.gz)
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DNAME=${program}
             -DSECTION=${section} "-DSUMMARY=${summary}" -DVERSION=${PROJECT_VERSION} -DOUT=${out}
             -P ${CMAKE_SOURCE_DIR}/packaging/man_page.cmake
     DEPENDS ${program} ${CMAKE_SOURCE_DIR}/packaging/man_page.cmake

@@ -11,7 +11,11 @@ platform back-ends see only the seams in core (and the archive, to read the modu
 back-end stands on the music back-end, whose player, sync ring and fade it shares. Every source
 folder must have a floor, so a new folder is placed on purpose.
 
-Exits 0 when the includes keep the order, 1 with one line per offending include otherwise.
+It also keeps the one switch of instruction sets: only core/isa.hpp tests the compiler's
+processor macros (__x86_64__, __SSE2__, __ARM_NEON, __wasm__, ...) and only core/simd.hpp
+includes an intrinsics header; every other unit tests the MAROVEL_SIMD_* names.
+
+Exits 0 when the includes keep the order and the switch, 1 with one line per offence otherwise.
 Usage: scripts/check-layers.py [SOURCE_DIR]   (default: the repository holding this script)
 """
 
@@ -45,6 +49,10 @@ ONLY_SEES = {
 ROOTS = ("src", "tools")
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+ISA_TEST = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(__x86_64__|__i386__|__amd64__|__SSE\w*__|__AVX\w*__|'
+                      r'__ARM_NEON\w*|__aarch64__|__arm__|__wasm\w*|__EMSCRIPTEN__)')
+INTRINSICS = re.compile(r'^\s*#\s*include\s+<(\w*intrin\.h|arm_neon\.h|wasm_simd128\.h|simde/[^>]+)>')
+SWITCH_FILES = {"src/core/isa.hpp": ISA_TEST, "src/core/simd.hpp": INTRINSICS}
 
 
 def folder_of(root, path_in_root):
@@ -79,6 +87,25 @@ def scan(source_dir):
                         if len(target) < 2 or target[0] not in src_folders:
                             continue  # a header beside the file, or a generated one
                         yield (os.path.relpath(path, source_dir), number, own, target[0], m.group(1))
+
+
+def isa_offences(source_dir):
+    """Yields (file, line number, text) for every processor check or intrinsics include outside
+    the switch."""
+    for root in ROOTS + ("tests", "bench", "fuzz"):
+        base = os.path.join(source_dir, root)
+        for dirpath, dirs, files in os.walk(base):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, source_dir).replace(os.sep, "/")
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        for pattern in (ISA_TEST, INTRINSICS):
+                            if pattern.match(line) and SWITCH_FILES.get(rel) is not pattern:
+                                yield rel, number, line.strip()
 
 
 def breaks(own, target):
@@ -152,8 +179,14 @@ def main(argv):
             if own in members and target in members and own != target and (own, target) not in shown:
                 shown.add((own, target))
                 print(f"  {own}/ -> {target}/, first at {path}:{number} (\"{text}\")")
-    print(f"check-layers: {found} include(s) against the order, {len(loops)} folder cycle(s)")
-    return 1 if found or loops else 0
+    switch = 0
+    for path, number, text in isa_offences(source_dir):
+        print(f"{path}:{number}: {text}: instruction sets are tested only in src/core/isa.hpp "
+              "(MAROVEL_SIMD_*) and their intrinsics included only by src/core/simd.hpp")
+        switch += 1
+    print(f"check-layers: {found} include(s) against the order, {len(loops)} folder cycle(s), "
+          f"{switch} instruction-set test(s) outside the switch")
+    return 1 if found or loops or switch else 0
 
 
 if __name__ == "__main__":

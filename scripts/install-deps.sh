@@ -2,6 +2,8 @@
 # Installs the Debian packages marovel needs to build, test and run.
 # With --web, also the browser toolchain (emscripten and node-acorn for `make web`, chromium for
 # the browser tests, and what fetching and building the dependencies' sources needs).
+# With --arm64, also the arm64 cross toolchain, the arm64 -dev packages beside the amd64 ones
+# (multiarch) and qemu to run what it builds.
 # Cheap when everything is present: it only calls apt-get when a package is missing.
 set -euo pipefail
 
@@ -13,9 +15,17 @@ packages=(
   ffmpeg zip unzip xmp python3 xvfb
   clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--web" ]]; then
-  packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils)
-fi
+arm64_libs=(
+  libsdl2-dev libx11-dev libopenmpt-dev zlib1g-dev libzip-dev libfreetype-dev libpng-dev
+  libgtest-dev libgmock-dev
+)
+case "${1:-}" in
+  --web) packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils) ;;
+  --arm64)
+    packages+=(crossbuild-essential-arm64 qemu-user-static libsimde-dev)
+    for p in "${arm64_libs[@]}"; do packages+=("$p:arm64"); done
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,6 +36,10 @@ done
 
 echo "install-deps: installing ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+# The arm64 libraries come from the same Debian archive once dpkg knows the architecture.
+if [[ "${1:-}" == "--arm64" ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

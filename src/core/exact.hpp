@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/extended.hpp"
+#include "core/isa.hpp"
 
 namespace marovel::core {
 
@@ -20,7 +21,7 @@ namespace marovel::core {
 // the "integer indefinite". Out-of-range conversions give this instead of undefined behaviour.
 inline constexpr std::int32_t kIntegerIndefinite = INT32_MIN;
 
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#if defined(MAROVEL_SIMD_X87) && !defined(MAROVEL_SOFT_EXTENDED)
 #define MAROVEL_X87_WHOLE 1
 #endif
 

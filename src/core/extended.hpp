@@ -9,6 +9,7 @@
 // Nothing here uses x87 instructions or long double, so the type builds for wasm as it does here.
 #pragma once
 
+#include <cfloat>
 #include <compare>
 #include <cstdint>
 #include <type_traits>
@@ -35,9 +36,9 @@ class SoftExtended {
   SoftExtended(T value)
       : SoftExtended(std::is_signed_v<T> ? SoftExtended(static_cast<std::int64_t>(value))
                                          : SoftExtended(static_cast<std::uint32_t>(value))) {}
-#if defined(__wasm__) || defined(__EMSCRIPTEN__)
-  // In wasm, long double is IEEE binary128: its literals round once more, to 64 bits, here, at
-  // compile time for the constants of the frame path.
+#if LDBL_MANT_DIG == 113
+  // Where long double is IEEE binary128 (wasm, arm64), its literals round once more, to 64 bits,
+  // here, at compile time for the constants of the frame path.
   constexpr SoftExtended(long double value)
       : SoftExtended(fromBinary128Bits(static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value) >> 64),
                                        static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value)))) {}
@@ -137,11 +138,13 @@ SoftExtended tan(SoftExtended x);
 SoftExtended asin(SoftExtended x);
 SoftExtended atan2(SoftExtended y, SoftExtended x);
 
-// The extended type of the frame path: the hardware's long double where it is the x87 format,
-// the software one in the browser, where long double is binary128.
+// The extended type of the frame path: the hardware's long double where the compiler says it is
+// the x87 format (a 64-bit significand), the software one everywhere else (binary128 in wasm and
+// on arm64, plain double on some others).
 // NOTE: code written against Extended calls the functions below (extmath::sin, ...), which
-// resolve to the C library natively and to the software ones in wasm.
-#if defined(__wasm__) || defined(__EMSCRIPTEN__)
+// resolve to the C library where Extended is long double and to the software ones elsewhere.
+#if LDBL_MANT_DIG != 64
+static_assert(LDBL_MANT_DIG == 113, "long double literals reach SoftExtended only from binary128");
 #define MAROVEL_SOFT_EXTENDED 1
 using Extended = SoftExtended;
 #else
@@ -149,7 +152,7 @@ using Extended = long double;
 #endif
 
 namespace extmath {
-#if defined(__wasm__) || defined(__EMSCRIPTEN__)
+#if defined(MAROVEL_SOFT_EXTENDED)
 using core::asin;
 using core::atan2;
 using core::cos;

@@ -9,7 +9,7 @@
 
 #include "core/extended.hpp"
 
-#if LDBL_MANT_DIG == 64 && !defined(__wasm__)
+#if !defined(MAROVEL_SOFT_EXTENDED)
 
 namespace marovel::core {
 

@@ -5,9 +5,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace marovel::core {
 
@@ -40,7 +37,7 @@ namespace {
 
 // The same byte formula on 16-bit lanes: widen, (s - d) * f + (d << 8) wrapping, keep the high
 // byte. Handles bytes [k, end) in steps of 16 and returns where it stopped.
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
 // With kOver, d is the byte background instead of the band's byte, and the band is not read.
 template <bool kOver = false>
 std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_t k, std::size_t end,
@@ -65,8 +62,7 @@ std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MAROVEL_HAVE_AVX2_BLEND 1
+#if defined(MAROVEL_SIMD_AVX2)
 // 32 bytes per step. The unpacks and the pack both work within 128-bit lanes, so bytes keep
 // their order.
 template <bool kOver = false>
@@ -109,10 +105,10 @@ void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& 
                        std::uint32_t factor) {
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
-#if defined(MAROVEL_HAVE_AVX2_BLEND)
+#if defined(MAROVEL_SIMD_AVX2)
   if (path == BlendPath::kAvx2 && haveAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
 #endif
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
   if (path != BlendPath::kBytes) k = blendSse2(source, band, k, kBandBytes, factor);
 #endif
   blendBytes(source, band, k, kBandBytes, factor);
@@ -127,10 +123,10 @@ void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint
                        std::uint8_t background) {
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
-#if defined(MAROVEL_HAVE_AVX2_BLEND)
+#if defined(MAROVEL_SIMD_AVX2)
   if (haveAvx2()) k = blendAvx2<true>(source, band, k, kBandBytes, factor, background);
 #endif
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
   k = blendSse2<true>(source, band, k, kBandBytes, factor, background);
 #endif
   blendBytes<true>(source, band, k, kBandBytes, factor, background);

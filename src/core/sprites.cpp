@@ -13,9 +13,6 @@
 
 #include "core/simd.hpp"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace marovel::core {
 namespace {
@@ -65,7 +62,7 @@ void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t 
   for (std::size_t k = 0; k < count; ++k) dst[k] = blendPixel(dst[k], src[k]);
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 // The same add, 32 bytes a step: widen to 16 bits, multiply, shift, narrow, add with saturation.
 [[gnu::target("avx2")]] inline void addScaledBytesAvx2(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
                                                 std::uint32_t intensity) {
@@ -135,7 +132,7 @@ inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y
   }
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 [[gnu::target("avx2")]] void addSpriteRowsAvx2(const SpriteSpan& span, std::int32_t x, std::int32_t y,
                                                std::int32_t w, std::uint32_t intensity,
                                                const std::uint8_t* sprite, FrameBuffer& frame) {
@@ -144,7 +141,7 @@ inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y
 #endif
 
 void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
 #endif
   blendPixelsPlain(dst, src, count);
@@ -157,7 +154,7 @@ void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int
                         const ClipRect& spriteClip) {
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
 #endif
   addSpriteRows<addScaledBytesPlain>(span, x, y, w, intensity, sprite, frame);

@@ -8,9 +8,6 @@
 
 #include "core/simd.hpp"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace marovel::effects {
 namespace {
@@ -76,7 +73,7 @@ void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std:
   fillRowsAfterPass(frame, base);
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 [[gnu::target("avx2")]] inline __m256i widenBytes(const std::uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
@@ -142,7 +139,7 @@ template <bool kAdd>
 template <bool kAdd>
 void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
           const std::uint32_t* base = nullptr) {
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
 #endif
   bumpPlain<kAdd>(frame, heights, texture, base);

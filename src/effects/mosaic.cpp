@@ -9,9 +9,6 @@
 
 #include "core/simd.hpp"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace marovel::effects {
 namespace {
@@ -44,7 +41,7 @@ MeanDivisor meanDivisor(std::uint32_t d) { return {(std::uint64_t{1} << 44) / d 
 
 namespace {
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 constexpr std::uint32_t kMaxFastWidth = 640;      // the column sums live on the stack
 constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-bit column sum
 
@@ -147,7 +144,7 @@ void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std
 void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
                 std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
   if (bw == 0 || bh == 0) return;
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2() && w <= kMaxFastWidth && bh <= kMaxFastBlockRows) {
     std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
     return mosaicAvx2(w, h, bw, bh, src, origin);

@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "assets/images.hpp"
+#include "core/simd.hpp"
 
 namespace marovel::effects {
 namespace {
@@ -122,7 +119,7 @@ void blendPanelReference(const StatusOverlay& overlay, core::FrameBuffer& frame)
 }
 
 void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
   // Two panel pixels (four frame pixels of each row) at a time, every byte widened to 16 bits;
   // the sums wrap to a byte as in the plain form (masked before packing, so nothing saturates).
   // The spare bytes are written back with the values they had.

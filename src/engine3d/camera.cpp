@@ -7,9 +7,6 @@
 #include "core/exact.hpp"
 #include "core/simd.hpp"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace marovel::engine3d {
 
@@ -178,7 +175,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
   }
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 // One row of the matrix applied to four points, as rowToFloat does it lane by lane: the same
 // products and sums in the same order, the same margin, the same two roundings to float. ok gets
 // the lanes whose two roundings agree (compared as bits).
@@ -287,7 +284,7 @@ void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
 // through the scalar double form, and the four-at-a-time form takes up again after it.
 void projectMesh(assets::Mesh& mesh, const Camera& camera) {
   const std::int32_t count = projectableCount(mesh);
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) {
     std::int32_t i = 0;
     while (i < count) {

@@ -4,14 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define MAROVEL_GLOW_AVX2 1
-#endif
-
 #include "core/simd.hpp"
 #include "engine3d/line_steps.hpp"
 
@@ -64,7 +56,7 @@ inline void maxColourPlain(std::uint8_t* p, std::uint8_t v) {
 // value, and there is no branch on what the frame holds. Whole-pixel loads and stores, so the
 // next dot's read of a pixel this one wrote is forwarded from the store.
 inline void maxColour(std::uint8_t* p, std::uint8_t v) {
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
   std::uint32_t word;
   std::memcpy(&word, p, sizeof word);
   const __m128i raised = _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(word)),
@@ -156,7 +148,7 @@ inline void walkGlowLine(const GlowWalk& w, Dot dot) {
 // buffer is farther than the dot.
 enum class GlowKind { kColour, kSpare, kDepthSpare };
 
-#if defined(MAROVEL_GLOW_AVX2)
+#if defined(MAROVEL_SIMD_AVX2)
 
 // The vector form of the walker, eight dots at a time. It computes the dots' values instead of
 // reading the shade table: a ShadeTable holds (i * j) div 255, and for a product below 2^16,
@@ -290,13 +282,13 @@ template <GlowKind Kind>
 // more than it saves on a handful of dots.
 constexpr std::int32_t kShortLine = 16;
 
-#endif  // MAROVEL_GLOW_AVX2
+#endif  // MAROVEL_SIMD_AVX2
 
 // The measured line's dots through the vector walker where the CPU has AVX2 and the line is not
 // short; false where the dot-by-dot walk is to draw them.
 template <GlowKind Kind>
 inline bool vectorGlowLine(core::FrameBuffer& frame, const std::uint32_t* depth, const GlowWalk& w) {
-#if defined(MAROVEL_GLOW_AVX2)
+#if defined(MAROVEL_SIMD_AVX2)
   if (w.n < kShortLine || !core::haveAvx2()) return false;
   walkGlowLineAvx2<Kind>(frame, depth, w);
   return true;

@@ -1,11 +1,6 @@
 // raster.cpp: edge walking into the EdgeTable, the flat triangle and the depth-tested quad.
 #include "engine3d/raster.hpp"
 
-#include <emmintrin.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <utility>
 
@@ -198,7 +193,7 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
   }
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 // fillSpan with byte-masked stores (AVX-512BW): the blue, green and red bytes of eight pixels a
 // store and never the spare byte, so nothing is read and no store overlaps another. A masked-off
 // byte is neither read nor written, so the last store may reach past the row (and the frame).
@@ -224,11 +219,6 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
   }
 }
 
-bool haveMaskedByteStores() {
-  static const bool kHave = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("bmi2");
-  return kHave;
-}
 #endif
 
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
@@ -310,7 +300,7 @@ inline int steppedSpanSse2(const SteppedSpan& s, int k) {
   return k;
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 // floor(k * step / w) of four pixels, as the SSE2 form forms it.
 [[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
@@ -485,7 +475,7 @@ void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, 
   walkTriangle<fillSpan>(frame, a, b, c, colour);
 }
 
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
 [[gnu::target("avx512bw,avx512vl,bmi2")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
                                                              ScreenVertex b, ScreenVertex c,
                                                              std::uint32_t colour) {
@@ -503,8 +493,8 @@ void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& ed
     fillTriangleReference(frame, edges, a, b, c, colour);
     return;
   }
-#if defined(__x86_64__)
-  if (stores == SpanStores::kMasked && haveMaskedByteStores()) {
+#if defined(MAROVEL_SIMD_AVX2)
+  if (stores == SpanStores::kMasked && core::haveAvx512Masked()) {
     walkTriangleMasked(frame, a, b, c, colour);
     return;
   }
@@ -522,7 +512,7 @@ void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, Sc
 void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBuffer& depth,
                        EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
                        ScreenVertex d, std::uint32_t colour) {
-#if defined(__x86_64__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (spans == DepthSpans::kAvx2 && core::haveAvx2()) {
     fillQuad<depthSpanStepped<steppedSpanAvx2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
     return;

@@ -1,15 +1,13 @@
 // solid_mesh.cpp: morphing, rotation and projection, the depth sort and the painter's drawing.
 #include "engine3d/solid_mesh.hpp"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "core/exact.hpp"
+#include "core/simd.hpp"
 #include "engine3d/glow.hpp"
 
 namespace marovel::engine3d {

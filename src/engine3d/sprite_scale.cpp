@@ -1,10 +1,10 @@
 // sprite_scale.cpp: the scaled additive sprite, plain and with SSE2 rows.
 #include "engine3d/sprite_scale.hpp"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "core/simd.hpp"
 
 namespace marovel::engine3d {
 

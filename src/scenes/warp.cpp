@@ -3,12 +3,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
@@ -39,7 +33,7 @@ inline bool nearBoundary(double p) {
 // even) into rowA and rowB; returns true when any of them lies within the margin of a boundary.
 bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t* rowA,
               std::int32_t* rowB) {
-#if defined(__SSE2__)
+#if defined(MAROVEL_SIMD_SSE2)
   const __m128d s2 = _mm_set1_pd(sd);
   const __m128d c2 = _mm_set1_pd(cd);
   const __m128d magic = _mm_set1_pd(kRoundMagic);
@@ -96,7 +90,7 @@ void redoNearPixels(const float* u, const float* v, core::Extended s, core::Exte
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(MAROVEL_SIMD_AVX2)
 // The long double values of the eight pixels from x on, as the plain form computes them.
 void redoGroup(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
                std::uint32_t off, std::uint32_t* out) {
@@ -192,7 +186,7 @@ void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const floa
 
 void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
               const float* warpV, float theta, std::uint32_t off) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) {
     const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
     const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));

@@ -21,6 +21,11 @@
 #include <quadmath.h>
 #endif
 
+// These hold SoftExtended against the hardware's x87 long double. Where the frame path itself
+// uses SoftExtended (no x87 format to compare with), the table check of tools/xtables and the
+// golden frames hold it to the x87 results recorded on x86-64.
+#if !defined(MAROVEL_SOFT_EXTENDED)
+
 namespace marovel::core {
 namespace {
 
@@ -154,3 +159,5 @@ TEST(ExtendedMath, HugeArgumentsAgreeWithTheLibraryToAnUlp) {
 
 }  // namespace
 }  // namespace marovel::core
+
+#endif  // !MAROVEL_SOFT_EXTENDED

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/extended.hpp"
+
 namespace marovel::xtables {
 
-#if LDBL_MANT_DIG == 64 && !defined(__wasm__)
+#if !defined(MAROVEL_SOFT_EXTENDED)
 
 namespace {
 

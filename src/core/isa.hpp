@@ -1,0 +1,37 @@
+// isa.hpp: the one switch that says which instructions a build may use. No other file spells an
+// instruction-set check: units test the MAROVEL_SIMD_* names below, and core/simd.hpp brings in
+// the intrinsics they stand for.
+//
+//   MAROVEL_SIMD_SSE2     the SSE2 intrinsics (_mm_*, __m128i, ...) are there, with x86's lane
+//                         results everywhere: natively on x86-64; in the browser through
+//                         emscripten's headers over wasm SIMD128; on other processors with NEON
+//                         (arm64) through SIMD Everywhere, built without any of its SIMDE_FAST_*
+//                         shortcuts, so conversions out of range, NaNs and rounding ties behave
+//                         as on x86. The `…Sse2` forms are compiled wherever this is defined.
+//   MAROVEL_SIMD_AVX2     the `…Avx2` and `…Avx512` forms are compiled: x86-64 with GCC or clang,
+//                         each function behind [[gnu::target(...)]], so the baseline build stays
+//                         SSE2. haveAvx2() and haveAvx512Masked() say at run time whether they run.
+//   MAROVEL_SIMD_X87      the x87 instructions are there and long double is their 80-bit format
+//                         (x86 only; the exact conversions store whole numbers with fistp).
+//
+// Every fast path keeps a plain `…Reference` form beside it that gives the same bytes, and a test
+// holds the two together. A new form (a `…Simd128` or `…Neon` one) gets its name here first.
+#pragma once
+
+#include <cfloat>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MAROVEL_SIMD_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MAROVEL_SIMD_AVX2 1
+#endif
+#if LDBL_MANT_DIG == 64
+#define MAROVEL_SIMD_X87 1
+#endif
+#elif defined(__EMSCRIPTEN__) && defined(__SSE2__)
+#define MAROVEL_SIMD_SSE2 1
+#define MAROVEL_SIMD_SSE2_EMSCRIPTEN 1
+#elif defined(__ARM_NEON) && defined(MAROVEL_HAVE_SIMDE)
+#define MAROVEL_SIMD_SSE2 1
+#define MAROVEL_SIMD_SSE2_SIMDE 1
+#endif
