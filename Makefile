@@ -106,10 +106,12 @@ web-screenshot: web
 arm64-deps:
 	./scripts/install-deps.sh --arm64
 
-# The program, yip, forge (which forges the data under qemu) and the tests, in $(ARM64_BUILD).
-arm64: deps arm64-deps
-	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+# The program, yip, forge and the tests, in $(ARM64_BUILD). The data set comes from the native
+# build's forge, so it is the one x86-64 plays (forge's float functions are the C library's).
+ARM64_CONFIGURE = cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF -DMAROVEL_HOST_FORGE=$(abspath $(BUILD))/forge $(CMAKE_FLAGS)
+arm64: build arm64-deps
+	$(ARM64_CONFIGURE)
 	cmake --build $(ARM64_BUILD) -j $(JOBS)
 
 # The whole test suite under qemu, the golden frame hashes among it.
@@ -119,9 +121,8 @@ arm64-test: arm64
 # What CI runs for arm64: the core, engine, effect, scene and timeline (golden hashes) tests.
 ARM64_CI_TESTS = test_core test_engine3d test_effects test_scenes test_timeline
 ARM64_CI_LABELS = ^test_(core|engine3d|effects|scenes|timeline)$$
-arm64-ci: deps arm64-deps
-	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+arm64-ci: build arm64-deps
+	$(ARM64_CONFIGURE)
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target $(ARM64_CI_TESTS)
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS) -L '$(ARM64_CI_LABELS)'
 

@@ -18,7 +18,7 @@ RandomGenerator seeded(std::uint32_t seed) {
 
 TEST(Random, Seed202ReinitialisesToTheKnownStates) {
   RandomGenerator random = seeded(202);
-  const long double first = randomFraction(random);
+  const Extended first = randomFraction(random);
   // After the re-initialisation the streams held 372474, 186937 and 275269; one draw advanced each.
   EXPECT_EQ(random.randomSeed, (372475u * 706u) % 500009u);
   EXPECT_EQ(random.randomState2, (186938u * 774u) % 600011u);
@@ -88,27 +88,26 @@ TEST(Random, BelowOneIsAlwaysZeroAndFractionsStayInRange) {
   RandomGenerator random = seeded(4242);
   for (int i = 0; i < 1000; ++i) {
     EXPECT_EQ(randomBelow(random, 1), 0);
-    const long double f = randomFraction(random);
+    const Extended f = randomFraction(random);
     ASSERT_GE(f, 0.0L);
     ASSERT_LT(f, 1.0L);
   }
 }
 
 // The fraction is the three-quotient sum less its whole part, taken here with std::trunc from the
-// states each draw leaves; and randomBelow truncates the fraction times n, here with std::trunc.
+// states each draw leaves; and randomBelow truncates the fraction times n, here with trunc.
 TEST(Random, FractionsAndDrawsMatchThePlainTruncation) {
   for (std::uint32_t seed : {1u, 202u, 4242u, 999999u, 1000003u}) {
     RandomGenerator random = seeded(seed);
     for (int i = 0; i < 20000; ++i) {
-      const long double f = randomFraction(random);
-      const long double sum = static_cast<long double>(random.randomSeed) / 500009 +
-                              static_cast<long double>(random.randomState2) / 600011 +
-                              static_cast<long double>(random.randomState3) / 765241;
-      ASSERT_EQ(f, sum - std::trunc(sum)) << seed << " draw " << i;
+      const Extended f = randomFraction(random);
+      const Extended sum = Extended(random.randomSeed) / 500009 + Extended(random.randomState2) / 600011 +
+                           Extended(random.randomState3) / 765241;
+      ASSERT_TRUE(f == sum - extmath::trunc(sum)) << seed << " draw " << i;
       RandomGenerator copy = random;
       const std::int32_t n = (i % 7 == 0) ? -(i % 1000) : i % 1000;
-      const long double y = randomFraction(copy) * static_cast<long double>(n);
-      ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(std::trunc(y))) << seed << " draw " << i;
+      const Extended y = randomFraction(copy) * Extended(n);
+      ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(extmath::trunc(y))) << seed << " draw " << i;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/extended.hpp"
 #include "engine3d/draw_fixture.hpp"
 
 namespace marovel::engine3d {
@@ -36,9 +37,9 @@ std::unique_ptr<TwistObject> object(const assets::Mesh& mesh) {
 
 TEST(TwistObject, RestVerticesCarryTheirDistance) {
   auto o = object(emblem());
-  EXPECT_EQ(o->rest.vertices[1].w, static_cast<float>(std::sqrt(1700.0L)));
+  EXPECT_EQ(o->rest.vertices[1].w, static_cast<float>(core::extmath::sqrt(core::Extended(1700))));
   EXPECT_NEAR(o->camera.distance, 136.01, 0.01);
-  EXPECT_NEAR(o->camera.scaleX, 554.26, 0.01);
+  EXPECT_NEAR(static_cast<double>(o->camera.scaleX), 554.26, 0.01);
 }
 
 struct TwistCase {
@@ -55,9 +56,11 @@ TEST_P(Twist, TurnsEachVertexByItsOwnAngle) {
   for (std::size_t i = 0; i < o->rest.vertices.size(); ++i) {
     const core::Vector3& r = o->rest.vertices[i];
     const core::Vector3& t = o->twisted.vertices[i];
-    const long double angle = static_cast<float>(static_cast<long double>(c.b) * r.w + c.a);
-    EXPECT_NEAR(t.x, std::cos(angle) * r.x - std::sin(angle) * r.y, 1e-4) << i;
-    EXPECT_NEAR(t.y, std::sin(angle) * r.x + std::cos(angle) * r.y, 1e-4) << i;
+    const core::Extended angle = static_cast<float>(core::Extended(c.b) * r.w + c.a);
+    const double cos = static_cast<double>(core::extmath::cos(angle));
+    const double sin = static_cast<double>(core::extmath::sin(angle));
+    EXPECT_NEAR(t.x, cos * r.x - sin * r.y, 1e-4) << i;
+    EXPECT_NEAR(t.y, sin * r.x + cos * r.y, 1e-4) << i;
     EXPECT_EQ(t.z, r.z) << i;
     // The distance from the z axis is kept.
     EXPECT_NEAR(std::hypot(t.x, t.y), std::hypot(r.x, r.y), 1e-3) << i;
