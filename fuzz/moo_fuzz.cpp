@@ -1,7 +1,8 @@
 // moo_fuzz.cpp: libFuzzer target for the status animation loader.
 // The input is a "moo.dat" of any length, served as a loose file from an empty working
-// directory. The loader must always keep the animation's full size (what the file holds, then
-// zeros); frames picked from the input are then decoded and the overlay drawn over a frame.
+// directory. The loader keeps exactly what the file holds (at most the animation's full size);
+// frames picked from the input, inside, across and past its end, are then decoded (a missing
+// tail reads as zeros) and the overlay drawn over a frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,20 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     marovel::archive::ArchiveSystem files;  // nothing mounted: the loose file is all there is
     ef::loadMooFrames(files, *overlay);
   }
-  check(overlay->mooFrames.size() == ef::kMooBytes);
   const std::size_t kept = size < ef::kMooBytes ? size : ef::kMooBytes;
-  check(std::memcmp(overlay->mooFrames.data(), data, kept) == 0);
-  for (std::size_t i = kept; i < ef::kMooBytes; i += 4093) check(overlay->mooFrames[i] == 0);
+  check(overlay->mooLoaded && overlay->mooFrames.size() == kept);
+  check(kept == 0 || std::memcmp(overlay->mooFrames.data(), data, kept) == 0);
 
-  // Frames from the input's first bytes, including the first and last and ones outside.
+  // Frames from the input's first bytes: the first one among those the input reaches (the last of
+  // them held in part), the others anywhere, including ones outside the animation.
+  const auto reached = static_cast<std::int32_t>((kept + ef::kMooFrameBytes - 1) / ef::kMooFrameBytes);
   co::RandomGenerator random;
   std::int32_t t = -5;
   for (std::size_t i = 0; i < 4; ++i) {
     std::int32_t frame = 0;
     if (size >= 2 * i + 2) frame = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    if (i == 0 && reached > 0) frame = static_cast<std::int32_t>(static_cast<std::uint16_t>(frame) % (reached + 1));
     ef::decodeMooFrame(*overlay, frame);
     ef::drawStatusOverlay(*overlay, random, *fx.frame, t);
     t = frame;
+  }
+  // A frame wholly past the end decodes as black.
+  if (reached < ef::kMooFrameCount) {
+    ef::decodeMooFrame(*overlay, reached);
+    for (int k = 0; k < ef::kPanelBytes; k += 4)
+      check(overlay->statusPanel[k] == 0 && overlay->statusPanel[k + 1] == 0 && overlay->statusPanel[k + 2] == 0);
   }
   ef::decodeMooFrame(*overlay, 0);
   ef::decodeMooFrame(*overlay, ef::kMooFrameCount - 1);
