@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg zip unzip xmp python3 xvfb
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14
 )
 if [[ "${1:-}" == "--web" ]]; then
   packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils)
