@@ -60,14 +60,15 @@ void decodeMooFrame(StatusOverlay& overlay, std::int32_t f) {
   if (f < 0 || f >= kMooFrameCount || !overlay.mooLoaded) return;
   const std::size_t start = static_cast<std::size_t>(f) * kMooFrameBytes;
   const std::size_t held = overlay.mooFrames.size();
-  const std::uint8_t* in = overlay.mooFrames.data() + start;
   // A frame the file holds only in part (or not at all) is decoded from a copy ending in zeros.
   std::uint8_t padded[kMooFrameBytes];
-  if (held < start + kMooFrameBytes) {
+  const std::uint8_t* in = padded;
+  if (held >= start + kMooFrameBytes) {
+    in = overlay.mooFrames.data() + start;
+  } else {
     const std::size_t have = held > start ? held - start : 0;
-    if (have != 0) std::memcpy(padded, in, have);
+    if (have != 0) std::memcpy(padded, overlay.mooFrames.data() + start, have);
     std::memset(padded + have, 0, kMooFrameBytes - have);
-    in = padded;
   }
   // Source rows run bottom to top; each 3-byte cell holds two pixels of 4-bit channels.
   for (int s = 0; s < kPanelRows; ++s) {
