@@ -28,10 +28,13 @@ test: build
 golden: build
 	MAROVEL_UPDATE_GOLDEN=1 $(BUILD)/test_timeline --gtest_filter=Timeline.WholeRunMatchesTheGoldenFrames
 
-# A Debian package of the programs, the default data, the man pages and the desktop entry, in
-# $(BUILD)/marovel_<version>_<arch>.deb.
-package: build
-	cmake --build $(BUILD) --target package
+# A Debian package of the programs, the default data, the man pages, the desktop entry, the
+# copyright file and the changelog, in $(PACKAGE_BUILD)/marovel_<version>_<arch>.deb, built in a
+# folder of its own with nothing else (no tests or benchmarks) and checked with lintian.
+PACKAGE_BUILD ?= build-package
+package: deps
+	./scripts/install-deps.sh --package
+	JOBS=$(JOBS) ./scripts/build-package.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
@@ -114,4 +117,4 @@ web-screenshot: web
 	./scripts/web-test.py screenshot $(WEB_BUILD)/site docs/screenshots/web-page.png
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD)

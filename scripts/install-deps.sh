@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages marovel needs to build, test and run.
+# With --package, also lintian (for `make package`).
 # With --web, also the browser toolchain (emscripten and node-acorn for `make web`, chromium for
 # the browser tests, and what fetching and building the dependencies' sources needs).
 # Cheap when everything is present: it only calls apt-get when a package is missing.
@@ -13,6 +14,9 @@ packages=(
   ffmpeg zip unzip xmp python3 xvfb
   clang libclang-rt-14-dev llvm-14
 )
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(lintian)
+fi
 if [[ "${1:-}" == "--web" ]]; then
   packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils)
 fi
