@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 
-.PHONY: all deps build run test golden package sanitize-test fuzz bench xtables xtables-wasm clean
+.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-live web-screenshot
 .PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture
 
@@ -30,10 +30,13 @@ test: build
 golden: build
 	MAROVEL_UPDATE_GOLDEN=1 $(BUILD)/test_timeline --gtest_filter=Timeline.WholeRunMatchesTheGoldenFrames
 
-# A Debian package of the programs, the default data, the man pages and the desktop entry, in
-# $(BUILD)/marovel_<version>_<arch>.deb.
-package: build
-	cmake --build $(BUILD) --target package
+# A Debian package of the programs, the default data, the man pages, the desktop entry, the
+# copyright file and the changelog, in $(PACKAGE_BUILD)/marovel_<version>_<arch>.deb, built in a
+# folder of its own with nothing else (no tests or benchmarks) and checked with lintian.
+PACKAGE_BUILD ?= build-package
+package: deps
+	./scripts/install-deps.sh --package
+	JOBS=$(JOBS) ./scripts/build-package.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
@@ -43,10 +46,25 @@ sanitize-test: deps
 
 # libFuzzer targets, built with clang; FUZZ_SECONDS bounds each run.
 FUZZ_SECONDS ?= 30
+FUZZ_CMAKE = CC=clang CXX=clang++ cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAROVEL_FUZZ=ON -DMAROVEL_BENCH=OFF
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAROVEL_FUZZ=ON -DMAROVEL_BENCH=OFF
+	$(FUZZ_CMAKE) -S . -B build-fuzz
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	./scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# The long run: each target in turn for FUZZ_LONG_RUNS inputs or FUZZ_LONG_SECONDS, whichever
+# comes first, keeping what it finds in build-fuzz/long/<target> (a later run goes on from there),
+# then the line coverage of those inputs from a build with source-based coverage (build-fuzz-cov).
+# The table is in build-fuzz/long/summary.txt, the reports in build-fuzz/long/coverage/.
+FUZZ_LONG_RUNS ?= 10000000
+FUZZ_LONG_SECONDS ?= 3600
+fuzz-long: deps
+	$(FUZZ_CMAKE) -S . -B build-fuzz
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	$(FUZZ_CMAKE) -DMAROVEL_FUZZ_COVERAGE=ON -S . -B build-fuzz-cov
+	cmake --build build-fuzz-cov -j $(JOBS) --target fuzzers
+	status=0; ./scripts/run-fuzzers.sh build-fuzz $(FUZZ_LONG_SECONDS) $(FUZZ_LONG_RUNS) build-fuzz/long || status=$$?; \
+	  ./scripts/fuzz-coverage.sh build-fuzz-cov build-fuzz/long && exit $$status
 
 bench: build
 	$(BUILD)/marovel_bench
@@ -136,4 +154,4 @@ arm64-capture: build arm64
 	./scripts/compare-capture.sh $(BUILD) $(ARM64_BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(WEB_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD)

@@ -84,6 +84,7 @@ BENCHMARK(BM_DrawAdditiveSprite64);
 void BM_DrawStatusOverlay(benchmark::State& state) {
   auto overlay = std::make_unique<marovel::effects::StatusOverlay>();
   overlay->mooFrames.resize(marovel::effects::kMooBytes);
+  overlay->mooLoaded = true;
   for (std::size_t k = 0; k < overlay->mooFrames.size(); ++k)
     overlay->mooFrames[k] = static_cast<std::uint8_t>(k * 131);
   marovel::core::RandomGenerator random;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Whole read against pieces of `piece` bytes, for members small enough to compare.
+// Whole read against up to 64 consecutive pieces of `piece` bytes from piece number `first` on
+// (wrapping to the start), for members small enough to compare. Each piece is a read of its own,
+// so a cap keeps a run short.
 void comparePieces(ar::ArchiveSystem& system, const ar::Archive& archive, const ar::ArchiveEntry& e,
-                   std::uint32_t piece) {
+                   std::uint32_t piece, std::uint32_t first) {
   if (e.size > kMaxCompared) return;
   ar::MemberCursor cursor = ar::cursorForEntry(archive, e);
   std::vector<std::uint8_t> whole(e.size);
@@ -62,16 +65,17 @@ void comparePieces(ar::ArchiveSystem& system, const ar::Archive& archive, const 
   check(wholeDelivered <= e.size);
   check(cursor.position <= e.size);
   std::vector<std::uint8_t> buffer(piece);
-  // Deflated pieces decode from the start every time: cap the number of pieces.
-  const std::uint32_t limit = e.method == ar::kMethodDeflated ? 64 : 4096;
+  constexpr std::uint32_t kLimit = 64;
+  const std::uint32_t pieces = e.size / piece + 1;
   std::uint32_t count = 0;
-  for (std::uint32_t q = 0; q < e.size && count < limit; q += piece, ++count) {
+  for (std::uint32_t q = (first % pieces) * piece; count < kLimit && count < pieces;
+       q = (q + piece < e.size ? q + piece : 0), ++count) {
     cursor.position = q;
     std::uint32_t got = 0;
     check(ar::readMemberSlice(system, cursor, buffer.data(), piece, got) == 0);
     const std::uint32_t end = std::min<std::uint32_t>({q + piece, e.size, wholeDelivered});
     check(got == (end > q ? end - q : 0));
-    check(std::memcmp(buffer.data(), whole.data() + q, got) == 0);
+    check(got == 0 || std::memcmp(buffer.data(), whole.data() + q, got) == 0);
   }
 }
 
@@ -99,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(found && ar::normaliseMemberName(found.entry->name) == ar::normaliseMemberName(e.name));
   }
 
-  std::vector<std::uint8_t> buffer;
   std::size_t readCount = 0;
   for (const ar::ArchiveEntry& e : archive->entries) {
     if (readCount++ == kMaxEntriesRead) break;
@@ -126,10 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::int32_t seekCode = ar::takeArchiveError(system);
       check(seekCode == (target > memberSize ? ar::kErrorSeekOutsideMember : 0));
       const std::uint32_t records = 1 + rng.next() % (kMaxSlice / recordSize);
-      buffer.resize(static_cast<std::size_t>(records) * recordSize);
+      // Exactly the bytes asked for, so ASan sees a read past them; left unset (not zeroed), so a
+      // large slice costs only the pages a short member fills.
+      const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[static_cast<std::size_t>(records) * recordSize]);
       const std::uint32_t before = ar::filePosition(system, file);
       std::uint32_t delivered = 0;
-      ar::readBlock(system, file, buffer.data(), records, &delivered);
+      ar::readBlock(system, file, buffer.get(), records, &delivered);
       const std::int32_t code = ar::takeArchiveError(system);
       const std::uint32_t after = ar::filePosition(system, file);
       check(after <= memberSize);
@@ -144,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ar::closeFile(system, file);
     check(ar::takeArchiveError(system) == 0);
-    comparePieces(system, *archive, e, (rng.next() & 1) ? 7 : 4096);
+    const std::uint32_t piece = (rng.next() & 1) ? 7 : 4096;
+    comparePieces(system, *archive, e, piece, rng.next());
   }
   return 0;
 }

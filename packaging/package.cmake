@@ -1,6 +1,7 @@
 # package.cmake: what `make package` puts in the Debian package besides the programs and the data:
-# the desktop entry and the man pages, and the CPack settings. Depends is worked out from the
-# libraries the programs link (dpkg-shlibdeps).
+# the desktop entry, the man pages, the copyright file and the changelog, and the CPack settings.
+# Depends is worked out from the libraries the programs link (dpkg-shlibdeps). The architecture
+# is the target's (MAROVEL_DEB_ARCHITECTURE), so a cross build packs for the machine it targets.
 
 # The man pages, written from each program's --help once it is built.
 set(MAROVEL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
@@ -27,17 +28,66 @@ add_custom_target(man_pages ALL DEPENDS ${MAROVEL_MAN_PAGES})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/marovel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# /usr/share/doc/marovel: the copyright file as it stands, and the Debian changelog (a native
+# package's: changelog.gz), gzipped without name or time stamp.
+set(MAROVEL_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${MAROVEL_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${MAROVEL_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(package_docs ALL DEPENDS ${MAROVEL_CHANGELOG})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${MAROVEL_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/marovel)
+
+# The Debian name of the target's architecture: from the processor CMake builds for, or dpkg's
+# own answer for a native build on anything else. Set MAROVEL_DEB_ARCHITECTURE to override.
+set(marovel_deb_arch_of_x86_64 amd64)
+set(marovel_deb_arch_of_AMD64 amd64)
+set(marovel_deb_arch_of_aarch64 arm64)
+set(marovel_deb_arch_of_arm64 arm64)
+set(marovel_deb_arch_of_i686 i386)
+set(marovel_deb_arch_of_i386 i386)
+set(marovel_deb_arch_of_armv7l armhf)
+set(marovel_deb_arch_of_riscv64 riscv64)
+set(marovel_deb_arch_of_ppc64le ppc64el)
+set(marovel_deb_arch_of_s390x s390x)
+set(marovel_deb_arch "${marovel_deb_arch_of_${CMAKE_SYSTEM_PROCESSOR}}")
+if(NOT marovel_deb_arch AND NOT CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE marovel_deb_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+set(MAROVEL_DEB_ARCHITECTURE "${marovel_deb_arch}" CACHE STRING
+    "Debian architecture of the package (amd64, arm64, ...)")
+if(NOT MAROVEL_DEB_ARCHITECTURE)
+  message(FATAL_ERROR "no Debian architecture known for processor ${CMAKE_SYSTEM_PROCESSOR}: "
+                      "set MAROVEL_DEB_ARCHITECTURE")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marovel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running, software-rendered audiovisual presentation")
-set(CPACK_PACKAGE_DESCRIPTION "640x480 frames computed on the CPU: seven scenes on a timeline \
-driven by a tracker-module soundtrack. With its data, yip, which reads its archives, and forge, \
-which makes the data.")
-set(CPACK_PACKAGE_CONTACT "marovel developers <marovel@localhost>")
+# The long description, in lines that stay under 80 columns once CPack indents each by one space.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "marovel plays a presentation of seven scenes on a timeline driven by its"
+  "soundtrack, a tracker module: bump-mapped landscapes, mosaics, a ring"
+  "tunnel, a sphere warp, morphing solids and wire flights, every 640x480 frame"
+  "computed on the CPU. It plays in a window or full screen, or writes the"
+  "frames and the sound to a video file."
+  "."
+  "The package holds the data it plays, and two tools: yip, which inspects and"
+  "reads its archives, and forge, which generates the whole data set, music"
+  "included."
+)
+set(CPACK_PACKAGE_CONTACT "marovel developers <marovel-devel@lists.marovel.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Watched, not played: a self-running presentation with sound, which can also be captured to a
+# video file.
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MAROVEL_DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages marovel needs to build, test and run.
+# With --package, also lintian (for `make package`).
 # With --web, also the browser toolchain (emscripten and node-acorn for `make web`, chromium for
 # the browser tests, and what fetching and building the dependencies' sources needs).
 # With --arm64, also the arm64 cross toolchain, the arm64 -dev packages beside the amd64 ones
@@ -13,13 +14,14 @@ packages=(
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg zip unzip xmp python3 xvfb
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14
 )
 arm64_libs=(
   libsdl2-dev libx11-dev libopenmpt-dev zlib1g-dev libzip-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev
 )
 case "${1:-}" in
+  --package) packages+=(lintian) ;;
   --web) packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils) ;;
   --arm64)
     packages+=(crossbuild-essential-arm64 qemu-user-static libsimde-dev)
@@ -27,10 +29,22 @@ case "${1:-}" in
     ;;
 esac
 
+# A name without an architecture counts when installed for this machine's architecture (or for
+# all): once arm64 is added, dpkg-query lists both copies of a multiarch package.
+native=$(dpkg --print-architecture)
+installed() {
+  local line
+  while read -r line; do
+    case "$line" in
+      "ii $native" | "ii all") return 0 ;;
+      "ii "*) [[ "$1" == *:* ]] && return 0 ;;
+    esac
+  done < <(dpkg-query -W -f='${db:Status-Abbrev}${Architecture}\n' "$1" 2>/dev/null || true)
+  return 1
+}
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -1,9 +1,10 @@
-// images.cpp: image layouts, the zero-padded block a short file gives, and the sphere warp maps.
+// images.cpp: image layouts, the zero-padded block a short file gives, the held bytes of one, and the sphere warp maps.
 #include "assets/images.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "archive/archive.hpp"
 #include "core/extended.hpp"
@@ -16,17 +17,22 @@ const ImageSpec* findImageSpec(std::string_view fileName) {
   return nullptr;
 }
 
+namespace {
+
+void warnShort(std::string_view fileName, std::size_t expected, std::size_t found) {
+  std::fprintf(stderr, "marovel: \"%.*s\" is short: expected %zu bytes, found %zu; the rest is zero\n",
+               static_cast<int>(fileName.size()), fileName.data(), expected, found);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> padBlock(std::span<const std::uint8_t> found, std::string_view fileName,
                                    std::size_t offset, std::size_t layoutBytes) {
   std::vector<std::uint8_t> block(layoutBytes, 0);
   const std::size_t available = found.size() > offset ? found.size() - offset : 0;
   const std::size_t taken = std::min(available, layoutBytes);
   if (taken != 0) std::memcpy(block.data(), found.data() + offset, taken);
-  if (taken < layoutBytes)
-    std::fprintf(stderr,
-                 "marovel: \"%.*s\" is short: expected %zu bytes, found %zu; the rest is zero\n",
-                 static_cast<int>(fileName.size()), fileName.data(), offset + layoutBytes,
-                 found.size());
+  if (taken < layoutBytes) warnShort(fileName, offset + layoutBytes, found.size());
   return block;
 }
 
@@ -34,6 +40,14 @@ std::vector<std::uint8_t> loadPadded(archive::ArchiveSystem& system, std::string
                                      std::size_t layoutBytes, std::size_t offset) {
   const archive::WholeFile file = archive::loadWholeFile(system, name);
   return padBlock(file.bytes, name, offset, layoutBytes);
+}
+
+std::vector<std::uint8_t> loadHeld(archive::ArchiveSystem& system, std::string_view name,
+                                   std::size_t layoutBytes) {
+  archive::WholeFile file = archive::loadWholeFile(system, name);
+  if (file.bytes.size() < layoutBytes) warnShort(name, layoutBytes, file.bytes.size());
+  else file.bytes.resize(layoutBytes);
+  return std::move(file.bytes);
 }
 
 std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, const ImageSpec& spec) {

@@ -66,6 +66,13 @@ std::vector<std::uint8_t> padBlock(std::span<const std::uint8_t> found, std::str
 std::vector<std::uint8_t> loadPadded(archive::ArchiveSystem& system, std::string_view name,
                                      std::size_t layoutBytes, std::size_t offset = 0);
 
+// Reads at most layoutBytes of the file name through the archive layer and keeps only what the
+// file holds (a missing file gives none). A short file gives the same warning as loadPadded; the
+// caller reads the missing tail as zeros. For the status animation, whose 12 MB need no copy of
+// zeros.
+std::vector<std::uint8_t> loadHeld(archive::ArchiveSystem& system, std::string_view name,
+                                   std::size_t layoutBytes);
+
 // Reads one image by its table entry: a whole-file image keeps all its bytes, padded with zeros up
 // to its layout; a ".tga" image keeps exactly its pixel bytes after the 18-byte header.
 std::vector<std::uint8_t> loadImage(archive::ArchiveSystem& system, const ImageSpec& spec);

@@ -48,13 +48,25 @@ void drawTrail(StatusOverlay& overlay, core::FrameBuffer& frame) {
 }  // namespace
 
 void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay) {
-  overlay.mooFrames = assets::loadPadded(files, "moo.dat", kMooBytes);
+  overlay.mooFrames = assets::loadHeld(files, "moo.dat", kMooBytes);
+  overlay.mooLoaded = true;
 }
 
 void decodeMooFrame(StatusOverlay& overlay, std::int32_t f) {
   // A frame outside the animation (or an animation that was never loaded) decodes nothing.
-  if (f < 0 || f >= kMooFrameCount || overlay.mooFrames.size() < kMooBytes) return;
-  const std::uint8_t* in = overlay.mooFrames.data() + static_cast<std::size_t>(f) * kMooFrameBytes;
+  if (f < 0 || f >= kMooFrameCount || !overlay.mooLoaded) return;
+  const std::size_t start = static_cast<std::size_t>(f) * kMooFrameBytes;
+  const std::size_t held = overlay.mooFrames.size();
+  // A frame the file holds only in part (or not at all) is decoded from a copy ending in zeros.
+  std::uint8_t padded[kMooFrameBytes];
+  const std::uint8_t* in = padded;
+  if (held >= start + kMooFrameBytes) {
+    in = overlay.mooFrames.data() + start;
+  } else {
+    const std::size_t have = held > start ? held - start : 0;
+    if (have != 0) std::memcpy(padded, overlay.mooFrames.data() + start, have);
+    std::memset(padded + have, 0, kMooFrameBytes - have);
+  }
   // Source rows run bottom to top; each 3-byte cell holds two pixels of 4-bit channels.
   for (int s = 0; s < kPanelRows; ++s) {
     std::uint8_t* out = overlay.statusPanel + (kPanelRows - 1 - s) * kPanelRowBytes;

@@ -33,14 +33,17 @@ inline constexpr std::int16_t cueFrames[kCueCount] = {0,   11,  262,  355,  479,
 // What the overlay keeps for the whole run. A fresh instance is the start-up state: black panel,
 // counters at 0, no animation loaded (loadMooFrames fills it).
 struct StatusOverlay {
-  std::vector<std::uint8_t> mooFrames;  // 1699 frames of 7020 bytes, bottom row first
+  // Up to 1699 frames of 7020 bytes, bottom row first: what "moo.dat" holds, the rest read as zeros.
+  std::vector<std::uint8_t> mooFrames;
+  bool mooLoaded = false;  // set by loadMooFrames (or a test): only then are frames decoded
   alignas(16) std::uint8_t statusPanel[kPanelBytes] = {};  // 78x60 pixels: blue, green, red, spare
   std::uint32_t blinkPhase = 0;  // +1 per overlay call
   std::uint32_t dotIndex = 0;    // trail position within the current call
 };
 
-// Reads "moo.dat" (11,926,980 bytes) through the archive layer. A short or missing file is padded
-// with zeros to its full size (with a warning on stderr naming it), so every frame can be decoded.
+// Reads "moo.dat" (11,926,980 bytes) through the archive layer and keeps what it holds. A short or
+// missing file is warned about on stderr (naming it) and its missing frames decode as zeros, as if
+// it had been padded to its full size.
 void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay);
 
 // Draws the trail and the panel over frame. t is clockTicks(10) - 600, the animation frame due.
@@ -48,6 +51,7 @@ void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay);
 void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t);
 
 // Replaces the colour bytes of every panel pixel with animation frame f (0..1698); spare bytes stay.
+// Bytes past the end of mooFrames read as zeros; nothing is decoded before the animation is loaded.
 void decodeMooFrame(StatusOverlay& overlay, std::int32_t f);
 
 // Darkens panel rows m - 12 .. m - 4 (m = t mod 96, clipped to the panel) to 3/4, all four bytes.

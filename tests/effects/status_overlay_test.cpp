@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@ namespace {
 std::unique_ptr<StatusOverlay> overlayWithAnimation() {
   auto overlay = std::make_unique<StatusOverlay>();
   overlay->mooFrames.resize(kMooBytes);
+  overlay->mooLoaded = true;
   for (std::size_t k = 0; k < kMooBytes; ++k)
     overlay->mooFrames[k] = static_cast<std::uint8_t>((k / kMooFrameBytes) * 7 + (k % kMooFrameBytes));
   return overlay;
@@ -39,6 +41,7 @@ bool sameState(const core::RandomGenerator& a, const core::RandomGenerator& b) {
 TEST(StatusOverlay, DecodesTheCellExample) {
   auto overlay = std::make_unique<StatusOverlay>();
   overlay->mooFrames.assign(kMooBytes, 0);
+  overlay->mooLoaded = true;
   // Frame 5, source row 0 (panel row 59), cell 2 (panel pixels 4 and 5).
   std::uint8_t* cell = overlay->mooFrames.data() + 5 * kMooFrameBytes + 2 * 3;
   cell[0] = 0xF0;
@@ -59,9 +62,47 @@ TEST(StatusOverlay, DecodesTheCellExample) {
 TEST(StatusOverlay, FramesAreStoredBottomRowFirst) {
   auto overlay = std::make_unique<StatusOverlay>();
   overlay->mooFrames.assign(kMooBytes, 0);
+  overlay->mooLoaded = true;
   overlay->mooFrames[9 * kMooFrameBytes + 59 * kMooRowBytes] = 0x10;  // last source row, cell 0
   decodeMooFrame(*overlay, 9);
   EXPECT_EQ(overlay->statusPanel[0], 8);  // panel row 0, pixel 0, blue
+}
+
+// A short animation: frame f decodes as the same file padded with zeros to its full size would.
+struct HeldCase {
+  std::size_t held;  // bytes the file holds
+  std::int32_t frame;
+};
+
+class ShortAnimation : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(ShortAnimation, DecodesAsThePaddedAnimation) {
+  const HeldCase& c = GetParam();
+  auto padded = overlayWithAnimation();
+  std::fill(padded->mooFrames.begin() + static_cast<std::ptrdiff_t>(c.held), padded->mooFrames.end(), 0);
+  auto held = std::make_unique<StatusOverlay>();
+  held->mooFrames.assign(padded->mooFrames.begin(), padded->mooFrames.begin() + static_cast<std::ptrdiff_t>(c.held));
+  held->mooLoaded = true;
+  std::memset(padded->statusPanel, 0x5A, kPanelBytes);
+  std::memset(held->statusPanel, 0x5A, kPanelBytes);
+  decodeMooFrame(*padded, c.frame);
+  decodeMooFrame(*held, c.frame);
+  EXPECT_EQ(std::memcmp(padded->statusPanel, held->statusPanel, kPanelBytes), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusOverlay, ShortAnimation,
+                         ::testing::Values(HeldCase{0, 0},                          // missing file
+                                           HeldCase{1, 0},                          // one byte
+                                           HeldCase{kMooFrameBytes / 2, 0},         // half a frame
+                                           HeldCase{kMooFrameBytes, 1},             // frame 1 absent
+                                           HeldCase{3 * kMooFrameBytes + 100, 3},   // frame 3 in part
+                                           HeldCase{kMooBytes - 1, kMooFrameCount - 1}));
+
+TEST(StatusOverlay, NothingIsDecodedBeforeTheAnimationIsLoaded) {
+  auto overlay = std::make_unique<StatusOverlay>();
+  std::memset(overlay->statusPanel, 0x5A, kPanelBytes);
+  decodeMooFrame(*overlay, 0);
+  for (int k = 0; k < kPanelBytes; ++k) ASSERT_EQ(overlay->statusPanel[k], 0x5A) << k;
 }
 
 struct BandCase {

@@ -1,9 +1,11 @@
 // The Debian package: built with CPack from this build, unpacked into a scratch root with dpkg -x
 // (nothing is installed on the machine), and the unpacked program played headless from there with
-// the data the package carries.
+// the data the package carries. Its file list, control fields, copyright file and changelog are
+// checked against tables. The package is built once (cpack takes a while) and checked in turn.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,48 +52,112 @@ std::string readFile(const fs::path& p) {
   return text.str();
 }
 
-// What the package must hold, relative to the root it is unpacked into.
+// Everything the package holds, relative to the root it is unpacked into: what the README lists,
+// and the copyright file and changelog every Debian package has. Nothing else (no developer tools).
 const std::vector<std::string> kPackagedFiles = {
+    "usr/bin/forge",
     "usr/bin/marovel",
     "usr/bin/yip",
-    "usr/bin/forge",
-    "usr/share/marovel/marovel.yip",
     "usr/share/applications/marovel.desktop",
-    "usr/share/man/man6/marovel.6.gz",
-    "usr/share/man/man1/yip.1.gz",
+    "usr/share/doc/marovel/changelog.gz",
+    "usr/share/doc/marovel/copyright",
     "usr/share/man/man1/forge.1.gz",
+    "usr/share/man/man1/yip.1.gz",
+    "usr/share/man/man6/marovel.6.gz",
+    "usr/share/marovel/marovel.yip",
 };
 
-TEST(Package, UnpacksIntoAScratchRootAndPlaysFromThereWithItsData) {
-  const fs::path scratch = fs::path(MAROVEL_BINARY_DIR) / "package_test";
-  const fs::path out = scratch / "out";
-  const fs::path root = scratch / "root";
-  const fs::path work = scratch / "work";  // an empty working directory: no data here
-  fs::remove_all(scratch);
-  fs::create_directories(out);
-  fs::create_directories(work);
+// Where the test builds and unpacks the package.
+struct Scratch {
+  fs::path dir = fs::path(MAROVEL_BINARY_DIR) / "package_test";
+  fs::path out = dir / "out";
+  fs::path root = dir / "root";
+  fs::path work = dir / "work";  // an empty working directory: no data here
+};
 
-  const Ran pack = run("cpack -G DEB --config " +
-                       quoted(fs::path(MAROVEL_BINARY_DIR) / "CPackConfig.cmake") + " -B " +
-                       quoted(out));
-  ASSERT_EQ(pack.exitCode, 0) << pack.output;
-  fs::path deb;
-  for (const fs::directory_entry& e : fs::directory_iterator(out))
-    if (e.path().extension() == ".deb") deb = e.path();
-  ASSERT_FALSE(deb.empty()) << pack.output;
-
-  // Depends comes from the libraries the programs link.
-  const Ran fields = run("dpkg-deb -f " + quoted(deb) + " Package Depends");
-  ASSERT_EQ(fields.exitCode, 0) << fields.output;
-  EXPECT_NE(fields.output.find("Package: marovel"), std::string::npos) << fields.output;
-  for (const char* library : {"libc6", "libsdl2", "libopenmpt", "zlib1g", "libpng", "libx11"})
-    EXPECT_NE(fields.output.find(library), std::string::npos) << library << " in " << fields.output;
-
-  const Ran unpack = run("dpkg -x " + quoted(deb) + " " + quoted(root));
-  ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+void expectExactlyTheListedFiles(const fs::path& deb, const fs::path& root) {
+  // dpkg-deb lists "./usr/bin/marovel" and the like; directories end in a slash.
+  const Ran listing = run("dpkg-deb --fsys-tarfile " + quoted(deb) + " | tar -t");
+  EXPECT_EQ(listing.exitCode, 0) << listing.output;
+  std::vector<std::string> files;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.back() == '/') continue;
+    files.push_back(line.rfind("./", 0) == 0 ? line.substr(2) : line);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, kPackagedFiles);
   for (const std::string& file : kPackagedFiles)
-    EXPECT_TRUE(fs::is_regular_file(root / file)) << file << " is not in the package";
+    EXPECT_TRUE(fs::is_regular_file(root / file)) << file << " did not unpack";
+}
 
+struct FieldCase {
+  const char* field;
+  std::string value;  // the whole value, or (for Depends) a part that must appear
+  bool whole;
+};
+
+std::string nativeArchitecture() {
+  std::string arch = run("dpkg --print-architecture").output;
+  while (!arch.empty() && (arch.back() == '\n' || arch.back() == '\r')) arch.pop_back();
+  return arch;
+}
+
+void expectControlFields(const fs::path& deb) {
+  const std::vector<FieldCase> cases = {
+      {"Package", "marovel", true},
+      {"Version", MAROVEL_VERSION, true},
+      {"Architecture", nativeArchitecture(), true},
+      {"Section", "video", true},
+      {"Priority", "optional", true},
+      {"Maintainer", "marovel developers <marovel-devel@lists.marovel.org>", true},
+      // Depends comes from the libraries the programs link.
+      {"Depends", "libc6", false},
+      {"Depends", "libsdl2", false},
+      {"Depends", "libopenmpt", false},
+      {"Depends", "zlib1g", false},
+      {"Depends", "libpng", false},
+      {"Depends", "libx11", false},
+  };
+  for (const FieldCase& c : cases) {
+    const Ran field = run("dpkg-deb -f " + quoted(deb) + " " + c.field);
+    EXPECT_EQ(field.exitCode, 0) << field.output;
+    std::string value = field.output;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    if (c.whole)
+      EXPECT_EQ(value, c.value) << c.field;
+    else
+      EXPECT_NE(value.find(c.value), std::string::npos) << c.value << " in " << c.field << ": " << value;
+  }
+}
+
+void expectMachineReadableCopyright(const fs::path& root) {
+  const std::string text = readFile(root / "usr/share/doc/marovel/copyright");
+  EXPECT_EQ(text.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  for (const char* part : {"\nFiles: *\n", "\nLicense: Expat\n", "usr/share/marovel/marovel.yip",
+                           "\nFiles: usr/bin/marovel\n", "\nLicense: BSD-3-clause\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// The changelog names this version and is gzipped without a file name or time stamp.
+void expectChangelog(const fs::path& root) {
+  const fs::path changelog = root / "usr/share/doc/marovel/changelog.gz";
+  const std::string raw = readFile(changelog);
+  if (raw.size() < 10) {
+    ADD_FAILURE() << "no changelog";
+    return;
+  }
+  EXPECT_EQ(static_cast<unsigned char>(raw[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(raw[1]), 0x8b);
+  EXPECT_EQ(raw[3] & 0x08, 0) << "a file name in the gzip header";
+  EXPECT_EQ(raw.substr(4, 4), std::string(4, '\0')) << "a time stamp in the gzip header";
+  const Ran text = run("gzip -dc " + quoted(changelog));
+  EXPECT_EQ(text.exitCode, 0) << text.output;
+  EXPECT_EQ(text.output.rfind(std::string("marovel (") + MAROVEL_VERSION + ") ", 0), 0u) << text.output;
+  EXPECT_NE(text.output.find("\n -- marovel developers <marovel-devel@lists.marovel.org>  "), std::string::npos);
+}
+
+void expectPlaysFromTheRootWithItsData(const fs::path& root, const fs::path& work) {
   // The data is the built data set, and the packaged yip reads it whole.
   EXPECT_TRUE(readFile(root / "usr/share/marovel/marovel.yip") ==
               readFile(fs::path(MAROVEL_BINARY_DIR) / "data" / "marovel.yip"));
@@ -116,8 +182,29 @@ TEST(Package, UnpacksIntoAScratchRootAndPlaysFromThereWithItsData) {
   EXPECT_EQ(play.exitCode, 0) << play.output;
   EXPECT_NE(play.output.find("sync: 1 order changes seen"), std::string::npos) << play.output;
   EXPECT_EQ(play.output.find("no presentation data"), std::string::npos) << play.output;
+}
 
-  fs::remove_all(scratch);
+TEST(Package, BuiltFromThisBuildHoldsTheListedFilesAndPlays) {
+  const Scratch s;
+  fs::remove_all(s.dir);
+  fs::create_directories(s.out);
+  fs::create_directories(s.work);
+  const Ran pack = run("cpack -G DEB --config " +
+                       quoted(fs::path(MAROVEL_BINARY_DIR) / "CPackConfig.cmake") + " -B " + quoted(s.out));
+  ASSERT_EQ(pack.exitCode, 0) << pack.output;
+  fs::path deb;
+  for (const fs::directory_entry& e : fs::directory_iterator(s.out))
+    if (e.path().extension() == ".deb") deb = e.path();
+  ASSERT_FALSE(deb.empty()) << pack.output;
+  const Ran unpack = run("dpkg -x " + quoted(deb) + " " + quoted(s.root));
+  ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+
+  expectExactlyTheListedFiles(deb, s.root);
+  expectControlFields(deb);
+  expectMachineReadableCopyright(s.root);
+  expectChangelog(s.root);
+  expectPlaysFromTheRootWithItsData(s.root, s.work);
+  fs::remove_all(s.dir);
 }
 
 }  // namespace
