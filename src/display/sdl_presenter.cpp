@@ -111,7 +111,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
   p->relayout();
 
   p->depth_ = options.depth != 0 ? options.depth : desktopDepth();
-  if (p->depth_ == 16) p->quantised_.assign(core::kFramePixels, 0);
+  if (p->depth_ == 16) p->quantised_ = std::make_unique<core::FrameBuffer>();
 
   // Clear the whole window, bars included, before the first frame arrives.
   SDL_SetRenderDrawColor(p->renderer_, 0, 0, 0, 255);
@@ -124,13 +124,12 @@ SdlPresenter::~SdlPresenter() { done(); }
 
 void SdlPresenter::blit(const core::FrameBuffer& frame) {
   lastFrame_ = &frame;
-  if (texture_ == nullptr) return;
-  const void* pixels = frame.pixels;
-  if (!quantised_.empty()) {
-    for (std::size_t i = 0; i < core::kFramePixels; ++i) quantised_[i] = quantise565(frame.pixels[i]);
-    pixels = quantised_.data();
+  if (quantised_) {
+    for (std::size_t i = 0; i < core::kFramePixels; ++i) quantised_->pixels[i] = quantise565(frame.pixels[i]);
+    lastFrame_ = quantised_.get();
   }
-  SDL_UpdateTexture(texture_, nullptr, pixels, static_cast<int>(core::kRowBytes));
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, lastFrame_->pixels, static_cast<int>(core::kRowBytes));
   // Nearest sampling at whole-number scales keeps pixels crisp; other scales are smoothed.
   const bool whole = picture_.w > 0 && picture_.w % kFrameW == 0;
   SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);

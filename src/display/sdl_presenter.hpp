@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "core/frame_buffer.hpp"
 #include "core/seams.hpp"
@@ -67,7 +66,8 @@ class SdlPresenter final : public core::Presenter {
   int depth() const { return depth_; }
   // Where the picture is drawn, in the window's pixels.
   PictureRect picture() const { return picture_; }
-  // Called with the last presented frame when F12 is pressed (optional).
+  // Called when F12 is pressed with the last frame as it was shown (quantised at depth 16), if
+  // any (optional).
   std::function<void(const core::FrameBuffer&)> onScreenshot;
 
  private:
@@ -85,8 +85,8 @@ class SdlPresenter final : public core::Presenter {
   int depth_ = 32;
   bool videoStarted_ = false;
   bool quitPosted_ = false;  // Escape posted the quit message; the drain takes it next
-  const core::FrameBuffer* lastFrame_ = nullptr;
-  std::vector<std::uint32_t> quantised_;  // the 5-6-5 picture, allocated once at depth 16
+  const core::FrameBuffer* lastFrame_ = nullptr;  // what is on screen: the frame or its 5-6-5 form
+  std::unique_ptr<core::FrameBuffer> quantised_;  // the 5-6-5 picture, allocated once at depth 16
 };
 
 }  // namespace marovel::display
