@@ -27,7 +27,7 @@ struct ArchiveEntry {
   std::uint32_t compressedSize = 0;
   std::uint32_t size = 0;
   std::uint32_t dosDateTime = 0;  // DOS date in the high 16 bits, time in the low 16 bits
-  // 0 when the member can be read; else the code every read of it gives (encrypted or zip64).
+  // 0 when the member can be read; else the code every read of it gives (encrypted).
   std::int32_t refusedWith = 0;
 };
 

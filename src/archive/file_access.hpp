@@ -80,7 +80,7 @@ void closeFile(ArchiveSystem& system, ArchiveFile& file);
 std::int32_t takeArchiveError(ArchiveSystem& system);
 
 // Reads n bytes of an open member at its position; 0 or a code (the entry's refusal code, for
-// every read of an encrypted or zip64 member). Advances the position.
+// every read of an encrypted member). Advances the position.
 // `delivered` receives the bytes that actually arrived.
 std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
                              std::uint32_t n, std::uint32_t& delivered);
