@@ -243,6 +243,7 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
   if (archive->file < 0) {
     system.mounted.pop_back();
     system.archiveError = openError;
+    system.unopenedArchiveError = openError;
     return nullptr;
   }
   try {

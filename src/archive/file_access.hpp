@@ -54,7 +54,8 @@ MemberCursor* memberCursorOf(const ArchiveFile& file);
 void assignFile(ArchiveFile& file, std::string_view name);
 
 // Opens the assigned name: a plain file first (read-only), unless system.looseFilesFirst is off,
-// then a member of a mounted archive.
+// then a member of a mounted archive. A name found nowhere gives 2, or the code of an archive
+// that could not be opened.
 void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize);
 
 // Reads up to `count` records into `buffer`; `delivered` (optional) receives the records read.

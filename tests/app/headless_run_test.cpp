@@ -216,6 +216,10 @@ TEST_P(BrokenDataArchive, IsNamedFirstAndTheRunEndsWith1) {
     if (!unreadable) {
       const std::string line = r.errors.substr(0, r.errors.find('\n'));
       EXPECT_NE(line.find("(259: missing or invalid local file header)"), std::string::npos) << line;
+    } else {
+      // The meshes that follow give the archive's code, not "not found".
+      EXPECT_NE(r.errors.find("(archive code 13)"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.find("(archive code 2)"), std::string::npos) << r.errors;
     }
     EXPECT_NE(r.errors.find("\nmarovel: BASS can't music load file.\n"), std::string::npos) << r.errors;
   }
