@@ -86,14 +86,14 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
   app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
-  app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
-  app.add_option("--window-scale", c.windowScale,
+  auto* fullscreen = app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
+  auto* windowScale = app.add_option("--window-scale", c.windowScale,
                  "Initial window size N*640 x N*480 (default 2 where the desktop has room)")
       ->check(wholeNumber())
       ->check(CLI::Range(1, 16));
-  app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
+  auto* noVsync = app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
   auto* noSound = app.add_flag("--nosound", c.noSound, "Play nothing; the music still drives the timeline");
-  app.add_option("--audio-offset-ms", c.audioOffsetMs,
+  auto* audioOffset = app.add_option("--audio-offset-ms", c.audioOffsetMs,
                  "Added to the time each sound reaches the listener (output latency not reported)")
       ->check(wholeNumber())
       ->check(CLI::Range(-1000, 1000));
@@ -116,7 +116,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                      "Jump the music and the timeline to this order (scenes start without their history)")
           ->check(wholeNumber())
           ->check(CLI::Range(0, 31));
-  app.add_option("--screenshots", c.screenshots,
+  auto* screenshots = app.add_option("--screenshots", c.screenshots,
                  "Folder where F12 saves the shown frame as marovel-<order>-<row>.png (default: the "
                  "working directory)");
   auto* capture = app.add_option("--capture", c.capture,
@@ -142,8 +142,28 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     return result;
   }
   // Options that the chosen mode would otherwise silently ignore.
+  if (bench->count() > 0 && capture->count() > 0) {
+    refuse(result, "--bench and --capture are two different runs; give one of them");
+    return result;
+  }
   if (startOrder->count() > 0 && capture->count() > 0) {
     refuse(result, "--start-order does not apply to --capture; use --from-order N to capture from order N");
+    return result;
+  }
+  // The window's and the sound device's options: a capture or a benchmark opens neither. A
+  // capture always writes the sound with the picture, so --nosound is refused there too.
+  const CLI::Option* liveOnly[] = {fullscreen, windowScale, noVsync,    noSound,
+                                   syncReport, audioOffset, startOrder, screenshots};
+  const CLI::Option* mode = capture->count() > 0 ? capture : bench->count() > 0 ? bench : nullptr;
+  for (const CLI::Option* option : liveOnly) {
+    if (mode == nullptr || option->count() == 0) continue;
+    const bool silentVideo = option == noSound && mode == capture;
+    const std::string reason =
+        option->get_name() + " does not apply to " + mode->get_name() +
+        (silentVideo ? ", which always writes the sound; capture into a folder to have the frames "
+                       "apart from audio.wav"
+                     : ", which opens no window and no sound device");
+    refuse(result, reason.c_str());
     return result;
   }
   if (syncReport->count() > 0 && noSound->count() > 0) {

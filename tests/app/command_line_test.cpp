@@ -109,6 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--capture", "out/", "--start-order", "12"}, "use --from-order"},
         RefusedCase{{"--start-order", "0", "--capture", "/dev/null"}, "use --from-order"},
         RefusedCase{{"--nosound", "--sync-report"}, "no sound to report against"},
+        // The window's and the sound device's options with a mode that opens neither.
+        RefusedCase{{"--capture", "o.mp4", "--fullscreen"}, "--fullscreen does not apply to --capture"},
+        RefusedCase{{"--window-scale", "2", "--capture", "o/"}, "--window-scale does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--no-vsync"}, "--no-vsync does not apply to --capture"},
+        RefusedCase{{"--capture", "o.mkv", "--nosound"}, "--nosound does not apply to --capture, which always writes the sound"},
+        RefusedCase{{"--capture", "o/", "--sync-report"}, "--sync-report does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--audio-offset-ms", "0"}, "--audio-offset-ms does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--screenshots", "s"}, "--screenshots does not apply to --capture"},
+        RefusedCase{{"--bench", "--fullscreen"}, "--fullscreen does not apply to --bench"},
+        RefusedCase{{"--bench", "--nosound"}, "--nosound does not apply to --bench, which opens no window"},
+        RefusedCase{{"--bench", "--start-order", "3"}, "--start-order does not apply to --bench"},
+        RefusedCase{{"--bench", "--capture", "o/"}, "--bench and --capture are two different runs"},
         // Values that are not whole numbers, told apart from numbers out of range.
         RefusedCase{{"--window-scale", "2.5"}, "--window-scale: must be a whole number, not 2.5"},
         RefusedCase{{"--audio-offset-ms", "abc"}, "--audio-offset-ms: must be a number, not abc"},
