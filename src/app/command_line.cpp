@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/data_dir.hpp"
+#include "app/frame_rate.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {
@@ -69,6 +70,30 @@ CLI::Validator sceneLetters() {
       "", "LETTERS");
 }
 
+// A capture's frame rate: whole, or an exact fraction, up to 1000 frames per second.
+CLI::Validator frameRate() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (parseFrameRate(text)) return {};
+        return std::string(kFrameRateRule) + ", not " + text;
+      },
+      "", "RATE");
+}
+
+// CLI11's own refusals (unknown options, values out of range, ...) in the program's style: every
+// line starts with "marovel: ".
+std::string prefixedFailure(const CLI::App*, const CLI::Error& error) {
+  std::string out;
+  const std::string text = error.what();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out += "marovel: " + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return out + "marovel: marovel --help lists the options\n";
+}
+
 // Refuses the command line with a reason; the run ends with 2, as for CLI11's own refusals.
 void refuse(ParseResult& result, const char* reason) {
   std::fprintf(stderr, "marovel: %s\n", reason);
@@ -83,6 +108,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLine& c = result.line;
   CLI::App app{"marovel: a self-running, software-rendered audiovisual presentation.", "marovel"};
   app.formatter(std::make_shared<HelpFormatter>());
+  app.failure_message(prefixedFailure);
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
   app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
@@ -122,7 +148,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   auto* capture = app.add_option("--capture", c.capture,
                                  "Capture to OUT instead of playing: a .mp4 or .mkv video (needs ffmpeg), "
                                  "a folder of PNG frames plus audio.wav (end it with /), or /dev/null");
-  app.add_option("--fps", c.fps, "Frames per second, whole or a fraction like 60000/1001")->needs(capture);
+  app.add_option("--fps", c.fps, "Frames per second, whole or a fraction like 60000/1001, at most 1000")
+      ->check(frameRate())
+      ->needs(capture);
   app.add_flag("--lossless", c.lossless, "Lossless H.264 (4:4:4, CRF 0)")->needs(capture);
   app.add_option("--from-order", c.fromOrder, "First order of an excerpt")
       ->check(wholeNumber())

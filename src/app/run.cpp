@@ -10,6 +10,7 @@
 #include "app/capture.hpp"
 #include "app/capture_output.hpp"
 #include "app/data_dir.hpp"
+#include "app/frame_rate.hpp"
 #include "app/scene_bench.hpp"
 #include "scenes/presentation.hpp"
 #include "show/main_loop.hpp"
@@ -107,8 +108,7 @@ int runProgram(CommandLine line) {
   if (line.capture) {
     const std::optional<FrameRate> rate = parseFrameRate(line.fps);
     if (!rate) {
-      std::fprintf(stderr, "marovel: --fps %s: give a whole rate such as 60, or a fraction such as 60000/1001\n",
-                   line.fps.c_str());
+      std::fprintf(stderr, "marovel: --fps: %s, not %s\n", kFrameRateRule, line.fps.c_str());
       return 2;
     }
     capture.out = fromStartDirectory(*line.capture, start);
