@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libx11-dev libopenmpt-dev openmpt123 zlib1g-dev libzip-dev
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg zip unzip xmp python3 xvfb
+  ffmpeg zip unzip xmp python3 xvfb xfonts-base
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--web" ]]; then

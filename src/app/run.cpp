@@ -89,7 +89,8 @@ int runLive(const CommandLine& line) {
     code = show::runMainLoop(*p);
   }
 
-  if (line.syncReport && live) {
+  // Only a song that played has order changes to report (not after a failed or stopped start-up).
+  if (line.syncReport && live && live->played()) {
     const music::SyncStats& s = live->syncStats();
     std::fprintf(stderr,
                  "marovel: sync: %d order changes seen, mean %.2f ms and at most %.2f ms after "

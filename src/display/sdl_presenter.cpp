@@ -61,15 +61,6 @@ PictureRect layoutPicture(int outputW, int outputH) {
   return r;
 }
 
-void showFailureMessage(const char* caption, const char* text) {
-  // The terminal gets the text in the program's one style for failure lines; the box keeps its
-  // caption.
-  std::fprintf(stderr, "marovel: %s\n", text);
-  std::fflush(stderr);
-  // Without a display (or with the dummy driver) the box cannot show; stderr has it anyway.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
-}
-
 std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options,
                                                    WindowProbe* probe) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
@@ -197,7 +188,8 @@ void SdlPresenter::done() {
 }
 
 void SdlPresenter::showFailure(const char* caption, const char* text) {
-  showFailureMessage(caption, text);
+  SdlFailureBox box(window_);
+  showFailureMessage(caption, text, box);
 }
 
 }  // namespace marovel::display

@@ -15,6 +15,7 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/seams.hpp"
+#include "display/failure_box.hpp"
 #include "display/window_probe.hpp"
 
 struct SDL_Renderer;
@@ -40,9 +41,6 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 PictureRect layoutPicture(int outputW, int outputH);
-
-// Shows a failure: a message box where a display exists, and always a line on stderr.
-void showFailureMessage(const char* caption, const char* text);
 
 // Quantises a 32-bit pixel to 5-6-5 bits and widens it back (the top bits repeat into the low ones).
 std::uint32_t quantise565(std::uint32_t pixel);
