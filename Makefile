@@ -96,12 +96,14 @@ serve: web
 	./scripts/serve-web.py $(WEB_BUILD)/site
 
 # The browser tests in headless Chromium: an excerpt of scenes D, E and G each, frame hashes
-# against the native capture of the same excerpt, then the page playing for 20 s.
+# against the native capture of the same excerpt, the page playing for 20 s, then the page's
+# failures (a broken and a missing marovel.yip, no WebAssembly SIMD) shown on the page.
 web-test: build web
 	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 16 --to-order 17
 	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 20 --to-order 21
 	./scripts/web-test.py verify $(WEB_BUILD)/site $(BUILD) --fps 10 --from-order 28 --to-order 29
 	./scripts/web-test.py live $(WEB_BUILD)/site
+	./scripts/web-test.py failure $(WEB_BUILD)/site
 
 # Every frame of the whole timeline at 10 fps, browser against native.
 web-verify-all: build web

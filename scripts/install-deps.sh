@@ -13,7 +13,7 @@ packages=(
   libsdl2-dev libx11-dev libopenmpt-dev openmpt123 zlib1g-dev libzip-dev
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg zip unzip xmp python3 xvfb
+  ffmpeg zip unzip xmp python3 xvfb xfonts-base
   clang libclang-rt-14-dev llvm-14
 )
 arm64_libs=(
@@ -55,5 +55,28 @@ if [[ "${1:-}" == "--arm64" ]] && ! dpkg --print-foreign-architectures | grep -q
   "${sudo[@]}" dpkg --add-architecture arm64
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Another package manager at work (unattended-upgrades on a freshly booted desktop, say) holds
+# apt's locks; both calls wait for it, up to ten minutes, instead of failing at once. apt-get
+# install waits by itself (DPkg::Lock::Timeout); apt-get update does not wait for the package
+# lists' lock, so it is retried here.
+lock_wait=600
+echo "install-deps: if another package manager is running, this waits for it (up to $((lock_wait / 60)) minutes)"
+apt_update() {
+  local log waited=0
+  log=$(mktemp)
+  until "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait update -q 2>"$log"; do
+    cat "$log" >&2
+    if ! grep -q "Could not get lock" "$log" || ((waited >= lock_wait)); then
+      rm -f "$log"
+      return 1
+    fi
+    echo "install-deps: waiting for the package lists' lock (${waited} s so far)"
+    sleep 10
+    waited=$((waited + 10))
+  done
+  cat "$log" >&2
+  rm -f "$log"
+}
+apt_update
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait install -y -q --no-install-recommends "${missing[@]}"

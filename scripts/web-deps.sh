@@ -72,6 +72,8 @@ EOF
     -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
     -o "APT::Sandbox::User=root" -o "Debug::NoLocking=1"
   )
+  # These calls keep their lists and downloads in $apt_root and take none of the system's apt
+  # locks (Debug::NoLocking), so a package manager running meanwhile neither blocks nor fails them.
   log "fetching the source indexes (private apt configuration in $apt_root)"
   apt-get "${apt_options[@]}" update -q >&2
 }

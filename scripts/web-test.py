@@ -11,6 +11,10 @@
   web-test.py live SITE [--seconds S]
       Plays the show for S seconds (20 by default): no console error, one "marovel order N" line
       per order change, and the audio context running.
+  web-test.py failure SITE
+      The page with a broken (cut in half) and a missing marovel.yip, and as a browser without
+      WebAssembly SIMD (?no-simd): each shows its first "marovel: " line on the page, naming the
+      archive by its address, and the run ends with 1.
   web-test.py screenshot SITE OUT.png
       A screenshot of the page in play, for the README.
 Exit status 0 when the check passed.
@@ -250,6 +254,48 @@ def live(args):
     return 0 if ok else 1
 
 
+# --- failure ----------------------------------------------------------------------------------
+
+def failure_site(site, folder, archive):
+    """A copy of the site in folder (links to its files) with marovel.yip cut in half ("broken"),
+    left out ("missing") or kept."""
+    for name in os.listdir(site):
+        if name != "marovel.yip":
+            os.symlink(os.path.abspath(os.path.join(site, name)), os.path.join(folder, name))
+    if archive == "missing":
+        return
+    with open(os.path.join(site, "marovel.yip"), "rb") as data:
+        raw = data.read()
+    with open(os.path.join(folder, "marovel.yip"), "wb") as out:
+        out.write(raw[:len(raw) // 2] if archive == "broken" else raw)
+
+
+def failure(args):
+    # What the page must show first for each case ({url}: the archive's address).
+    cases = [
+        ("broken", "?autostart", r"marovel: the data archive {url} is broken after \d+ members \(\d+: "),
+        ("missing", "?autostart", r"marovel: cannot download the data archive {url} \(HTTP 404"),
+        ("no-simd", "?autostart&no-simd", r"marovel: this browser cannot run the show: it lacks WebAssembly SIMD"),
+    ]
+    failed = 0
+    for archive, query, pattern in cases:
+        with tempfile.TemporaryDirectory(prefix="marovel-failure-") as folder:
+            failure_site(args.site, folder, archive)
+            site = Site(folder)
+            url = site.url.replace("index.html", "marovel.yip")
+            messages, timed_out = run_page(site.url + query, exited, args.timeout)
+            site.close()
+        covers = [text[len("marovel-cover "):] for _, text in messages if text.startswith("marovel-cover ")]
+        codes = [text.split()[1] for _, text in messages if text.startswith("marovel-exit ")]
+        shown = covers[-1] if covers else ""
+        first = shown.split(" | ")[0]
+        ok = not timed_out and codes == ["1"] and re.match(pattern.format(url=re.escape(url)), first)
+        print(f"web-test: failure ({archive}): {'shown' if ok else 'NOT shown'}: {shown or '(nothing)'}"
+              f"{'' if codes else ' (the page did not end)'}")
+        failed += not ok
+    return 1 if failed else 0
+
+
 # --- screenshot ---------------------------------------------------------------------------------
 
 def screenshot(args):
@@ -284,12 +330,16 @@ def main():
     p = sub.add_parser("live")
     p.add_argument("site")
     p.add_argument("--seconds", type=float, default=20)
+    p = sub.add_parser("failure")
+    p.add_argument("site")
+    p.add_argument("--timeout", type=float, default=300)
     p = sub.add_parser("screenshot")
     p.add_argument("site")
     p.add_argument("out")
     p.add_argument("--budget-ms", type=int, default=20000)
     args = parser.parse_args()
-    return {"verify": verify, "bench": bench, "live": live, "screenshot": screenshot}[args.check](args)
+    return {"verify": verify, "bench": bench, "live": live, "failure": failure,
+            "screenshot": screenshot}[args.check](args)
 
 
 if __name__ == "__main__":

@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "marovel: unknown mode %s\n", mode.c_str());
   }
+  // Every line is with the page before it is told how the run ended (it shows a failure's first
+  // "marovel: " line).
   std::fflush(stdout);
+  std::fflush(stderr);
   EM_ASM({ Module.marovelPage.finished($0); }, code);
   return code;
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,8 +32,9 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 void onInterrupt(int) { gInterrupted = 1; }
 
-// Ctrl-C or a termination request ends the capture through the quit path, so what was captured
-// so far is finished properly; the previous handlers come back afterwards.
+// Ctrl-C, a termination request or a hang-up (the terminal closed, an ssh connection dropped)
+// ends the capture through the quit path, so what was captured so far is finished properly; the
+// previous handlers come back afterwards.
 class InterruptGuard {
  public:
   InterruptGuard() {
@@ -40,17 +42,15 @@ class InterruptGuard {
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
   }
   ~InterruptGuard() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
   }
 
  private:
-  struct sigaction oldInt_ = {};
-  struct sigaction oldTerm_ = {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[std::size(kSignals)] = {};
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

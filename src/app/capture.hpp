@@ -67,7 +67,7 @@ std::string checkCaptureOptions(const CaptureOptions& options);
 
 // Runs the presentation from the working directory (the data directory) into options.out;
 // returns the exit code (0 on success, 1 with the reason on stderr). OUT is checked before the
-// song is rendered. Ctrl-C or SIGTERM ends the run through the quit path: the frames so far and
+// song is rendered. Ctrl-C, SIGTERM or SIGHUP ends the run through the quit path: the frames so far and
 // their sound (with the fade-out) are finished into OUT, stderr says what was kept, and the exit
 // code is 1. report, when given, is filled in.
 int runCapture(const CaptureOptions& options, CaptureReport* report = nullptr);

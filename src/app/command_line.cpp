@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/data_dir.hpp"
+#include "app/frame_rate.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {
@@ -69,6 +70,30 @@ CLI::Validator sceneLetters() {
       "", "LETTERS");
 }
 
+// A capture's frame rate: whole, or an exact fraction, up to 1000 frames per second.
+CLI::Validator frameRate() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (parseFrameRate(text)) return {};
+        return std::string(kFrameRateRule) + ", not " + text;
+      },
+      "", "RATE");
+}
+
+// CLI11's own refusals (unknown options, values out of range, ...) in the program's style: every
+// line starts with "marovel: ".
+std::string prefixedFailure(const CLI::App*, const CLI::Error& error) {
+  std::string out;
+  const std::string text = error.what();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) out += "marovel: " + text.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return out + "marovel: marovel --help lists the options\n";
+}
+
 // Refuses the command line with a reason; the run ends with 2, as for CLI11's own refusals.
 void refuse(ParseResult& result, const char* reason) {
   std::fprintf(stderr, "marovel: %s\n", reason);
@@ -83,17 +108,18 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLine& c = result.line;
   CLI::App app{"marovel: a self-running, software-rendered audiovisual presentation.", "marovel"};
   app.formatter(std::make_shared<HelpFormatter>());
+  app.failure_message(prefixedFailure);
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
   app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
-  app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
-  app.add_option("--window-scale", c.windowScale,
+  auto* fullscreen = app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
+  auto* windowScale = app.add_option("--window-scale", c.windowScale,
                  "Initial window size N*640 x N*480 (default 2 where the desktop has room)")
       ->check(wholeNumber())
       ->check(CLI::Range(1, 16));
-  app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
+  auto* noVsync = app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
   auto* noSound = app.add_flag("--nosound", c.noSound, "Play nothing; the music still drives the timeline");
-  app.add_option("--audio-offset-ms", c.audioOffsetMs,
+  auto* audioOffset = app.add_option("--audio-offset-ms", c.audioOffsetMs,
                  "Added to the time each sound reaches the listener (output latency not reported)")
       ->check(wholeNumber())
       ->check(CLI::Range(-1000, 1000));
@@ -116,13 +142,15 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                      "Jump the music and the timeline to this order (scenes start without their history)")
           ->check(wholeNumber())
           ->check(CLI::Range(0, 31));
-  app.add_option("--screenshots", c.screenshots,
+  auto* screenshots = app.add_option("--screenshots", c.screenshots,
                  "Folder where F12 saves the shown frame as marovel-<order>-<row>.png (default: the "
                  "working directory)");
   auto* capture = app.add_option("--capture", c.capture,
                                  "Capture to OUT instead of playing: a .mp4 or .mkv video (needs ffmpeg), "
                                  "a folder of PNG frames plus audio.wav (end it with /), or /dev/null");
-  app.add_option("--fps", c.fps, "Frames per second, whole or a fraction like 60000/1001")->needs(capture);
+  app.add_option("--fps", c.fps, "Frames per second, whole or a fraction like 60000/1001, at most 1000")
+      ->check(frameRate())
+      ->needs(capture);
   app.add_flag("--lossless", c.lossless, "Lossless H.264 (4:4:4, CRF 0)")->needs(capture);
   app.add_option("--from-order", c.fromOrder, "First order of an excerpt")
       ->check(wholeNumber())
@@ -142,8 +170,28 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     return result;
   }
   // Options that the chosen mode would otherwise silently ignore.
+  if (bench->count() > 0 && capture->count() > 0) {
+    refuse(result, "--bench and --capture are two different runs; give one of them");
+    return result;
+  }
   if (startOrder->count() > 0 && capture->count() > 0) {
     refuse(result, "--start-order does not apply to --capture; use --from-order N to capture from order N");
+    return result;
+  }
+  // The window's and the sound device's options: a capture or a benchmark opens neither. A
+  // capture always writes the sound with the picture, so --nosound is refused there too.
+  const CLI::Option* liveOnly[] = {fullscreen, windowScale, noVsync,    noSound,
+                                   syncReport, audioOffset, startOrder, screenshots};
+  const CLI::Option* mode = capture->count() > 0 ? capture : bench->count() > 0 ? bench : nullptr;
+  for (const CLI::Option* option : liveOnly) {
+    if (mode == nullptr || option->count() == 0) continue;
+    const bool silentVideo = option == noSound && mode == capture;
+    const std::string reason =
+        option->get_name() + " does not apply to " + mode->get_name() +
+        (silentVideo ? ", which always writes the sound; capture into a folder to have the frames "
+                       "apart from audio.wav"
+                     : ", which opens no window and no sound device");
+    refuse(result, reason.c_str());
     return result;
   }
   if (syncReport->count() > 0 && noSound->count() > 0) {

@@ -18,7 +18,12 @@ struct FrameRate {
   std::uint32_t den = 1;
 };
 
-// Parses "60", "59.94" is rejected on purpose; "60000/1001" is accepted. Nothing on a bad text.
+// What a frame rate may be, for the refusal of one that is not.
+inline constexpr const char* kFrameRateRule =
+    "give a whole rate such as 60, or a fraction such as 60000/1001, of at most 1000 frames per second";
+
+// Parses "60", "59.94" is rejected on purpose; "60000/1001" is accepted, up to 1000 frames per
+// second. Nothing on a bad text.
 std::optional<FrameRate> parseFrameRate(const std::string& text);
 
 // The millisecond at which frame n is shown: floor(n * 1000 * den / num).

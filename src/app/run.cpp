@@ -10,6 +10,7 @@
 #include "app/capture.hpp"
 #include "app/capture_output.hpp"
 #include "app/data_dir.hpp"
+#include "app/frame_rate.hpp"
 #include "app/scene_bench.hpp"
 #include "scenes/presentation.hpp"
 #include "show/main_loop.hpp"
@@ -88,7 +89,8 @@ int runLive(const CommandLine& line) {
     code = show::runMainLoop(*p);
   }
 
-  if (line.syncReport && live) {
+  // Only a song that played has order changes to report (not after a failed or stopped start-up).
+  if (line.syncReport && live && live->played()) {
     const music::SyncStats& s = live->syncStats();
     std::fprintf(stderr,
                  "marovel: sync: %d order changes seen, mean %.2f ms and at most %.2f ms after "
@@ -107,8 +109,7 @@ int runProgram(CommandLine line) {
   if (line.capture) {
     const std::optional<FrameRate> rate = parseFrameRate(line.fps);
     if (!rate) {
-      std::fprintf(stderr, "marovel: --fps %s: give a whole rate such as 60, or a fraction such as 60000/1001\n",
-                   line.fps.c_str());
+      std::fprintf(stderr, "marovel: --fps: %s, not %s\n", kFrameRateRule, line.fps.c_str());
       return 2;
     }
     capture.out = fromStartDirectory(*line.capture, start);

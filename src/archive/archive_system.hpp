@@ -27,7 +27,7 @@ struct ArchiveEntry {
   std::uint32_t compressedSize = 0;
   std::uint32_t size = 0;
   std::uint32_t dosDateTime = 0;  // DOS date in the high 16 bits, time in the low 16 bits
-  // 0 when the member can be read; else the code every read of it gives (encrypted or zip64).
+  // 0 when the member can be read; else the code every read of it gives (encrypted).
   std::int32_t refusedWith = 0;
 };
 
@@ -70,6 +70,9 @@ struct ArchiveSystem {
   std::vector<std::unique_ptr<Archive>> mounted;  // mount order; the first match wins
   std::int32_t archiveError = 0;    // outcome of the last operation (see error_codes.hpp)
   std::int32_t pendingIoResult = 0; // plain-file result not yet taken (fileSize/filePosition)
+  // Why the last archive that could not be opened failed (an errno); members not found anywhere
+  // report it instead of 2, since they may be in that archive.
+  std::int32_t unopenedArchiveError = 0;
   // The presentation's rule: an ordinary file of a member's name wins over the member. A reader
   // of the archive itself (yip cat) turns it off.
   bool looseFilesFirst = true;

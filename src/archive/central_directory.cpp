@@ -19,7 +19,9 @@ constexpr std::uint32_t kCentralSignature = 0x02014B50;
 
 constexpr std::uint64_t kEndRecordBytes = 22;
 constexpr std::uint64_t kMaxCommentBytes = 65535;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
 constexpr std::uint64_t kZip64LocatorBytes = 20;
+constexpr std::uint64_t kZip64EndBytes = 56;  // the fixed part of the zip64 end record
 constexpr std::uint64_t kCentralFixedBytes = 46;
 constexpr std::uint32_t kWideMarker32 = 0xFFFFFFFFu;  // "the value is in the zip64 extra field"
 constexpr std::uint32_t kWideMarker16 = 0xFFFFu;
@@ -66,6 +68,45 @@ bool findEndRecord(int file, std::uint64_t fileSize, std::vector<std::uint8_t>& 
   return false;
 }
 
+// Where the directory is and how many records it holds, from the end record or, when a zip64
+// locator stands before it, from the zip64 end record the locator points to.
+struct DirectoryPlace {
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t endsBefore = 0;  // the directory must end at or before this offset
+};
+
+// 0, kErrorNoCentralDirectory (records missing, on other disks or out of place) or kErrorZip64
+// (the directory is marked as zip64 but needs more than 32 bits).
+std::int32_t placeDirectory(int file, const std::uint8_t* end, std::uint64_t endAt, bool locatorBefore,
+                            DirectoryPlace& place) {
+  place.count = le16(end + 10);
+  place.bytes = le32(end + 12);
+  place.offset = le32(end + 16);
+  place.endsBefore = endAt;
+  if (le16(end + 4) != 0 || le16(end + 6) != 0) return kErrorNoCentralDirectory;  // one disk only
+  const bool marked = place.offset == kWideMarker32 || place.bytes == kWideMarker32 || place.count == kWideMarker16;
+  if (!locatorBefore) return marked ? kErrorZip64 : kErrorNone;
+  std::uint8_t locator[kZip64LocatorBytes];
+  const std::uint64_t locatorAt = endAt - kZip64LocatorBytes;
+  if (!readExactly(file, locatorAt, locator, kZip64LocatorBytes)) return kErrorNoCentralDirectory;
+  const std::uint64_t recordAt = le64(locator + 8);
+  if (le32(locator + 4) != 0 || le32(locator + 16) > 1) return kErrorNoCentralDirectory;
+  if (recordAt > locatorAt || locatorAt - recordAt < kZip64EndBytes) return kErrorNoCentralDirectory;
+  std::uint8_t record[kZip64EndBytes];
+  if (!readExactly(file, recordAt, record, kZip64EndBytes) || le32(record) != kZip64EndSignature)
+    return kErrorNoCentralDirectory;
+  if (le32(record + 16) != 0 || le32(record + 20) != 0) return kErrorNoCentralDirectory;
+  place.count = le64(record + 32);
+  place.bytes = le64(record + 40);
+  place.offset = le64(record + 48);
+  place.endsBefore = recordAt;
+  // Offsets and sizes are held in 32 bits: a directory beyond them cannot be read.
+  if (place.count > UINT32_MAX || place.bytes > UINT32_MAX || place.offset > UINT32_MAX) return kErrorZip64;
+  return kErrorNone;
+}
+
 }  // namespace
 
 const CentralRecord* CentralDirectory::find(std::uint64_t localOffset) const {
@@ -85,19 +126,17 @@ std::int32_t readCentralDirectory(int file, CentralDirectory& out) {
     std::uint64_t endAt = 0;
     if (!findEndRecord(file, fileSize, tail, tailStart, endAt)) return kErrorNoCentralDirectory;
     const std::uint8_t* end = &tail[endAt - tailStart];
-    const std::uint32_t disk = le16(end + 4);
-    const std::uint32_t directoryDisk = le16(end + 6);
-    const std::uint32_t count = le16(end + 10);
-    const std::uint32_t directoryBytes = le32(end + 12);
-    const std::uint32_t directoryOffset = le32(end + 16);
     const bool locatorBefore = endAt >= kZip64LocatorBytes && endAt - kZip64LocatorBytes >= tailStart &&
                                le32(end - kZip64LocatorBytes) == kZip64LocatorSignature;
-    if (locatorBefore || directoryOffset == kWideMarker32 || directoryBytes == kWideMarker32 ||
-        count == kWideMarker16)
-      return kErrorZip64;
-    // One disk only, and the directory lies wholly before its end record.
-    if (disk != 0 || directoryDisk != 0) return kErrorNoCentralDirectory;
-    if (static_cast<std::uint64_t>(directoryOffset) + directoryBytes > endAt) return kErrorNoCentralDirectory;
+    DirectoryPlace place;
+    if (const std::int32_t code = placeDirectory(file, end, endAt, locatorBefore, place)) return code;
+    // The directory lies wholly before its end record (the zip64 one where there is one).
+    if (place.offset + place.bytes > place.endsBefore) return kErrorNoCentralDirectory;
+    const auto count = static_cast<std::uint32_t>(place.count);
+    const auto directoryBytes = static_cast<std::uint32_t>(place.bytes);
+    const auto directoryOffset = static_cast<std::uint32_t>(place.offset);
+    // Every record takes at least its fixed part: a count beyond that is not believed.
+    if (std::uint64_t{count} * kCentralFixedBytes > directoryBytes) return kErrorNoCentralDirectory;
 
     std::vector<std::uint8_t> bytes(directoryBytes);
     if (!readExactly(file, directoryOffset, bytes.data(), directoryBytes)) return kErrorNoCentralDirectory;

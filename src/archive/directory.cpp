@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "archive/central_directory.hpp"
 #include "archive/error_codes.hpp"
@@ -62,12 +63,45 @@ bool hasZip64Block(const std::uint8_t* extra, std::uint32_t length) {
   return findZip64Block(extra, length, blockLength) != nullptr;
 }
 
+// The sizes of a member whose local header marks one or both with all ones, taken from the
+// zip64 block of its extra field (Info-ZIP's -fz, Python's force_zip64, Java and .NET past 4 GB).
+// The block holds both sizes, the size first, when it has room for them; a shorter block holds
+// only the marked ones, in the same order. Without a block the header's values stand (a member
+// of exactly 4 GB - 1 bytes). 0, kErrorBadLocalHeader for a block too short for the marked sizes,
+// or kErrorZip64 for a size beyond the 32 bits an entry holds.
+std::int32_t widenLocalSizes(const std::uint8_t* extra, std::uint32_t extraLength,
+                             std::uint32_t& compressedSize, std::uint32_t& size) {
+  const bool wideSize = size == kAllOnes32;
+  const bool wideCompressed = compressedSize == kAllOnes32;
+  if (!wideSize && !wideCompressed) return kErrorNone;
+  std::uint32_t blockLength = 0;
+  const std::uint8_t* block = findZip64Block(extra, extraLength, blockLength);
+  if (block == nullptr) return kErrorNone;
+  std::uint64_t wideSizeValue = size;
+  std::uint64_t wideCompressedValue = compressedSize;
+  if (blockLength >= 16) {
+    if (wideSize) wideSizeValue = le64(block);
+    if (wideCompressed) wideCompressedValue = le64(block + 8);
+  } else {
+    std::uint32_t at = 0;
+    for (auto [wide, target] : {std::pair{wideSize, &wideSizeValue}, std::pair{wideCompressed, &wideCompressedValue}}) {
+      if (!wide) continue;
+      if (at + 8 > blockLength) return kErrorBadLocalHeader;
+      *target = le64(block + at);
+      at += 8;
+    }
+  }
+  if (wideSizeValue > UINT32_MAX || wideCompressedValue > UINT32_MAX) return kErrorZip64;
+  size = static_cast<std::uint32_t>(wideSizeValue);
+  compressedSize = static_cast<std::uint32_t>(wideCompressedValue);
+  return kErrorNone;
+}
+
 // What the walk learns about a member whose local header leaves its sizes to a descriptor.
 struct StreamedMember {
   std::uint32_t compressedSize = 0;
   std::uint32_t size = 0;
   std::uint32_t descriptorBytes = 0;  // what lies between the data and the next header
-  bool zip64 = false;
 };
 
 // A size in a local header with flag bit 3 is either not given (0, or all ones with zip64) or
@@ -139,7 +173,6 @@ std::int32_t resolveStreamedMember(ArchiveSystem& system, const Archive& archive
   if (r->compressedSize > UINT32_MAX || r->size > UINT32_MAX) return kErrorZip64;
   out.compressedSize = static_cast<std::uint32_t>(r->compressedSize);
   out.size = static_cast<std::uint32_t>(r->size);
-  out.zip64 = localZip64 || r->zip64;
   return measureDescriptor(archive, dataOffset + out.compressedSize, *r, localZip64, out.descriptorBytes);
 }
 
@@ -210,6 +243,7 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
   if (archive->file < 0) {
     system.mounted.pop_back();
     system.archiveError = openError;
+    system.unopenedArchiveError = openError;
     return nullptr;
   }
   try {
@@ -234,9 +268,18 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
         offset + kSignatureBytes + kLocalHeaderFixedBytes + nameLength + extraLength;
     std::uint32_t compressedSize = le32(scratch + kOffCompressedSize);
     std::uint32_t size = le32(scratch + kOffSize);
-    bool zip64 = hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength);
     std::uint64_t descriptorBytes = 0;
-    if (flags & kFlagSizesFollowData) {
+    // Past 4 GB, a zip64 member's offsets are beyond what an entry holds, not a broken header.
+    const std::int32_t beyondOffsets =
+        hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength) ? kErrorZip64 : kErrorBadLocalHeader;
+    if (!(flags & kFlagSizesFollowData)) {
+      const std::int32_t code =
+          widenLocalSizes(scratch + kLocalHeaderFixedBytes + nameLength, extraLength, compressedSize, size);
+      if (code != kErrorNone) {
+        system.archiveError = code;
+        break;
+      }
+    } else {
       // The header's sizes are zero: without the recorded ones the member would read as empty
       // and the next header would be looked for inside its data.
       StreamedMember streamed;
@@ -248,14 +291,13 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
       compressedSize = streamed.compressedSize;
       size = streamed.size;
       descriptorBytes = streamed.descriptorBytes;
-      zip64 = zip64 || streamed.zip64;
     }
     ++archive->memberCount;
     // Offsets are 32-bit: a header that would put its data or the next header beyond that range
     // cannot be followed, so the walk ends there as at a missing header.
     const std::uint64_t next = dataOffset + compressedSize + descriptorBytes;
     if (dataOffset > UINT32_MAX) {
-      system.archiveError = kErrorBadLocalHeader;
+      system.archiveError = beyondOffsets;
       break;
     }
 
@@ -277,13 +319,12 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
       entry.dosDateTime = le16(scratch + kOffDate) * 65536u + le16(scratch + kOffTime);
       // Listed, but never read as if its bytes were the member's.
       if (flags & kFlagEncrypted) entry.refusedWith = kErrorEncrypted;
-      else if (zip64) entry.refusedWith = kErrorZip64;
       archive->entries.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
       // An entry that cannot be stored is skipped; the walk goes on.
     }
     if (next > UINT32_MAX) {
-      system.archiveError = kErrorBadLocalHeader;
+      system.archiveError = beyondOffsets;
       break;
     }
     offset = next;

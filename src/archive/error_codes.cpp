@@ -23,7 +23,7 @@ const char* describeArchiveError(std::int32_t code) {
     case kErrorNoCentralDirectory: return "central directory missing or unreadable";
     case kErrorCentralMismatch: return "local file header disagrees with the central directory";
     case kErrorBadDataDescriptor: return "data descriptor missing or disagrees with the central directory";
-    case kErrorZip64: return "zip64 member not supported";
+    case kErrorZip64: return "zip64 member or archive beyond 4 GB, not supported";
     case kErrorEncrypted: return "encrypted member not supported";
     default: break;
   }

@@ -17,8 +17,8 @@
 //        central directory                           directory, or its name, method or sizes differ
 //   269  data descriptor missing or disagrees with   the walk: the sizes behind such a member's
 //        the central directory                       data are not the recorded ones
-//   270  zip64 member not supported                  a read of a member with zip64 sizes; the walk
-//                                                    when the sizes do not fit 32 bits
+//   270  zip64 member or archive beyond 4 GB, not   the walk: a member's zip64 sizes or offsets,
+//        supported                                   or the zip64 directory, need more than 32 bits
 //   271  encrypted member not supported              a read of an encrypted member
 //
 // 256, 261, 265 and 266 belong to the same numbering but nothing sets them.

@@ -159,8 +159,12 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
     file.userData.fill(0);
     return;
   }
+  // A member not found while an archive could not be opened may well be in that archive: its
+  // code says why, where "not found" would hide it.
+  const std::int32_t notFound =
+      system.unopenedArchiveError != kErrorNone ? system.unopenedArchiveError : kErrorFileNotFound;
   if (system.mounted.empty()) {
-    system.archiveError = kErrorFileNotFound;
+    system.archiveError = notFound;
     return;
   }
   EntryLocation found;
@@ -171,7 +175,7 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
     return;
   }
   if (!found) {
-    system.archiveError = kErrorFileNotFound;
+    system.archiveError = notFound;
     return;
   }
   clearRecord(file);

@@ -54,7 +54,8 @@ MemberCursor* memberCursorOf(const ArchiveFile& file);
 void assignFile(ArchiveFile& file, std::string_view name);
 
 // Opens the assigned name: a plain file first (read-only), unless system.looseFilesFirst is off,
-// then a member of a mounted archive.
+// then a member of a mounted archive. A name found nowhere gives 2, or the code of an archive
+// that could not be opened.
 void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize);
 
 // Reads up to `count` records into `buffer`; `delivered` (optional) receives the records read.
@@ -80,7 +81,7 @@ void closeFile(ArchiveSystem& system, ArchiveFile& file);
 std::int32_t takeArchiveError(ArchiveSystem& system);
 
 // Reads n bytes of an open member at its position; 0 or a code (the entry's refusal code, for
-// every read of an encrypted or zip64 member). Advances the position.
+// every read of an encrypted member). Advances the position.
 // `delivered` receives the bytes that actually arrived.
 std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
                              std::uint32_t n, std::uint32_t& delivered);

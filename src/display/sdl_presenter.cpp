@@ -61,15 +61,6 @@ PictureRect layoutPicture(int outputW, int outputH) {
   return r;
 }
 
-void showFailureMessage(const char* caption, const char* text) {
-  // The terminal gets the text in the program's one style for failure lines; the box keeps its
-  // caption.
-  std::fprintf(stderr, "marovel: %s\n", text);
-  std::fflush(stderr);
-  // Without a display (or with the dummy driver) the box cannot show; stderr has it anyway.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
-}
-
 std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options,
                                                    WindowProbe* probe) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
@@ -111,7 +102,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
   p->relayout();
 
   p->depth_ = options.depth != 0 ? options.depth : desktopDepth();
-  if (p->depth_ == 16) p->quantised_.assign(core::kFramePixels, 0);
+  if (p->depth_ == 16) p->quantised_ = std::make_unique<core::FrameBuffer>();
 
   // Clear the whole window, bars included, before the first frame arrives.
   SDL_SetRenderDrawColor(p->renderer_, 0, 0, 0, 255);
@@ -124,13 +115,12 @@ SdlPresenter::~SdlPresenter() { done(); }
 
 void SdlPresenter::blit(const core::FrameBuffer& frame) {
   lastFrame_ = &frame;
-  if (texture_ == nullptr) return;
-  const void* pixels = frame.pixels;
-  if (!quantised_.empty()) {
-    for (std::size_t i = 0; i < core::kFramePixels; ++i) quantised_[i] = quantise565(frame.pixels[i]);
-    pixels = quantised_.data();
+  if (quantised_) {
+    for (std::size_t i = 0; i < core::kFramePixels; ++i) quantised_->pixels[i] = quantise565(frame.pixels[i]);
+    lastFrame_ = quantised_.get();
   }
-  SDL_UpdateTexture(texture_, nullptr, pixels, static_cast<int>(core::kRowBytes));
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, lastFrame_->pixels, static_cast<int>(core::kRowBytes));
   // Nearest sampling at whole-number scales keeps pixels crisp; other scales are smoothed.
   const bool whole = picture_.w > 0 && picture_.w % kFrameW == 0;
   SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -198,7 +188,8 @@ void SdlPresenter::done() {
 }
 
 void SdlPresenter::showFailure(const char* caption, const char* text) {
-  showFailureMessage(caption, text);
+  SdlFailureBox box(window_);
+  showFailureMessage(caption, text, box);
 }
 
 }  // namespace marovel::display

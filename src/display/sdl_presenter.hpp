@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "core/frame_buffer.hpp"
 #include "core/seams.hpp"
+#include "display/failure_box.hpp"
 #include "display/window_probe.hpp"
 
 struct SDL_Renderer;
@@ -42,9 +42,6 @@ struct PictureRect {
 };
 PictureRect layoutPicture(int outputW, int outputH);
 
-// Shows a failure: a message box where a display exists, and always a line on stderr.
-void showFailureMessage(const char* caption, const char* text);
-
 // Quantises a 32-bit pixel to 5-6-5 bits and widens it back (the top bits repeat into the low ones).
 std::uint32_t quantise565(std::uint32_t pixel);
 
@@ -67,7 +64,8 @@ class SdlPresenter final : public core::Presenter {
   int depth() const { return depth_; }
   // Where the picture is drawn, in the window's pixels.
   PictureRect picture() const { return picture_; }
-  // Called with the last presented frame when F12 is pressed (optional).
+  // Called when F12 is pressed with the last frame as it was shown (quantised at depth 16), if
+  // any (optional).
   std::function<void(const core::FrameBuffer&)> onScreenshot;
 
  private:
@@ -85,8 +83,8 @@ class SdlPresenter final : public core::Presenter {
   int depth_ = 32;
   bool videoStarted_ = false;
   bool quitPosted_ = false;  // Escape posted the quit message; the drain takes it next
-  const core::FrameBuffer* lastFrame_ = nullptr;
-  std::vector<std::uint32_t> quantised_;  // the 5-6-5 picture, allocated once at depth 16
+  const core::FrameBuffer* lastFrame_ = nullptr;  // what is on screen: the frame or its 5-6-5 form
+  std::unique_ptr<core::FrameBuffer> quantised_;  // the 5-6-5 picture, allocated once at depth 16
 };
 
 }  // namespace marovel::display

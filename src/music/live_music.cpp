@@ -40,12 +40,12 @@ int LiveMusic::surveyAudioDevices() {
 
 core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "marovel: SDL audio: %s\n", SDL_GetError());
+    std::fprintf(stderr, "marovel: the sound does not start (SDL audio: %s); %s\n", SDL_GetError(), kNoSoundHint);
     return {false, kInitFailure};
   }
   audioStarted_ = true;
   if (!openDevice(frequency)) {
-    std::fprintf(stderr, "marovel: SDL audio device: %s\n", SDL_GetError());
+    std::fprintf(stderr, "marovel: no sound device opens (%s); %s\n", SDL_GetError(), kNoSoundHint);
     return {false, kInitFailure};
   }
 
@@ -78,6 +78,7 @@ void LiveMusic::playMusic() {
     lastOrder_ = startPosition_ & 0xFFFFu;
   }
   playing_ = true;
+  played_ = true;
   if (device_ != 0) output_.pause(device_, false);
   if (silent_) silentRender_ = {steadyMicros(), 0};  // the device went before the song started
 }

@@ -32,6 +32,8 @@ namespace marovel::music {
 
 inline constexpr const char* kInitFailure = "BASS initialization error!";
 inline constexpr const char* kLoadFailure = "BASS can't music load file.";
+// Ends the stderr line that says why the sound did not start.
+inline constexpr const char* kNoSoundHint = "marovel --nosound plays without sound";
 
 // Microseconds on the steady clock shared by the audio callback and the main loop.
 std::int64_t steadyMicros();
@@ -64,6 +66,8 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   std::int64_t bufferMicros() const { return bufferUs_; }
   // True once the device went away and no other opened: the song plays on without sound.
   bool silent() const { return silent_; }
+  // True once playMusic was called: something played, so there is a sync to report.
+  bool played() const { return played_; }
 
  private:
   static void audioCallback(void* self, std::uint8_t* stream, int length);
@@ -84,7 +88,8 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   SyncRing ring_;
   std::uint32_t device_ = 0;
   bool audioStarted_ = false;
-  bool playing_ = false;           // playMusic was called
+  bool playing_ = false;           // playMusic was called, and stopMusic not yet
+  bool played_ = false;            // playMusic was called
   bool silent_ = false;            // the device went away and none opened in its place
   ClockedRender silentRender_;     // the silent song's heard times, on the steady clock
   std::array<float, 2 * kSubChunkFrames> silentScratch_{};

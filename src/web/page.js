@@ -6,6 +6,10 @@
 //   index.html?bench&frames=N                          the scene benchmark
 // and serves the program's calls: the canvas, the animation-frame wait, the key and visibility
 // events (Module.marovelPage) and the Web Audio output (Module.marovelAudio).
+// A failure is shown on the page itself: the program's first "marovel: " line (the broken archive,
+// named by its address), then the failure's own text; so are a marovel.yip that does not download
+// and a browser without WebAssembly SIMD, which the program needs. Each text shown is also logged
+// as "marovel-cover <text>" for the browser tests.
 (function () {
   'use strict';
   const params = new URLSearchParams(window.location.search);
@@ -22,7 +26,29 @@
   function say(text, clickable) {
     cover.textContent = text;
     cover.className = clickable ? '' : 'message';
+    if (text) console.log('marovel-cover ' + text.replace(/\n/g, ' | '));
   }
+
+  // Where the data comes from, and the name the program gives it in its file system.
+  const archiveUrl = new URL('marovel.yip', window.location.href).href;
+  const archivePath = '/marovel.yip';
+  // The program's first "marovel: " line on stderr, with the archive named by its address.
+  let firstLine = null;
+  function noteLine(text) {
+    if (firstLine === null && text.startsWith('marovel: ')) {
+      firstLine = text.replace('archive ' + archivePath, 'archive ' + archiveUrl);
+    }
+  }
+  function sayFailure(text) {
+    say(firstLine !== null && firstLine !== 'marovel: ' + text ? firstLine + '\n' + text : text, false);
+  }
+
+  // The program is built for WebAssembly with SIMD (128-bit vectors); a browser without it would
+  // only fail to compile it. The probe is the smallest module using a vector instruction.
+  const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1,
+    8, 0, 65, 0, 253, 15, 253, 98, 11]);
+  const runnable = typeof WebAssembly === 'object' && WebAssembly.validate(simdProbe) &&
+    !params.has('no-simd');  // the browser tests' stand-in for a browser without it
 
   // Console errors also go out as "marovel-console-error <text>" lines, which the browser tests
   // look for (headless Chromium logs every console level alike); so do uncaught errors.
@@ -37,7 +63,14 @@
 
   Module.noInitialRun = true;
   Module.print = (text) => console.log(text);
-  Module.printErr = (text) => console.error(text);
+  Module.printErr = (text) => {
+    noteLine(text);
+    console.error(text);
+  };
+  if (!runnable) {
+    // Never hand the module to the browser: the sentence below is all the viewer needs.
+    Module.instantiateWasm = () => ({});
+  }
 
   // --- the program's picture and events ---
   function wakeFrame() {
@@ -69,9 +102,11 @@
       say('The show has ended.', false);
     },
     failure(caption, text) {
-      say(caption + '\n' + text, false);
+      sayFailure(caption + ': ' + text);
     },
     finished(code) {
+      // A failure that showed no text of its own still shows its first line.
+      if (code !== 0 && cover.className !== 'message' && firstLine !== null) sayFailure('the show could not start');
       console.log('marovel-exit ' + code);
     },
   };
@@ -156,17 +191,25 @@
   Module.preRun = [function () {
     addRunDependency('marovel.yip');
     fetch('marovel.yip').then((response) => {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
+      if (!response.ok) throw new Error('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
       return response.arrayBuffer();
     }).then((bytes) => {
-      FS.writeFile('/marovel.yip', new Uint8Array(bytes));
+      FS.writeFile(archivePath, new Uint8Array(bytes));
       dataReady = true;
       removeRunDependency('marovel.yip');
     }).catch((error) => {
-      console.error('marovel: cannot load marovel.yip: ' + error);
-      say('marovel: cannot load marovel.yip\n' + error, false);
+      const reason = String(error.message || error);
+      console.error('marovel: cannot download the data archive ' + archiveUrl + ' (' + reason + ')');
+      say('marovel: cannot download the data archive ' + archiveUrl + ' (' + reason + ')', false);
+      console.log('marovel-exit 1');
     });
   }];
+  if (!runnable) {
+    const sentence = 'marovel: this browser cannot run the show: it lacks WebAssembly SIMD (128-bit vectors), ' +
+      'which the show is built with. Current Chrome, Edge and Firefox, and Safari from 16.4, have it.';
+    say(sentence, false);
+    console.log('marovel-exit 1');
+  }
   Module.onRuntimeInitialized = function () {
     if (!dataReady) return;
     if (mode === 'verify') {

@@ -109,6 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--capture", "out/", "--start-order", "12"}, "use --from-order"},
         RefusedCase{{"--start-order", "0", "--capture", "/dev/null"}, "use --from-order"},
         RefusedCase{{"--nosound", "--sync-report"}, "no sound to report against"},
+        // The window's and the sound device's options with a mode that opens neither.
+        RefusedCase{{"--capture", "o.mp4", "--fullscreen"}, "--fullscreen does not apply to --capture"},
+        RefusedCase{{"--window-scale", "2", "--capture", "o/"}, "--window-scale does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--no-vsync"}, "--no-vsync does not apply to --capture"},
+        RefusedCase{{"--capture", "o.mkv", "--nosound"}, "--nosound does not apply to --capture, which always writes the sound"},
+        RefusedCase{{"--capture", "o/", "--sync-report"}, "--sync-report does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--audio-offset-ms", "0"}, "--audio-offset-ms does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--screenshots", "s"}, "--screenshots does not apply to --capture"},
+        RefusedCase{{"--bench", "--fullscreen"}, "--fullscreen does not apply to --bench"},
+        RefusedCase{{"--bench", "--nosound"}, "--nosound does not apply to --bench, which opens no window"},
+        RefusedCase{{"--bench", "--start-order", "3"}, "--start-order does not apply to --bench"},
+        RefusedCase{{"--bench", "--capture", "o/"}, "--bench and --capture are two different runs"},
         // Values that are not whole numbers, told apart from numbers out of range.
         RefusedCase{{"--window-scale", "2.5"}, "--window-scale: must be a whole number, not 2.5"},
         RefusedCase{{"--audio-offset-ms", "abc"}, "--audio-offset-ms: must be a number, not abc"},
@@ -116,6 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--bench", "--bench-frames", "many"}, "--bench-frames: must be a number"},
         RefusedCase{{"--window-scale", "17"}, "not in range 1 to 16"},
         RefusedCase{{"--audio-offset-ms", "-1001"}, "not in range -1000 to 1000"}));
+
+// Every line of a refusal starts with "marovel: ", CLI11's own ones included.
+class RefusalLines : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusalLines, EveryLineStartsWithTheProgramName) {
+  ::testing::internal::CaptureStderr();
+  const ParseResult r = parse(GetParam().args);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(said.find(GetParam().says), std::string::npos) << said;
+  ASSERT_FALSE(said.empty());
+  for (std::size_t at = 0; at < said.size(); at = said.find('\n', at) + 1) {
+    EXPECT_EQ(said.compare(at, 9, "marovel: "), 0) << said.substr(at, said.find('\n', at) - at);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusalLines,
+    ::testing::Values(RefusedCase{{"--bogus"}, "not expected: --bogus"},
+                      RefusedCase{{"--capture", "o/", "--from-order", "40"}, "Value 40 not in range 0 to 31"},
+                      RefusedCase{{"--window-scale", "17"}, "not in range 1 to 16"},
+                      RefusedCase{{"--audio-offset-ms", "2000"}, "not in range -1000 to 1000"},
+                      RefusedCase{{"--window-scale"}, "--window-scale"},
+                      RefusedCase{{"--json"}, "--json requires --bench"},
+                      RefusedCase{{"--capture", "o/", "--fps", "1001"}, "at most 1000 frames per second, not 1001"},
+                      RefusedCase{{"--capture", "o/", "--fps", "59.94"}, "at most 1000 frames per second, not 59.94"},
+                      RefusedCase{{"--capture", "o/", "--fps", "0"}, "--fps: give a whole rate"},
+                      RefusedCase{{"--capture", "o/", "--fps", "2001/2"}, "at most 1000"},
+                      RefusedCase{{"--capture", "o/", "--fullscreen"}, "--fullscreen does not apply"}));
+
+TEST(CommandLine, FpsTakesUpTo1000FramesASecond) {
+  for (const char* fps : {"1000", "1", "60000/1001", "2000/2"}) {
+    const ParseResult r = parse({"--capture", "o/", "--fps", fps});
+    EXPECT_FALSE(r.exitNow) << fps;
+    EXPECT_EQ(r.line.fps, fps);
+  }
+}
 
 struct AcceptedCase {
   std::vector<const char*> args;

@@ -26,19 +26,31 @@ struct RunResult {
 };
 
 // Runs marovel with the dummy drivers and the given arguments, under a time limit. With
-// termAfter > 0 it is sent SIGTERM after that many seconds.
-RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0) {
+// termAfter > 0 it is sent SIGTERM after that many seconds; with termOnLine, SIGTERM goes once
+// stderr holds that text. env overrides the drivers (e.g. "SDL_AUDIODRIVER=none-such"); wrap
+// puts a command before the whole run (e.g. "xvfb-run -a").
+RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0,
+                     const std::string& env = "", const std::string& termOnLine = "",
+                     const std::string& wrap = "") {
   // One file per test process: several of these tests run at once, often from the same folder.
   const fs::path errFile = fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
-  const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 120 '" +
+  const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " exec timeout 120 '" +
                           std::string(MAROVEL_MAROVEL_PATH) + "' " + args + " > /dev/null 2> '" +
                           errFile.string() + "'";
   std::string command = "cd '" + workDir.string() + "' || exit 99; ";
   if (termAfter > 0) {
     command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) +
                "; kill -TERM $pid; wait $pid";
+  } else if (!termOnLine.empty()) {
+    command += "(" + run + ") & pid=$!; until grep -qF '" + termOnLine + "' '" + errFile.string() +
+               "' 2>/dev/null || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; kill -TERM $pid; wait $pid";
   } else {
     command += run;
+  }
+  if (!wrap.empty()) {
+    std::string quoted;
+    for (char ch : command) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    command = wrap + " sh -c '" + quoted + "'";
   }
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
@@ -96,6 +108,40 @@ TEST(HeadlessRun, SigtermRunsTheQuitPathAndExits0) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_LT(r.seconds, 30.0);
 }
+
+// No sound device: the run ends at once with 1, says why and that --nosound plays without sound,
+// and reports no sync for a song that never played. Without a display server no box is shown (it
+// could not be answered); on one (Xvfb, when installed) the box is up until SIGTERM ends the run.
+struct NoSoundCase {
+  const char* label;
+  const char* args;
+  bool onXServer;
+};
+
+std::ostream& operator<<(std::ostream& os, const NoSoundCase& c) { return os << c.label; }
+
+class NoSoundDevice : public ::testing::TestWithParam<NoSoundCase> {};
+
+TEST_P(NoSoundDevice, EndsWith1AndSaysWhy) {
+  const NoSoundCase& c = GetParam();
+  if (c.onXServer && std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  DataDir data(std::string("nosound_") + c.label);
+  const RunResult r =
+      c.onXServer ? runMarovel(c.args, data.path, 0, "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=none-such",
+                               "BASS initialization error!", "xvfb-run -a")
+                  : runMarovel(c.args, data.path, 0, "SDL_AUDIODRIVER=none-such");
+  EXPECT_EQ(r.exitCode, 1) << r.errors;  // a hang would end with timeout's 124
+  EXPECT_NE(r.errors.find("marovel: the sound does not start ("), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("); marovel --nosound plays without sound\n"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("\nmarovel: BASS initialization error!\n"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("sync:"), std::string::npos) << r.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoSoundDevice,
+                         ::testing::Values(NoSoundCase{"NoDisplay", "", false},
+                                           NoSoundCase{"NoDisplaySyncReport", "--sync-report", false},
+                                           NoSoundCase{"XServerSigterm", "--sync-report", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(HeadlessRun, NoDataAnywhereNamesTheDirectoriesAndExits1) {
   const fs::path empty = fs::temp_directory_path() / "marovel_headless_empty";
@@ -216,6 +262,10 @@ TEST_P(BrokenDataArchive, IsNamedFirstAndTheRunEndsWith1) {
     if (!unreadable) {
       const std::string line = r.errors.substr(0, r.errors.find('\n'));
       EXPECT_NE(line.find("(259: missing or invalid local file header)"), std::string::npos) << line;
+    } else {
+      // The meshes that follow give the archive's code, not "not found".
+      EXPECT_NE(r.errors.find("(archive code 13)"), std::string::npos) << r.errors;
+      EXPECT_EQ(r.errors.find("(archive code 2)"), std::string::npos) << r.errors;
     }
     EXPECT_NE(r.errors.find("\nmarovel: BASS can't music load file.\n"), std::string::npos) << r.errors;
   }

@@ -227,14 +227,64 @@ Bytes ZipBuilder::finish() const {
   return out;
 }
 
-Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize) {
-  Bytes out;
+Bytes ZipBuilder::finishZip64() const {
+  Bytes out = bytes;
+  const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+  for (const Record& r : records) {
+    const Bytes extra = zip64Fields({r.size, r.compressedSize, r.localOffset});
+    put32(out, 0x02014B50);
+    put16(out, 45);  // made by
+    put16(out, 45);  // needed: zip64
+    put16(out, r.flags);
+    put16(out, r.method);
+    put32(out, 0);  // time and date
+    put32(out, r.crc);
+    put32(out, 0xFFFFFFFFu);
+    put32(out, 0xFFFFFFFFu);
+    put16(out, static_cast<std::uint32_t>(r.name.size()));
+    put16(out, static_cast<std::uint32_t>(extra.size()));
+    put16(out, 0);  // comment
+    put16(out, 0);  // disk
+    put16(out, 0);  // internal attributes
+    put32(out, 0);  // external attributes
+    put32(out, 0xFFFFFFFFu);
+    out.insert(out.end(), r.name.begin(), r.name.end());
+    out.insert(out.end(), extra.begin(), extra.end());
+  }
+  const auto directoryBytes = static_cast<std::uint32_t>(out.size()) - directoryOffset;
+  const auto zip64EndAt = static_cast<std::uint32_t>(out.size());
+  const auto count = static_cast<std::uint32_t>(records.size());
+  put32(out, 0x06064B50);
+  put32(out, 44);  // the record's size after this field, low and high words
+  put32(out, 0);
+  put16(out, 45);
+  put16(out, 45);
+  put32(out, 0);  // this disk
+  put32(out, 0);  // the directory's disk
+  for (std::uint32_t v : {count, 0u, count, 0u, directoryBytes, 0u, directoryOffset, 0u}) put32(out, v);
+  put32(out, 0x07064B50);
+  put32(out, 0);  // the zip64 end record's disk
+  put32(out, zip64EndAt);
+  put32(out, 0);
+  put32(out, 1);  // disks
+  put32(out, 0x06054B50);
+  put32(out, 0);  // disks
+  put16(out, 0xFFFF);
+  put16(out, 0xFFFF);
+  put32(out, 0xFFFFFFFFu);
+  put32(out, 0xFFFFFFFFu);
+  put16(out, 0);  // comment
+  return out;
+}
+
+Bytes zip64Fields(const std::vector<std::uint64_t>& fields, int declared, const Bytes& before) {
+  Bytes out = before;
   put16(out, 0x0001);
-  put16(out, 16);
-  put32(out, static_cast<std::uint32_t>(size));
-  put32(out, static_cast<std::uint32_t>(size >> 32));
-  put32(out, static_cast<std::uint32_t>(compressedSize));
-  put32(out, static_cast<std::uint32_t>(compressedSize >> 32));
+  put16(out, declared >= 0 ? static_cast<std::uint32_t>(declared) : static_cast<std::uint32_t>(8 * fields.size()));
+  for (std::uint64_t v : fields) {
+    put32(out, static_cast<std::uint32_t>(v));
+    put32(out, static_cast<std::uint32_t>(v >> 32));
+  }
   return out;
 }
 

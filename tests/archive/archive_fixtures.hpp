@@ -103,6 +103,10 @@ struct ZipBuilder {
   ZipBuilder& add(const RawMember& member, SizesAt sizes = SizesAt::Header);
   // The archive with the central directory of `records` and the end record.
   Bytes finish() const;
+  // The same in zip64 form, as Info-ZIP's -fz writes it: every record's sizes and offset marked
+  // with all ones and held in its zip64 extra field, then the zip64 end record, its locator and
+  // an end record whose counts, size and offset are marked too.
+  Bytes finishZip64() const;
 };
 
 // Reads [offset, offset + count) of `name` through a handle (seek, one read): the code, and in
@@ -110,7 +114,8 @@ struct ZipBuilder {
 std::int32_t readRange(ArchiveSystem& system, const std::string& name, std::uint32_t offset,
                        std::uint32_t count, Bytes& out);
 
-// An extra field holding a zip64 block with the given sizes.
-Bytes zip64Extra(std::uint64_t size, std::uint64_t compressedSize);
+// An extra field holding a zip64 block of the given 64-bit fields, after any `before` bytes;
+// `declared` overrides the block's length word when not negative.
+Bytes zip64Fields(const std::vector<std::uint64_t>& fields, int declared = -1, const Bytes& before = {});
 
 }  // namespace marovel::archive::testing

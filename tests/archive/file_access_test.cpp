@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/archive.hpp"
 #include "archive_fixtures.hpp"
@@ -280,20 +281,56 @@ TEST_F(FileAccess, InterleavedReadsOfTwoMembersKeepTheirOwnPositions) {
   closeFile(system, ten);
 }
 
-TEST(Mounting, MissingArchiveOrDirectoryGivesTheOpenError) {
+struct UnopenedCase {
+  const char* label;
+  void (*make)(const std::string& path);  // puts something that does not open at path
+  std::int32_t code;
+};
+
+std::ostream& operator<<(std::ostream& os, const UnopenedCase& c) { return os << c.label; }
+
+const UnopenedCase kUnopened[] = {
+    {"Missing", [](const std::string&) {}, 2},
+    {"Directory", [](const std::string& p) { std::filesystem::create_directory(p); }, 21},  // EISDIR
+    {"SymlinkLoop", [](const std::string& p) { std::filesystem::create_symlink(p, p); }, 40},  // ELOOP
+    {"NoPermission",
+     [](const std::string& p) {
+       testing::writeFile(p, bytesOf("PK"));
+       ::chmod(p.c_str(), 0);
+     },
+     13},  // EACCES, for a user without the capability to read past it
+};
+
+class UnopenedArchive : public ::testing::TestWithParam<UnopenedCase> {};
+
+// An archive that does not open gives its open error, and so does every member looked for
+// afterwards that is nowhere else (it may be in that archive), not "not found".
+TEST_P(UnopenedArchive, MembersFoundNowhereGiveItsOpenError) {
+  const UnopenedCase& c = GetParam();
   testing::TempDir dir;
+  const std::string path = dir / "marovel.yip";
+  c.make(path);
+  if (c.code == 13 && ::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not keep this user out";
   ArchiveSystem system;
-  EXPECT_EQ(mountArchive(system, dir / "nothing.yip", 0), nullptr);
-  EXPECT_EQ(takeArchiveError(system), 2);
-  EXPECT_EQ(mountArchive(system, dir.path, 0), nullptr);
-  EXPECT_EQ(takeArchiveError(system), 21);  // EISDIR
+  EXPECT_EQ(mountArchive(system, path, 0), nullptr);
+  EXPECT_EQ(takeArchiveError(system), c.code);
   EXPECT_TRUE(system.mounted.empty());
-  // With nothing mounted, loose files still open and everything else is "not found".
+  // Loose files still open; everything else gives the archive's code.
   testing::writeFile(dir / "loose.raw", bytesOf("loose"));
   EXPECT_TRUE(loadWholeFile(system, dir / "loose.raw").complete());
-  EXPECT_EQ(loadWholeFile(system, "tarem._3d").openError, 2);
+  EXPECT_EQ(loadWholeFile(system, "tarem._3d").openError, c.code);
   EXPECT_FALSE(findEntry(system, "tarem._3d"));
+  // Also beside an archive that opened but does not hold the name.
+  testing::ZipBuilder z;
+  z.add(testing::storedMember("other.txt", bytesOf("other")));
+  testing::writeFile(dir / "other.yip", z.finish());
+  ASSERT_NE(mountArchive(system, dir / "other.yip", 0), nullptr);
+  EXPECT_EQ(loadWholeFile(system, "tarem._3d").openError, c.code);
+  EXPECT_EQ(loadWholeFile(system, "other.txt").bytes, bytesOf("other"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnopenedArchive, ::testing::ValuesIn(kUnopened),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Mounting, PrefixOptionAndMountOrder) {
   testing::TempDir dir;

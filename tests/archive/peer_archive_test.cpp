@@ -1,5 +1,6 @@
 // Archives written by other tools (Info-ZIP zip, Python's zipfile) read back exactly as those
-// tools extract them: whole, at random offsets and lengths, and in sequential pieces.
+// tools extract them: whole, at random offsets and lengths, and in sequential pieces. Also with
+// every member in zip64 form (zip -fz, Python's force_zip64), its sizes in the zip64 extra field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,12 +22,13 @@ struct PeerCase {
   bool python;  // false: Info-ZIP zip
   int level;
   bool pipe = false;  // written to a pipe: sizes in data descriptors behind the data
+  bool zip64 = false;  // every member in zip64 form
 };
 
 std::ostream& operator<<(std::ostream& os, const PeerCase& c) { return os << c.label; }
 
 constexpr const char* kPythonWriter = R"(import os, sys, zipfile
-out, level, src = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+out, level, src, zip64 = sys.argv[1], int(sys.argv[2]), sys.argv[3], len(sys.argv) > 4
 with zipfile.ZipFile(sys.stdout.buffer if out == '-' else out, 'w') as z:
     for root, dirs, files in os.walk(src):
         dirs.sort()
@@ -37,7 +39,14 @@ with zipfile.ZipFile(sys.stdout.buffer if out == '-' else out, 'w') as z:
             path = os.path.join(root, f)
             name = os.path.relpath(path, src)
             kind = zipfile.ZIP_STORED if 'stored' in f.lower() else zipfile.ZIP_DEFLATED
-            z.write(path, name, compress_type=kind, compresslevel=level)
+            if not zip64:
+                z.write(path, name, compress_type=kind, compresslevel=level)
+                continue
+            info = zipfile.ZipInfo.from_file(path, name)
+            info.compress_type = kind
+            info._compresslevel = level
+            with open(path, 'rb') as data, z.open(info, 'w', force_zip64=True) as member:
+                member.write(data.read())
 )";
 
 constexpr const char* kPythonExtractor = R"(import sys, zipfile
@@ -84,13 +93,14 @@ const PeerBuild& buildPeer(const PeerCase& c) {
     testing::writeFile(b.dir / "extract.py", testing::bytesOf(kPythonExtractor));
     const std::string writer = "python3 " + shellQuote(b.dir / "writer.py") + " " +
                                (c.pipe ? std::string("-") : shellQuote(b.archivePath)) + " " +
-                               std::to_string(c.level) + " " + shellQuote(src);
+                               std::to_string(c.level) + " " + shellQuote(src) + (c.zip64 ? " zip64" : "");
     b.ok = testing::runShell(c.pipe ? writer + " | cat > " + shellQuote(b.archivePath) : writer) == 0 &&
            testing::runShell("python3 " + shellQuote(b.dir / "extract.py") + " " +
                              shellQuote(b.archivePath) + " " + shellQuote(b.extracted)) == 0;
   } else {
     const std::string out = c.pipe ? "- . | cat > " + shellQuote(b.archivePath) : shellQuote(b.archivePath) + " .";
-    b.ok = testing::runShell("cd " + shellQuote(src) + " && zip -q -r -" + std::to_string(c.level) + " " + out) == 0 &&
+    b.ok = testing::runShell("cd " + shellQuote(src) + " && zip -q -r " + (c.zip64 ? "-fz " : "") + "-" +
+                             std::to_string(c.level) + " " + out) == 0 &&
            testing::runShell("unzip -qq -o " + shellQuote(b.archivePath) + " -d " +
                              shellQuote(b.extracted)) == 0;
   }
@@ -216,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"python0", true, 0}, PeerCase{"python1", true, 1},
                       PeerCase{"python6", true, 6}, PeerCase{"python9", true, 9},
                       PeerCase{"zipPipe0", false, 0, true}, PeerCase{"zipPipe6", false, 6, true},
-                      PeerCase{"pythonPipe0", true, 0, true}, PeerCase{"pythonPipe6", true, 6, true}),
+                      PeerCase{"pythonPipe0", true, 0, true}, PeerCase{"pythonPipe6", true, 6, true},
+                      // (zip -fz into a pipe writes an end record that points to a zip64 one it
+                      // leaves out; unzip and Python refuse that archive too.)
+                      PeerCase{"zip64zip6", false, 6, false, true}, PeerCase{"zip64python6", true, 6, false, true},
+                      PeerCase{"zip64pythonPipe6", true, 6, true, true}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Archives whose members keep their sizes in a data descriptor after the data (flag bit 3), as
 // streaming writers make them: the sizes come from the central directory, every member reads
-// whole and in slices, and members the reader cannot serve (encrypted, zip64, other methods) are
-// listed but refused with their code, never read as wrong bytes.
+// whole and in slices, and members the reader cannot serve (encrypted, other methods) are listed
+// but refused with their code, never read as wrong bytes. Zip64 members: zip64_archive_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,18 +128,6 @@ RawMember encryptedDeflated() {
   return m;
 }
 
-RawMember zip64Stored() {
-  RawMember m = testing::storedMember("odd.bin", testing::wordText(3000, 64));
-  m.extra = testing::zip64Extra(m.size, m.compressedSize);
-  return m;
-}
-
-RawMember zip64Deflated() {
-  RawMember m = testing::deflatedMember("odd.bin", testing::wordText(3000, 65));
-  m.extra = testing::zip64Extra(0, 0);  // what a streaming zip64 writer leaves in the header
-  return m;
-}
-
 RawMember bzip2() {
   RawMember m = testing::storedMember("odd.bin", testing::bytesOf("BZh91AY&SY and so on"));
   m.method = 12;
@@ -149,8 +137,6 @@ RawMember bzip2() {
 const RefusedCase kRefusedCases[] = {
     {"EncryptedInHeader", encrypted, SizesAt::Header, kErrorEncrypted},
     {"EncryptedStreamed", encryptedDeflated, SizesAt::Descriptor, kErrorEncrypted},
-    {"Zip64InHeader", zip64Stored, SizesAt::Header, kErrorZip64},
-    {"Zip64Streamed", zip64Deflated, SizesAt::WideDescriptor, kErrorZip64},
     {"OtherMethodStreamed", bzip2, SizesAt::Descriptor, kErrorUnsupportedMethod},
 };
 

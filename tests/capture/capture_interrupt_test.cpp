@@ -1,6 +1,7 @@
-// Ctrl-C in a terminal sends SIGINT to the whole foreground process group, the encoder included.
-// A video capture stopped that way must still leave a playable OUT holding the frames and the
-// sound that stderr says were kept, and end with a non-zero status.
+// Ctrl-C in a terminal sends SIGINT to the whole foreground process group, the encoder included;
+// a closed terminal or a dropped ssh connection sends SIGHUP. A video capture stopped either way
+// must still leave a playable OUT holding the frames and the sound that stderr says were kept,
+// and end with a non-zero status.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -78,7 +79,10 @@ std::optional<int> waitJob(pid_t pid) {
   return std::nullopt;
 }
 
-TEST(CaptureInterrupt, CtrlCToTheWholeGroupKeepsAPlayableVideo) {
+class CaptureInterrupt : public ::testing::TestWithParam<int> {};
+
+TEST_P(CaptureInterrupt, SignalToTheWholeGroupKeepsAPlayableVideo) {
+  const int signal = GetParam();
   if (std::system("ffmpeg -version > /dev/null 2>&1 && ffprobe -version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "no ffmpeg";
   const fs::path data = MAROVEL_BINARY_DIR "/data";
@@ -104,11 +108,12 @@ TEST(CaptureInterrupt, CtrlCToTheWholeGroupKeepsAPlayableVideo) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_FALSE(exited) << "the capture ended before it was interrupted: " << readText(errors);
-  ASSERT_EQ(::kill(-job, SIGINT), 0);
+  ASSERT_EQ(::kill(-job, signal), 0);
   const std::optional<int> ended = waitJob(job);
   const std::string said = readText(errors);
-  ASSERT_TRUE(ended.has_value()) << "the capture did not end after SIGINT: " << said;
+  ASSERT_TRUE(ended.has_value()) << "the capture did not end after signal " << signal << ": " << said;
   ASSERT_TRUE(WIFEXITED(*ended)) << said;
+  EXPECT_EQ(said.find("Invalid buffer size"), std::string::npos) << said;
   EXPECT_EQ(WEXITSTATUS(*ended), 1) << said;
 
   // "... capture interrupted: kept N frames (V s) and S s of sound ..."
@@ -145,5 +150,10 @@ TEST(CaptureInterrupt, CtrlCToTheWholeGroupKeepsAPlayableVideo) {
   EXPECT_EQ(std::strtoul(decoded.c_str(), nullptr, 10), frames) << decoded;
   fs::remove_all(scratch);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureInterrupt, ::testing::Values(SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT ? std::string("SIGINT") : std::string("SIGHUP");
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/frame_buffer.hpp"
@@ -103,14 +104,27 @@ TEST_F(DummyDisplay, EscapeSetsTheFlagAndTheSameDrainTakesTheQuitMessage) {
   p->done();
 }
 
-TEST_F(DummyDisplay, F12HandsTheShownFrameToTheScreenshotHook) {
-  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
+struct ShotCase {
+  int depth;
+  std::uint32_t saved;  // what F12 saves of a frame of 0x00ABCDEF
+};
+
+class F12Shot : public DummyDisplay, public ::testing::WithParamInterface<ShotCase> {};
+
+// F12 saves the picture as it is on screen: at depth 16 its 5-6-5 form, every pixel.
+TEST_P(F12Shot, HandsTheShownFrameToTheScreenshotHook) {
+  DisplayOptions options;
+  options.depth = GetParam().depth;
+  std::unique_ptr<SdlPresenter> p = SdlPresenter::create(options);
   ASSERT_TRUE(p);
   int shots = 0;
   std::uint32_t firstPixel = 0;
+  bool uniform = false;
   p->onScreenshot = [&](const core::FrameBuffer& frame) {
     ++shots;
     firstPixel = frame.pixels[0];
+    uniform = std::all_of(frame.pixels, frame.pixels + core::kFramePixels,
+                          [&](std::uint32_t v) { return v == firstPixel; });
   };
   bool escape = false;
   SDL_Event e = keyDown(SDLK_F12);
@@ -123,10 +137,18 @@ TEST_F(DummyDisplay, F12HandsTheShownFrameToTheScreenshotHook) {
   SDL_PushEvent(&e);
   EXPECT_FALSE(p->pumpMessages(escape));
   EXPECT_EQ(shots, 1);
-  EXPECT_EQ(firstPixel, 0x00ABCDEFu);
+  EXPECT_EQ(firstPixel, GetParam().saved);
+  EXPECT_TRUE(uniform);
   EXPECT_FALSE(escape);
   p->done();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, F12Shot,
+                         ::testing::Values(ShotCase{32, 0x00ABCDEFu}, ShotCase{24, 0x00ABCDEFu},
+                                           ShotCase{16, 0x00ADCFEFu}),
+                         [](const ::testing::TestParamInfo<ShotCase>& info) {
+                           return "depth" + std::to_string(info.param.depth);
+                         });
 
 TEST_F(DummyDisplay, ClosingTheWindowSendsTheQuitMessage) {
   std::unique_ptr<SdlPresenter> p = SdlPresenter::create(DisplayOptions{});
