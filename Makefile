@@ -8,7 +8,7 @@ ARM64_BUILD ?= build-arm64
 
 .PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-live web-screenshot
-.PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture
+.PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture package-arm64
 
 all: build
 
@@ -151,9 +151,17 @@ arm64-ci: build arm64-deps
 arm64-xtables: xtables arm64
 	./scripts/extended-tables-cross.sh $(BUILD) $(ARM64_BUILD)
 
+# The arm64 .deb, in $(ARM64_PACKAGE_BUILD), built as `make package` builds its own (with the
+# native forge's data), then checked by lintian.
+ARM64_PACKAGE_BUILD ?= build-arm64-package
+package-arm64: build arm64-deps
+	./scripts/install-deps.sh --package
+	JOBS=$(JOBS) ./scripts/build-package.sh $(ARM64_PACKAGE_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm64-toolchain.cmake) -DMAROVEL_HOST_FORGE=$(abspath $(BUILD))/forge $(CMAKE_FLAGS)
+
 # A whole-song capture at 10 fps natively and under qemu: the same frames and the same audio.wav.
 arm64-capture: build arm64
 	./scripts/compare-capture.sh $(BUILD) $(ARM64_BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD) $(ARM64_PACKAGE_BUILD)
