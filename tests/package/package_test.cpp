@@ -185,6 +185,11 @@ void expectPlaysFromTheRootWithItsData(const fs::path& root, const fs::path& wor
 }
 
 TEST(Package, BuiltFromThisBuildHoldsTheListedFilesAndPlays) {
+#if defined(MAROVEL_TEST_CROSS_BUILD)
+  // The unpacked programs are the target's, which this machine cannot start by name; a cross
+  // build's package is checked by its own target (make package-arm64, with lintian).
+  GTEST_SKIP() << "a cross build's package is not played here";
+#endif
   const Scratch s;
   fs::remove_all(s.dir);
   fs::create_directories(s.out);
