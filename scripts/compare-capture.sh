@@ -12,8 +12,9 @@ out=$other/capture-compare
 rm -rf "$out"
 mkdir -p "$out/native" "$out/other"
 
-# How to run the other build's program: its emulator when the build names one.
-emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$other/CMakeCache.txt" | tr ';' ' ')
+# How to run the other build's program: a cross build has a script that hands it to its emulator.
+program=$other/marovel
+[[ -x "$other/emulated/marovel" ]] && program=$other/emulated/marovel
 
 status=0
 if cmp -s "$native/data/marovel.yip" "$other/data/marovel.yip"; then
@@ -25,9 +26,8 @@ fi
 
 echo "compare-capture: native capture at $fps fps"
 "$native/marovel" --data "$native/data" --capture "$out/native/" --fps "$fps" > "$out/native.log" 2>&1
-echo "compare-capture: ${emulator:-native} capture at $fps fps (slow under an emulator)"
-# shellcheck disable=SC2086
-$emulator "$other/marovel" --data "$other/data" --capture "$out/other/" --fps "$fps" > "$out/other.log" 2>&1
+echo "compare-capture: $program capture at $fps fps"
+"$program" --data "$other/data" --capture "$out/other/" --fps "$fps" > "$out/other.log" 2>&1
 
 (cd "$out/native" && sha256sum -- * | sort -k2) > "$out/native.sha256"
 (cd "$out/other" && sha256sum -- * | sort -k2) > "$out/other.sha256"

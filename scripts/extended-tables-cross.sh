@@ -9,11 +9,12 @@ cross=$(cd "${2:?usage: extended-tables-cross.sh NATIVE_BUILD CROSS_BUILD}" && p
 tables=$native/extended-tables
 out=$cross/extended-tables
 mkdir -p "$out"
-emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$cross/CMakeCache.txt" | tr ';' ' ')
+# The cross build's script that hands xtables to its emulator.
+xtables=$cross/xtables
+[[ -x "$cross/emulated/xtables" ]] && xtables=$cross/emulated/xtables
 
 "$native/xtables" check "$tables/table.txt" --differences "$tables/differences.txt" > "$tables/summary.txt" || true
-# shellcheck disable=SC2086
-$emulator "$cross/xtables" check "$tables/table.txt" --differences "$out/differences.txt" > "$out/summary.txt" || true
+"$xtables" check "$tables/table.txt" --differences "$out/differences.txt" > "$out/summary.txt" || true
 head -40 "$out/summary.txt"
 cmp "$tables/summary.txt" "$out/summary.txt"
 cmp "$tables/differences.txt" "$out/differences.txt"
