@@ -63,12 +63,10 @@ def folder_of(root, path_in_root):
     return parts[0] if len(parts) > 1 else None
 
 
-def scan(source_dir):
-    """Yields (file, line number, own folder, included folder, include text) for every include of
-    a header in another source folder."""
-    src_folders = {d for d in os.listdir(os.path.join(source_dir, "src"))
-                   if os.path.isdir(os.path.join(source_dir, "src", d))}
-    for root in ROOTS:
+def source_lines(source_dir, roots):
+    """Yields (root, path relative to the root, line number, line) for every line of every source
+    file under the given roots, in a stable order."""
+    for root in roots:
         base = os.path.join(source_dir, root)
         for dirpath, dirs, files in os.walk(base):
             dirs.sort()
@@ -77,35 +75,34 @@ def scan(source_dir):
                     continue
                 path = os.path.join(dirpath, name)
                 rel = os.path.relpath(path, base).replace(os.sep, "/")
-                own = folder_of(root, rel)
                 with open(path, encoding="utf-8") as f:
                     for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = m.group(1).split("/")
-                        if len(target) < 2 or target[0] not in src_folders:
-                            continue  # a header beside the file, or a generated one
-                        yield (os.path.relpath(path, source_dir), number, own, target[0], m.group(1))
+                        yield root, rel, number, line
+
+
+def scan(source_dir):
+    """Yields (file, line number, own folder, included folder, include text) for every include of
+    a header in another source folder."""
+    src_folders = {d for d in os.listdir(os.path.join(source_dir, "src"))
+                   if os.path.isdir(os.path.join(source_dir, "src", d))}
+    for root, rel, number, line in source_lines(source_dir, ROOTS):
+        m = INCLUDE.match(line)
+        if not m:
+            continue
+        target = m.group(1).split("/")
+        if len(target) < 2 or target[0] not in src_folders:
+            continue  # a header beside the file, or a generated one
+        yield (f"{root}/{rel}", number, folder_of(root, rel), target[0], m.group(1))
 
 
 def isa_offences(source_dir):
     """Yields (file, line number, text) for every processor check or intrinsics include outside
     the switch."""
-    for root in ROOTS + ("tests", "bench", "fuzz"):
-        base = os.path.join(source_dir, root)
-        for dirpath, dirs, files in os.walk(base):
-            dirs.sort()
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, source_dir).replace(os.sep, "/")
-                with open(path, encoding="utf-8") as f:
-                    for number, line in enumerate(f, 1):
-                        for pattern in (ISA_TEST, INTRINSICS):
-                            if pattern.match(line) and SWITCH_FILES.get(rel) is not pattern:
-                                yield rel, number, line.strip()
+    for root, rel, number, line in source_lines(source_dir, ROOTS + ("tests", "bench", "fuzz")):
+        path = f"{root}/{rel}"
+        for pattern in (ISA_TEST, INTRINSICS):
+            if pattern.match(line) and SWITCH_FILES.get(path) is not pattern:
+                yield path, number, line.strip()
 
 
 def breaks(own, target):

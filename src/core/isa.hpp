@@ -30,7 +30,6 @@
 #endif
 #elif defined(__EMSCRIPTEN__) && defined(__SSE2__)
 #define MAROVEL_SIMD_SSE2 1
-#define MAROVEL_SIMD_SSE2_EMSCRIPTEN 1
 #elif defined(__ARM_NEON) && defined(MAROVEL_HAVE_SIMDE)
 #define MAROVEL_SIMD_SSE2 1
 #define MAROVEL_SIMD_SSE2_SIMDE 1
