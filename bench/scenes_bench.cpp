@@ -45,6 +45,9 @@ void runWarp(benchmark::State& state, WarpForm form) {
 void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarp); }
 BENCHMARK(BM_SceneEWarp);
 
+void BM_SceneEWarpSse2(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpSse2); }
+BENCHMARK(BM_SceneEWarpSse2);
+
 void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpDouble); }
 BENCHMARK(BM_SceneEWarpDouble);
 
