@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/isa.hpp"
+
 namespace marovel::core {
 
 class SoftExtended {
@@ -154,13 +156,24 @@ inline constexpr std::uint64_t kTop = SoftExtended::kIntegerBit;
 inline constexpr int kBias = SoftExtended::kExponentBias;
 inline constexpr int kMaxNormal = SoftExtended::kExponentMask - 1;
 
-// The 128-bit product of a and b, from four 32-bit products.
-inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+// The 128-bit product of a and b from four 32-bit products.
+inline void multiplyByHalves(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
   const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
   const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
   const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
   low = (middle << 32) | (p00 & 0xFFFFFFFFu);
   high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+}
+
+// The 128-bit product of a and b: the processor's own where it has one, else by halves.
+inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  high = static_cast<std::uint64_t>(product >> 64);
+  low = static_cast<std::uint64_t>(product);
+#else
+  multiplyByHalves(a, b, high, low);
+#endif
 }
 
 // (high * 2^64 + low) / divisor and its remainder, for high < divisor and a divisor with its top
@@ -193,6 +206,13 @@ inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t
 // even.
 inline bool roundsUp(std::uint64_t significand, std::uint64_t rest) {
   return rest > kTop || (rest == kTop && (significand & 1) != 0);
+}
+
+// The same product as one 128-bit integer.
+inline unsigned __int128 product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t high, low;
+  multiply(a, b, high, low);
+  return (static_cast<unsigned __int128>(high) << 64) | low;
 }
 
 inline std::uint16_t signOf(bool negative) { return negative ? SoftExtended::kSignBit : 0; }

@@ -173,6 +173,19 @@ TEST(SoftExtendedWords, ConversionsGiveTheGeneralFormsBits) {
   EXPECT_EQ(misses, 0);
 }
 
+TEST(SoftExtendedWords, ProductsByHalvesAreTheWholeProducts) {
+  Random r{0x4A1F};
+  for (int i = 0; i < 100000; ++i) {
+    std::uint64_t a = r.next() >> r.below(64), b = r.next() >> r.below(64);
+    if (i < 4) a = b = ~0ull >> i;  // the largest carries
+    std::uint64_t high, low;
+    soft_words::multiplyByHalves(a, b, high, low);
+    const unsigned __int128 whole = static_cast<unsigned __int128>(a) * b;
+    ASSERT_EQ(high, static_cast<std::uint64_t>(whole >> 64)) << a << " * " << b;
+    ASSERT_EQ(low, static_cast<std::uint64_t>(whole)) << a << " * " << b;
+  }
+}
+
 TEST(SoftExtendedWords, DivisionOnTiesAndCarries) {
   // Quotients that land exactly on a half (3 / 2^64-ish patterns), and ones that round up into
   // the next binade.
