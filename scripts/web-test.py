@@ -235,6 +235,10 @@ def bench(args):
         for text in browser_lines[-10:]:
             print(f"  {text}")
         return 1
+    copies = [line for line in browser_lines if "one band copy" in line]
+    native_copies = [line for line in native_out.splitlines() if "one band copy" in line]
+    print(f"page:   {copies[0] if copies else '(no band copy line)'}")
+    print(f"native: {native_copies[0] if native_copies else '(no band copy line)'}")
     print("median ms per frame, both on the monotonic clock")
     print("scene  browser_ms  native_ms  ratio")
     worst = 0.0

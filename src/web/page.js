@@ -21,7 +21,10 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
-  const picture = context2d.createImageData(640, 480);
+  // The picture the program's RGBA bytes go out in: an ImageData over those very bytes in the
+  // wasm memory (made again when the memory grows and its buffer changes), so putImageData reads
+  // them with no copy in between.
+  let picture = null;
   const kEscape = 1, kQuit = 2;
   let events = 0;
   let pendingWake = null;
@@ -104,7 +107,8 @@
   Module.marovelPage = {
     put(rgba) {
       const start = stats ? performance.now() : 0;
-      picture.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+      if (!picture || picture.data.buffer !== HEAPU8.buffer || picture.data.byteOffset !== rgba)
+        picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4), 640, 480);
       context2d.putImageData(picture, 0, 0);
       if (stats) stats.putMs += performance.now() - start;
     },
