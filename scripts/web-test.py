@@ -407,7 +407,7 @@ def play_scene(page, url, first_order, seconds, timeout):
     rows = []
     while time.monotonic() < deadline:  # until the show's first frame
         time.sleep(0.25)
-        got = page.evaluate("Module.marovelStats ? Module.marovelStats.frames.splice(0) : []")
+        got = page.evaluate("typeof Module === 'object' && Module.marovelStats ? Module.marovelStats.frames.splice(0) : []")
         if any(row[3] >= 0 for row in got):
             break
     else:
