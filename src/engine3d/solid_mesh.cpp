@@ -211,6 +211,14 @@ void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const as
 }
 
 void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  morphMeshDouble(target, from, to, t);
+#else
+  morphMeshReference(target, from, to, t);
+#endif
+}
+
+void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
   const std::size_t count = morphCount(target, from, to);
   const core::Extended factor = static_cast<core::Extended>(t);
   const auto td = static_cast<double>(t);
@@ -295,6 +303,15 @@ void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, 
 
 void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
                        std::int32_t centreX, std::int32_t centreY, float scale) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  rotateProjectMeshDouble(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
+#else
+  rotateProjectMeshReference(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
+#endif
+}
+
+void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                             std::int32_t centreX, std::int32_t centreY, float scale) {
   const Rotation r = rotationOf(angleX, angleY, angleZ, scale);
   const auto d = [](core::Extended v) { return static_cast<double>(v); };
   const double ax = d(r.ax), bx = d(r.bx), cx = d(r.cx), ay = d(r.ay), by = d(r.by), cy = d(r.cy);

@@ -376,7 +376,7 @@ TEST_P(SolidMeshDoubleForms, MorphAndProjectionGiveThePlainFormsBits) {
   assets::Mesh to = screenMesh(doubleFormVertices(c, 2), {});
   for (std::int32_t t : {0, 1, 63, 64, 127}) {
     assets::Mesh fast = screenMesh(doubleFormVertices(c, 3), {}), plain = fast;
-    morphMesh(fast, from, to, t);
+    morphMeshDouble(fast, from, to, t);
     morphMeshReference(plain, from, to, t);
     for (std::size_t i = 0; i < fast.vertices.size(); ++i) {
       ASSERT_EQ(std::memcmp(&fast.vertices[i], &plain.vertices[i], sizeof(core::Vector3)), 0)
@@ -385,7 +385,7 @@ TEST_P(SolidMeshDoubleForms, MorphAndProjectionGiveThePlainFormsBits) {
   }
   for (float angle : {c.angle, c.angle + 17.0f, c.angle + 90.0f}) {
     assets::Mesh fast = screenMesh(doubleFormVertices(c, 4), {}), plain = fast;
-    rotateProjectMesh(fast, angle, angle, angle, 320, 240, c.scale);
+    rotateProjectMeshDouble(fast, angle, angle, angle, 320, 240, c.scale);
     rotateProjectMeshReference(plain, angle, angle, angle, 320, 240, c.scale);
     for (std::size_t i = 0; i < fast.vertices.size(); ++i) {
       ASSERT_EQ(std::memcmp(&fast.cameraVertices[i], &plain.cameraVertices[i], sizeof(core::Vector3)), 0)
