@@ -160,7 +160,7 @@ Wide scaled(Wide w, int powerOfTwo) {
 }
 
 // The high 128 bits of a 256-bit product (the low 128 bits truncated), in 64-bit words.
-U128 multiplyHigh(U128 a, U128 b) {
+[[gnu::always_inline]] inline U128 multiplyHigh(U128 a, U128 b) {
   const std::uint64_t ah = highWord(a), al = lowWord(a), bh = highWord(b), bl = lowWord(b);
   std::uint64_t hhHigh, hhLow, hlHigh, hlLow, lhHigh, lhLow, llHigh, llLow;
   soft_words::multiply(ah, bh, hhHigh, hhLow);
@@ -183,7 +183,9 @@ U128 multiplyHigh(U128 a, U128 b) {
   return joined(hhHigh + carry, low);
 }
 
-Wide operator*(const Wide& a, const Wide& b) {
+// Inlined into the series' loops: in wasm a call costs the result's trip through memory (the sum
+// is better left a call; inlined too it made the code slower).
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
   if (a.significand == 0 || b.significand == 0) return {};
   return normalized(a.negative != b.negative, a.exponent + b.exponent + 128,
                     multiplyHigh(a.significand, b.significand));
