@@ -102,34 +102,45 @@ struct Wide {
   U128 significand = 0;
 };
 
-// The 128-bit work below is done on two 64-bit words wherever a shift amount varies: in wasm a
-// variable 128-bit shift is a library call, a shift by a constant is not.
+// Where the processor multiplies 64-bit words into 128 bits (x86-64, arm64) its 128-bit shifts
+// and sums are inline too. In wasm they are not: a variable 128-bit shift is a library call, so
+// there the shifts and the product are worked out on two 64-bit words (the same bits either way).
 std::uint64_t highWord(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
 std::uint64_t lowWord(U128 v) { return static_cast<std::uint64_t>(v); }
 U128 joined(std::uint64_t high, std::uint64_t low) { return (U128{high} << 64) | low; }
 
 // v << shift for 0 <= shift < 128.
 U128 shiftedLeft(U128 v, int shift) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  return v << shift;
+#else
   if (shift == 0) return v;
   const std::uint64_t high = highWord(v), low = lowWord(v);
   if (shift >= 64) return joined(low << (shift - 64), 0);
   return joined((high << shift) | (low >> (64 - shift)), low << shift);
+#endif
 }
 
 // v >> shift for 0 <= shift < 128.
 U128 shiftedRight(U128 v, int shift) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  return v >> shift;
+#else
   if (shift == 0) return v;
   const std::uint64_t high = highWord(v), low = lowWord(v);
   if (shift >= 64) return high >> (shift - 64);
   return joined(high >> shift, (low >> shift) | (high << (64 - shift)));
+#endif
 }
 
 Wide normalized(bool negative, int exponent, U128 significand) {
-  // A product of two normalized significands, or a sum of two with the same sign, is off by at
-  // most one bit.
-  const std::uint64_t high = highWord(significand);
-  if ((high >> 63) != 0) return {negative, exponent, significand};
-  if ((high >> 62) != 0) return {negative, exponent - 1, significand << 1};
+  // A product of two normalized significands, or a sum of two with the same sign, is at most one
+  // bit short: shifted by 0 or 1 without a branch (which way it goes is as good as random).
+  const std::uint64_t high = highWord(significand), low = lowWord(significand);
+  if (high >= std::uint64_t{1} << 62) {
+    const std::uint64_t shift = ~high >> 63;
+    return {negative, exponent - static_cast<int>(shift), joined((high << shift) | ((low >> 63) & shift), low << shift)};
+  }
   if (significand == 0) return {};
   const int shift = 128 - bitLength(significand);
   return {negative, exponent - shift, shiftedLeft(significand, shift)};
@@ -159,9 +170,16 @@ Wide scaled(Wide w, int powerOfTwo) {
   return w;
 }
 
-// The high 128 bits of a 256-bit product (the low 128 bits truncated), in 64-bit words.
+// The high 128 bits of a 256-bit product (the low 128 bits truncated).
 [[gnu::always_inline]] inline U128 multiplyHigh(U128 a, U128 b) {
   const std::uint64_t ah = highWord(a), al = lowWord(a), bh = highWord(b), bl = lowWord(b);
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  const U128 mask = ~std::uint64_t{0};
+  const U128 hh = soft_words::product(ah, bh), hl = soft_words::product(ah, bl);
+  const U128 lh = soft_words::product(al, bh), ll = soft_words::product(al, bl);
+  const U128 middle = (ll >> 64) + (hl & mask) + (lh & mask);
+  return hh + (hl >> 64) + (lh >> 64) + (middle >> 64);
+#else
   std::uint64_t hhHigh, hhLow, hlHigh, hlLow, lhHigh, lhLow, llHigh, llLow;
   soft_words::multiply(ah, bh, hhHigh, hhLow);
   soft_words::multiply(ah, bl, hlHigh, hlLow);
@@ -181,6 +199,7 @@ Wide scaled(Wide w, int powerOfTwo) {
   low += middleCarry;
   carry += low < middleCarry ? 1 : 0;
   return joined(hhHigh + carry, low);
+#endif
 }
 
 // Inlined into the series' loops: in wasm a call costs the result's trip through memory (the sum
