@@ -139,7 +139,8 @@ Wide normalized(bool negative, int exponent, U128 significand) {
   const std::uint64_t high = highWord(significand), low = lowWord(significand);
   if (high >= std::uint64_t{1} << 62) {
     const std::uint64_t shift = ~high >> 63;
-    return {negative, exponent - static_cast<int>(shift), joined((high << shift) | ((low >> 63) & shift), low << shift)};
+    const U128 shifted = joined((high << shift) | ((low >> 63) & shift), low << shift);
+    return {negative, exponent - static_cast<int>(shift), shifted};
   }
   if (significand == 0) return {};
   const int shift = 128 - bitLength(significand);
