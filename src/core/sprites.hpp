@@ -19,6 +19,16 @@ void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int
                         std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame,
                         const ClipRect& spriteClip);
 
+// Which form draws a sprite or blends: kAvx2 falls back to kSse2 on processors without AVX2, and
+// kSse2 to kPlain in builds without SSE2 intrinsics. Selectable so tests can hold each to the
+// reference; the browser build runs kSse2 on wasm SIMD128.
+enum class SpritePath { kPlain, kSse2, kAvx2 };
+
+// drawAdditiveSprite through the given form.
+void drawAdditiveSpriteWith(SpritePath path, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, std::uint32_t intensity, const std::uint8_t* sprite,
+                            FrameBuffer& frame, const ClipRect& spriteClip);
+
 // The byte-at-a-time form of drawAdditiveSprite through the MulTable, kept as the reference.
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                  std::uint32_t intensity, const std::uint8_t* sprite,
@@ -33,6 +43,10 @@ void blendAlphaViewport(FrameBuffer& frame, const FrameBuffer& source);
 // keeps the rectangle inside the frame.
 void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
                     std::int32_t y, std::int32_t w, std::int32_t h);
+
+// blendAlphaRect through the given form.
+void blendAlphaRectWith(SpritePath path, FrameBuffer& frame, const FrameBuffer& source,
+                        std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 
 // The pixel-at-a-time form of blendAlphaRect through the ShadeTable, kept as the reference.
 void blendAlphaRectReference(FrameBuffer& frame, const FrameBuffer& source,
