@@ -151,7 +151,7 @@ void sortFaces(benchmark::State& state) {
   const std::int32_t count = mesh.faceCount;
   std::vector<float> keys;
   for (const assets::MeshFace& f : mesh.faces) {
-    keys.push_back(static_cast<float>(static_cast<long double>(mesh.cameraVertices[f.a].z) +
+    keys.push_back(static_cast<float>(static_cast<core::Extended>(mesh.cameraVertices[f.a].z) +
                                       mesh.cameraVertices[f.b].z + mesh.cameraVertices[f.c].z));
   }
   for (auto _ : state) {

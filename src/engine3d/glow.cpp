@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/simd.hpp"
+#include "core/wrap_int.hpp"
 #include "engine3d/line_steps.hpp"
 
 namespace marovel::engine3d {
@@ -18,17 +19,9 @@ constexpr fixed16_t kRejectYMin = core::kBandTop * kFixOne;  // 60.0
 constexpr fixed16_t kDotYMax = 420 * kFixOne;
 constexpr fixed16_t kHalfPixel = 0x8000;
 
-// 32-bit two's-complement arithmetic: positions far off screen wrap as the fixed-point maths
-// always has, without undefined behaviour.
-inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
+using core::wrapAdd;
+using core::wrapMul;
+using core::wrapSub;
 
 // The four pixel values of a dot: top-left, top-right, bottom-left, bottom-right.
 struct DotValues {
@@ -116,7 +109,7 @@ struct GlowWalk {
 };
 
 // Measures the line from (x0, y0) to (x1, y1); false when it draws nothing (wholly beyond an edge,
-// or no step). The plain form measures and divides in long double and 64 bits.
+// or no step). The plain form measures and divides in Extended and 64 bits.
 template <bool Plain = false>
 inline bool measureGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1,
                             fixed16_t y1, std::int32_t z1, glow8_t i1, GlowWalk& w) {

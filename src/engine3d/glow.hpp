@@ -43,7 +43,7 @@ inline bool glowLineOffScreen(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
-// drawGlowLine in its plain form (byte compares, long double step count, 64-bit division, the
+// drawGlowLine in its plain form (byte compares, Extended step count, 64-bit division, the
 // dots one by one in walking order); the fast form is tested against it byte for byte. Where the
 // CPU has AVX2 the fast glow lines compute the shade table's entries, (i * j) div 255, rather
 // than read them, so the table they are given must hold exactly that (as every ShadeTable does).

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/simd.hpp"
+#include "core/wrap_int.hpp"
 
 namespace marovel::engine3d {
 
@@ -16,15 +17,9 @@ constexpr std::int32_t kLastColumn = core::kFrameWidth - 1;
 constexpr std::uint32_t kSpareMask = 0xFF000000u;
 constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
 
-inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t wrapSub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
+using core::wrapAdd;
+using core::wrapMul;
+using core::wrapSub;
 
 void resetEdges(EdgeTable& edges) {
   std::fill(edges.left, edges.left + core::kFrameHeight, kNoLeft);

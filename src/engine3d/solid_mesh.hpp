@@ -31,7 +31,7 @@ struct SolidMeshTables {
   bool overflowReported = false;
 };
 
-// target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (long double, stored as
+// target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (Extended, stored as
 // float), t in 0..127. Only the vertices all three meshes have are written.
 void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
 
@@ -55,7 +55,7 @@ void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::in
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
                    const core::ClipRect& lineClip);
 
-// drawSolidMesh in its plain form: long double depth keys, rounding and shading for every face,
+// drawSolidMesh in its plain form: Extended depth keys, rounding and shading for every face,
 // the table-walking triangle filler and drawAdditiveLine. The reference the fast form is tested
 // against, byte for byte.
 void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,

@@ -25,7 +25,7 @@ VisibleBox visibleBox(std::int32_t cx, std::int32_t cy, std::int32_t hw, std::in
 }
 
 // floor(size * (offset + half) / half / 2): the integer quotient equals the floating-point floor
-// for these non-negative operands (the long double quotient cannot round across an integer).
+// for these non-negative operands (the Extended quotient cannot round across an integer).
 inline std::int64_t sourceIndex(std::int32_t size, std::int64_t offset, std::int32_t half) {
   return std::int64_t{size} * (offset + half) / (2 * std::int64_t{half});
 }

@@ -27,7 +27,7 @@ void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& sha
                            glow8_t maxIntensity);
 
 // The intensity of an edge end at depth z: floor(maxIntensity - z * 96) clamped to 0..maxIntensity,
-// from double arithmetic where that is exact (z > 1); the plain long double form beside it.
+// from double arithmetic where that is exact (z > 1); the plain Extended form beside it.
 glow8_t wireFadeIntensity(glow8_t maxIntensity, float z);
 glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z);
 

@@ -30,10 +30,12 @@ LiveMusic::LiveMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper, int 
 
 LiveMusic::~LiveMusic() { closeDevice(); }
 
+// The table lives for the survey only: nothing reads it afterwards.
 int LiveMusic::surveyAudioDevices() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SdlDeviceProbe probe;
-  const int count = music::surveyAudioDevices(probe, devices_);
+  AudioDeviceTable table;
+  const int count = music::surveyAudioDevices(probe, table);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return count;
 }

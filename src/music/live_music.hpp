@@ -60,7 +60,6 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   void setStartOrder(int order) { startOrder_ = order; }
   std::uint32_t startMs() const { return startMs_; }
 
-  const AudioDeviceTable& deviceTable() const { return devices_; }
   const SyncStats& syncStats() const { return stats_; }
   // The device buffer's length in microseconds (0 before initMusic).
   std::int64_t bufferMicros() const { return bufferUs_; }
@@ -83,7 +82,6 @@ class LiveMusic final : public core::MusicSource, public MusicVolume {
   std::int64_t offsetUs_;
   SdlAudioOutput ownOutput_;
   SdlAudioOutput& output_;
-  AudioDeviceTable devices_;
   ModulePlayer player_;
   SyncRing ring_;
   std::uint32_t device_ = 0;

@@ -32,7 +32,6 @@
 namespace marovel::scenes {
 
 inline constexpr int kRingCount = 30;    // scene C's ring records, numbered 1 to 30
-inline constexpr int kShapePoints = 9;   // points of each of scene C's outline shapes
 inline constexpr int kTkMeshCount = 7;   // scene D's morph targets "tk1._3d" .. "tk7._3d"
 inline constexpr int kFlareTextureCount = 3;
 
@@ -43,9 +42,6 @@ struct RingRecord {
   std::int32_t depth = 0;
   std::int32_t angle = 0;
 };
-
-// One point of a scene C outline shape (the scenes' own outline point type).
-using ShapePoint = OutlinePoint;
 
 // The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
 using ImageBlock = std::vector<std::uint8_t>;
@@ -106,9 +102,9 @@ struct Presentation {
   // --- scene C's tables (filled after loading step 29) ---
   std::array<RingRecord, kRingCount> ringList{};  // record i is ringList[i - 1]
   std::int32_t ringCounter = 0;
-  std::array<ShapePoint, kShapePoints> circleShape{};
-  std::array<ShapePoint, kShapePoints> squareShape{};
-  std::array<ShapePoint, kShapePoints> starShape{};
+  std::array<OutlinePoint, kOutlinePoints> circleShape{};
+  std::array<OutlinePoint, kOutlinePoints> squareShape{};
+  std::array<OutlinePoint, kOutlinePoints> starShape{};
 
   // --- start-up, loading and the window ---
   int displayDepth = 0;              // 32, 24, 16, or 0 for the desktop's depth

@@ -37,7 +37,7 @@ constexpr std::int32_t kSpriteHalf = 32;
 constexpr std::size_t kSpriteBytes = kSpriteSize * kSpriteSize * 4;
 constexpr int kMorphRows = 63;  // row 63 reaches the target outline
 
-using Shape = std::array<ShapePoint, kShapePoints>;
+using Shape = std::array<OutlinePoint, kOutlinePoints>;
 
 void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) {
   for (int k = 0; k < kOutlinePoints; ++k) to[k] = {from[k].x, from[k].y};

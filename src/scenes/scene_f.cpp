@@ -29,7 +29,7 @@ constexpr engine3d::glow8_t kPeakIntensity = 0xFFFF;
 
 }  // namespace
 
-// The flight's key time at clockTicks(40) = ticks: (ticks + 2333) * 0.01 in long double, as a float.
+// The flight's key time at clockTicks(40) = ticks: (ticks + 2333) * 0.01 in Extended, as a float.
 float sceneFKeyTime(std::uint32_t ticks) {
   return static_cast<float>(static_cast<core::Extended>(ticks + kKeyTimeOffset) * kKeyTimeScale);
 }

@@ -1,9 +1,9 @@
 // warp.hpp: scene E's background, a 256x256 texture seen through the two precomputed warp maps,
 // turned by an angle and scrolled along its columns. For band pixel i with U = warpU[i] and
-// V = warpV[i]: a = nearest(U sin θ + V cos θ), b = nearest(V sin θ - U cos θ) in long double
+// V = warpV[i]: a = nearest(U sin θ + V cos θ), b = nearest(V sin θ - U cos θ) in Extended
 // (ties to even), and the pixel becomes texel (row b mod 256, column (a + off) mod 256).
-// Two forms: the plain long double one, and a fast one that works in double (eight pixels at a time
-// with AVX2) and redoes in long double only the values that lie within 1e-9 of a rounding
+// Two forms: the plain Extended one, and a fast one that works in double (eight pixels at a time
+// with AVX2) and redoes in Extended only the values that lie within 1e-9 of a rounding
 // boundary, which gives the same bytes.
 #pragma once
 
@@ -19,11 +19,11 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
               const float* warpV, float theta, std::uint32_t off);
 
 // The double form of drawWarp that runs where AVX2 is missing (two pixels at a time with SSE2, or
-// one at a time), with the same long double redo near boundaries.
+// one at a time), with the same Extended redo near boundaries.
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                     const float* warpV, float theta, std::uint32_t off);
 
-// The plain form of drawWarp, one long double evaluation per pixel; the fast form is tested
+// The plain form of drawWarp, one Extended evaluation per pixel; the fast form is tested
 // against it.
 void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                        const float* warpV, float theta, std::uint32_t off);

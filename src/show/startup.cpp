@@ -75,7 +75,9 @@ int finishStartup(scenes::Presentation& p) {
   if (!runLoadingSequence(p)) return 0;
   fillSceneCTables(p);
 
-  p.music->surveyAudioDevices();
+  // The survey runs for its side effects on the back-end (each device tried and freed in turn);
+  // nothing reads its count or table afterwards.
+  (void)p.music->surveyAudioDevices();
   const core::MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
   if (!music.ok) {
     p.presenter->showFailure(kDefaultCaption, music.message.c_str());

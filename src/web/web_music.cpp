@@ -11,7 +11,7 @@
 #include "web/page_clock.hpp"
 
 // The page's audio side lives in page.js (Module.marovelAudio).
-EM_JS(int, marovel_audio_open, (), { return Module.marovelAudio.isOpen() ? 1 : 0; });
+EM_JS(int, marovel_audio_is_open, (), { return Module.marovelAudio.isOpen() ? 1 : 0; });
 EM_JS(int, marovel_audio_rate, (), { return Module.marovelAudio.sampleRate(); });
 EM_JS(double, marovel_audio_start, (int leadFrames), { return Module.marovelAudio.start(leadFrames); });
 EM_JS(double, marovel_audio_now_frame, (), { return Module.marovelAudio.nowFrame(); });
@@ -36,10 +36,12 @@ WebMusic::~WebMusic() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-int WebMusic::surveyAudioDevices() { return marovel_audio_open(); }
+// The page has one output, its audio context, which the page opened (or failed to) before the
+// program started; the survey counts it without touching it.
+int WebMusic::surveyAudioDevices() { return marovel_audio_is_open(); }
 
 core::MusicStartResult WebMusic::initMusic(int frequency, const char* fileName) {
-  if (!marovel_audio_open()) return {false, music::kInitFailure};
+  if (!marovel_audio_is_open()) return {false, music::kInitFailure};
   // The page asked its context for `frequency`; a browser that could not honour it renders at
   // the context's own rate.
   sampleRate_ = marovel_audio_rate();

@@ -1,4 +1,4 @@
-// Line step counts and steps: the integer and double forms against the long double plain forms.
+// Line step counts and steps: the integer and double forms against the Extended plain forms.
 #include "engine3d/line_steps.hpp"
 
 #include <gtest/gtest.h>
