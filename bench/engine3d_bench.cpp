@@ -9,10 +9,10 @@
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
 #include "core/clip.hpp"
-#include "engine3d/glow.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/glow.hpp"
+#include "draw/raster.hpp"
 #include "engine3d/solid_mesh.hpp"
-#include "engine3d/sprite_scale.hpp"
+#include "draw/sprite_scale.hpp"
 
 namespace {
 
@@ -38,9 +38,9 @@ void scaledSprite(benchmark::State& state) {
   const core::ShadeTable& shade = core::sharedShadeTable();
   for (auto _ : state) {
     if (kPlain)
-      engine3d::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+      draw::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
     else
-      engine3d::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+      draw::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
     benchmark::ClobberMemory();
   }
 }
@@ -56,7 +56,7 @@ void BM_DrawGlowLine(benchmark::State& state) {
   const std::int32_t x0 = 100 * 65536 + 12345, y0 = 100 * 65536 + 54321;
   const std::int32_t x1 = x0 + 160 * 65536, y1 = y0 + 120 * 65536;  // 200 pixels
   for (auto _ : state) {
-    engine3d::drawGlowLine(*frame, shade, x0, y0, 0x4000, x1, y1, 0xFFFF);
+    draw::drawGlowLine(*frame, shade, x0, y0, 0x4000, x1, y1, 0xFFFF);
     benchmark::ClobberMemory();
   }
 }
@@ -69,21 +69,21 @@ void depthQuad(benchmark::State& state) {
   auto frame = benchFrame();
   auto depth = std::make_unique<core::DepthBuffer>();
   core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
-  auto edges = std::make_unique<engine3d::EdgeTable>();
+  auto edges = std::make_unique<draw::EdgeTable>();
   std::int32_t lift = 2000000000;
   for (auto _ : state) {
     if (--lift < 0) {
       lift = 2000000000;
       core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
     }
-    const engine3d::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
-    const engine3d::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
-    const engine3d::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
-    const engine3d::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
+    const draw::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
+    const draw::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
+    const draw::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
+    const draw::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
     if (kPlain)
-      engine3d::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+      draw::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
     else
-      engine3d::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+      draw::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
     benchmark::ClobberMemory();
   }
 }

@@ -8,7 +8,7 @@
 
 #include "assets/images.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/warp.hpp"
+#include "effects/warp.hpp"
 
 namespace {
 
@@ -42,13 +42,13 @@ void runWarp(benchmark::State& state, WarpForm form) {
   }
 }
 
-void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarp); }
+void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::effects::drawWarp); }
 BENCHMARK(BM_SceneEWarp);
 
-void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpDouble); }
+void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpDouble); }
 BENCHMARK(BM_SceneEWarpDouble);
 
-void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpReference); }
+void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpReference); }
 BENCHMARK(BM_SceneEWarpReference);
 
 }  // namespace

@@ -7,8 +7,6 @@
 namespace marovel::app {
 
 HeadlessRig::HeadlessRig() {
-  show::staticInitialise(*p);
-  show::allocateScreenFrame(*p);
   p->clock.counter = &counter;
   p->presenter = &presenter;
   p->sleeper = &sleeper;

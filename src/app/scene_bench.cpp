@@ -28,8 +28,9 @@
 #include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "show/startup.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
 
@@ -114,7 +115,7 @@ void drawOne(scenes::Presentation& p, int entry) {
 // Runs frames first .. first + count - 1 of one scene at its orders, with the per-frame values the
 // main loop would write, and appends the time of each scene call to samples. The clock only adds
 // up counter differences modulo 2^32, so going back to a scene's start is as good as a fresh run.
-void runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
+void runScene(scenes::Presentation& p, headless::VirtualCounter& counter, headless::ScriptedMusic& music,
               const SceneRun& scene, int first, int count, std::vector<double>& samples) {
   const std::uint32_t sceneStart = scene.firstOrder * kRowsPerOrder * kRowMs;
   for (int n = first; n < first + count; ++n) {
@@ -123,7 +124,7 @@ void runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::Scr
     const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
     const std::uint32_t row = rowIndex % kRowsPerOrder;
     music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
-    music.position = music::makePosition(order, row);
+    music.position = headless::makePosition(order, row);
     p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
     p.musicLevel = music.readMusicLevel();
     p.musicOrder = order;

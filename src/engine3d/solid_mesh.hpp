@@ -11,7 +11,7 @@
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/clip.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/raster.hpp"
 
 namespace marovel::engine3d {
 
@@ -25,7 +25,7 @@ inline constexpr std::int32_t kMaxSortedFaces = 4000;
 struct SolidMeshTables {
   std::int32_t faceOrder[kMaxSortedFaces];
   float faceDepth[kMaxSortedFaces];
-  EdgeTable edges;
+  draw::EdgeTable edges;
   // The radix sort's two buffers of (key bits, face index) pairs.
   std::uint64_t radixItems[2][kMaxSortedFaces];
   bool overflowReported = false;

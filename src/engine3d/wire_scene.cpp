@@ -8,6 +8,12 @@
 
 namespace marovel::engine3d {
 
+using draw::drawGlowLine;
+using draw::fixed16_t;
+using draw::glow8_t;
+using draw::glowLineOffScreen;
+using draw::kFixOne;
+
 namespace {
 
 constexpr core::Extended kFadePerUnit = 96.0L;

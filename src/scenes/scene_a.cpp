@@ -11,7 +11,7 @@
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "effects/bump_map.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/glow.hpp"
 #include "engine3d/swarm.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
@@ -109,10 +109,10 @@ void drawSceneA(Presentation& p) {
 
   // The thin frame around the dot map.
   const core::ClipRect& clip = p.clipRects.lineClip;
-  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 9, 416, kFrameBrightness, 128, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 416, kFrameBrightness, 128, 416, kFrameBrightness);
 
   // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
   if (p.musicOrder > 3) {

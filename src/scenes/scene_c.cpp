@@ -14,8 +14,9 @@
 #include "effects/level_meter.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
-#include "core/sprites.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/blur.hpp"
+#include "draw/sprites.hpp"
+#include "draw/glow.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
 
@@ -104,17 +105,17 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
       q.x = (r.x / 11) * kFocal / z + ring.centreX;
       q.y = (r.y / 17) * kFocal / z + ring.centreY;
       if (spriteBrightness > 0 && q.x - kSpriteHalf < 379 && q.y - kSpriteHalf < 299) {
-        core::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
+        draw::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
                                     static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
                                     p.clipRects.spriteClip);
       }
     }
     for (int k = 0; k < 7; ++k) {
-      engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+      draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
                                  lineBrightness, st.ringPoints[k + 1].x, st.ringPoints[k + 1].y,
                                  lineBrightness);
     }
-    engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
+    draw::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
                                lineBrightness, st.ringPoints[7].x, st.ringPoints[7].y,
                                lineBrightness);
 
@@ -124,7 +125,7 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
 
     if (i != 0) {
       for (int k = 0; k < 8; ++k) {
-        engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+        draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
                                    lineBrightness, st.previousRingPoints[k].x,
                                    st.previousRingPoints[k].y, lineBrightness);
       }
@@ -146,17 +147,17 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
   // The window frame, drawn inside the window clip; the rings then stay inside the frame lines.
   core::ClipRect& lineClip = p.clipRects.lineClip;
   lineClip = kWindowClip;
-  engine3d::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 380, 300, kFrameStartBrightness, 10, 300, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 10, 300, kFrameStartBrightness, 10, 70, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 380, 300, kFrameStartBrightness, 10, 300, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 10, 300, kFrameStartBrightness, 10, 70, kFrameEndBrightness);
   lineClip = kRingClip;
 
   drawRings(p, st, frame);
 
   effects::recordMusicLevel(*p.levelMeter, readMusicLevel(p));
   effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
-  effects::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
+  draw::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
   ++st.sceneCFrameCount;
 }
 

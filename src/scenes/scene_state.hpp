@@ -12,7 +12,7 @@
 #include "engine3d/camera.hpp"
 #include "core/clip.hpp"
 #include "core/math.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/raster.hpp"
 #include "engine3d/solid_mesh.hpp"
 
 namespace marovel::scenes {
@@ -60,7 +60,7 @@ struct SceneEState {
   // The band pixels of sceneEDepth that may hold something other than the empty depth: the whole
   // band until the first pass has filled it, then what the last pass's lattice could reach.
   core::ClipRect depthWritten = core::kViewportClip;
-  std::unique_ptr<engine3d::EdgeTable> edges = std::make_unique<engine3d::EdgeTable>();
+  std::unique_ptr<draw::EdgeTable> edges = std::make_unique<draw::EdgeTable>();
 };
 
 struct SceneStates {

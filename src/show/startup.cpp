@@ -96,10 +96,27 @@ int finishStartup(scenes::Presentation& p) {
   return 0;
 }
 
+std::unique_ptr<scenes::Presentation> newPresentation() {
+  auto p = std::make_unique<scenes::Presentation>();
+  staticInitialise(*p);
+  allocateScreenFrame(*p);
+  return p;
+}
+
+int runPresentation(scenes::Presentation& p, const Backends& backends) {
+  p.clock.counter = backends.counter;
+  p.sleeper = backends.sleeper;
+  p.music = backends.music;
+  p.presenter = backends.presenter;
+  return runPresentation(p);
+}
+
 int runPresentation(scenes::Presentation& p) {
   mountPresentationArchive(p);
   const int startup = finishStartup(p);
   if (startup != 0) return startup;
+  // Started part-way, the clock reads what it would at that moment of a whole run.
+  p.clock.accumulated = p.music->startMs();
   return runMainLoop(p);
 }
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/exact.hpp"
-#include "engine3d/draw_fixture.hpp"
+#include "draw/draw_fixture.hpp"
 
 namespace marovel::engine3d {
+
+using draw::glow8_t;
 namespace {
 
 using testing::blackFrame;

@@ -117,7 +117,7 @@ TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
                           [](std::uint32_t v) { return v == 0; }));
   // The clock counts from playMusic: 40 ms later sceneTime is 2.
   rig.counter.value += 40;
-  rig.music.position = music::makePosition(2, 0);
+  rig.music.position = headless::makePosition(2, 0);
   EXPECT_EQ(runMainLoopPass(*rig.p), PassOutcome::kPresented);
   EXPECT_EQ(rig.p->sceneTime, 2u);
 }
@@ -138,7 +138,7 @@ TEST(Startup, MusicFailureShowsItsTextAndEndsWithCode1BeforePlaying) {
 TEST(Startup, WholeRunEndsThroughTheQuitPathWithCode0) {
   StartupRig rig;
   std::uint32_t reads = 0;
-  rig.music.script = [&] { return music::makePosition(reads++ / 4, 0); };  // 4 passes per order
+  rig.music.script = [&] { return headless::makePosition(reads++ / 4, 0); };  // 4 passes per order
   EXPECT_EQ(runPresentation(*rig.p), 0);
   EXPECT_EQ(rig.music.stops, 1);
   EXPECT_TRUE(rig.presenter.doneCalled);

@@ -1,0 +1,31 @@
+// warp.hpp: scene E's background, a 256x256 texture seen through the two precomputed warp maps,
+// turned by an angle and scrolled along its columns. For band pixel i with U = warpU[i] and
+// V = warpV[i]: a = nearest(U sin θ + V cos θ), b = nearest(V sin θ - U cos θ) in Extended
+// (ties to even), and the pixel becomes texel (row b mod 256, column (a + off) mod 256).
+// Two forms: the plain Extended one, and a fast one that works in double (eight pixels at a time
+// with AVX2) and redoes in Extended only the values that lie within 1e-9 of a rounding
+// boundary, which gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace marovel::effects {
+
+inline constexpr int kWarpTextureSide = 256;
+
+// Fills the 230,400 band pixels (rows of 640) from texels (256 x 256 pixels) through warpU and
+// warpV (one float per band pixel) at angle theta (radians) and column scroll off.
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+              const float* warpV, float theta, std::uint32_t off);
+
+// The double form of drawWarp that runs where AVX2 is missing (two pixels at a time with SSE2, or
+// one at a time), with the same Extended redo near boundaries.
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+                    const float* warpV, float theta, std::uint32_t off);
+
+// The plain form of drawWarp, one Extended evaluation per pixel; the fast form is tested
+// against it.
+void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+                       const float* warpV, float theta, std::uint32_t off);
+
+}  // namespace marovel::effects
