@@ -7,7 +7,7 @@ WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 
 .PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm clean
-.PHONY: web-deps web serve web-test web-verify-all web-bench web-live web-screenshot
+.PHONY: web-deps web serve web-test web-verify-all web-bench web-profile web-smooth web-live web-screenshot
 .PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture package-arm64
 
 all: build
@@ -113,12 +113,29 @@ web-verify-all: build web
 web-bench: build web
 	./scripts/web-test.py bench $(WEB_BUILD)/site $(BUILD)
 
+# Where the page's frame time goes: each scene's bench alone under Chromium's sampling profiler,
+# in build-web/site-profile (the same objects linked with the wasm functions' names kept), and
+# the top functions by self time per scene. See docs/browser-profile.md.
+web-profile: deps web-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target data
+	JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD) $(WEB_BUILD) marovel_profile
+	./scripts/web-test.py profile $(WEB_BUILD)/site-profile
+
 web-live: web
 	./scripts/web-test.py live $(WEB_BUILD)/site
 
-# The README's picture of the page.
+# The README's picture of the page: a scene playing in a real Chromium window under Xvfb.
+XVFB = xvfb-run -a -s "-screen 0 1280x800x24"
 web-screenshot: web
-	./scripts/web-test.py screenshot $(WEB_BUILD)/site docs/screenshots/web-page.png
+	$(XVFB) ./scripts/web-test.py screenshot $(WEB_BUILD)/site docs/screenshots/web-page.png
+
+# Is the show smooth on a slow machine: the live page in a real Chromium window under Xvfb, each
+# scene for a while from its first order, with the DevTools CPU throttling at 1x and at 4x; per
+# scene the program's work per frame (p50, p95) and the share of display refreshes missed. Not a
+# test (its figures depend on the machine); about five minutes.
+web-smooth: web
+	$(XVFB) ./scripts/web-test.py smooth $(WEB_BUILD)/site
 
 # --- 64-bit ARM ---------------------------------------------------------------------------------
 # Cross-built with Debian's aarch64-linux-gnu compilers against the arm64 -dev packages

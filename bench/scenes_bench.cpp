@@ -1,5 +1,5 @@
-// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain long
-// double form.
+// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain
+// Extended form.
 // Figures are read against BM_BandMemcpy.
 #include <benchmark/benchmark.h>
 
@@ -44,6 +44,9 @@ void runWarp(benchmark::State& state, WarpForm form) {
 
 void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::effects::drawWarp); }
 BENCHMARK(BM_SceneEWarp);
+
+void BM_SceneEWarpSse2(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpSse2); }
+BENCHMARK(BM_SceneEWarpSse2);
 
 void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpDouble); }
 BENCHMARK(BM_SceneEWarpDouble);

@@ -19,11 +19,10 @@ foreach(folder archive core assets draw engine3d effects scenes show music platf
   list(APPEND sources ${folder_sources})
 endforeach()
 
-set(site ${CMAKE_BINARY_DIR}/site)
-add_executable(marovel ${sources})
-set_target_properties(marovel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
-target_include_directories(marovel PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
-target_compile_definitions(marovel PRIVATE MAROVEL_VERSION="${PROJECT_VERSION}")
+# The objects are compiled once; the page's program and its profiling twin (below) link them.
+add_library(marovel_objects OBJECT ${sources})
+target_include_directories(marovel_objects PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
+target_compile_definitions(marovel_objects PRIVATE MAROVEL_VERSION="${PROJECT_VERSION}")
 # The page's file system holds the data set in its root, the working directory.
 set_source_files_properties(src/app/data_dir.cpp PROPERTIES COMPILE_DEFINITIONS
   "MAROVEL_BUILD_DATA_DIR=\"/\";MAROVEL_INSTALL_DATA_DIR=\"/\"")
@@ -34,25 +33,38 @@ set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIO
 # saturating adds, 0x80000000 for conversions out of range); the AVX2 paths stay behind their
 # x86 check and their plain forms run. SIMD128 also lets the plain loops vectorise, which gives
 # the same values lane by lane (no -ffast-math, so nothing is reassociated).
-target_compile_options(marovel PRIVATE -O3 -msimd128 -msse2)
-target_link_libraries(marovel PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
+target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2)
 set(page ${CMAKE_SOURCE_DIR}/src/platform/web)
-target_link_options(marovel PRIVATE
-  -O3 -fexceptions
-  # The start-up's sleeps, the frame wait and the music's fade block as in the native program;
-  # ASYNCIFY turns them into returns to the page's event loop.
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['emscripten_sleep','marovel_canvas_wait_frame']"
-  -sASYNCIFY_STACK_SIZE=65536
-  # Drawing and the module renderer never sleep: left uninstrumented, they run at full speed.
-  "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','marovel::draw::*','OpenMPT::*','openmpt::*']"
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
-  -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=['_main','_marovel_pump_audio']"
-  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','addRunDependency','removeRunDependency']"
-  --pre-js ${page}/page.js)
-set_property(TARGET marovel APPEND PROPERTY LINK_DEPENDS ${page}/page.js)
 
-add_custom_command(TARGET marovel POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/index.html ${page}/marovel-audio.js ${site}/
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MAROVEL_WEB_DATA} ${site}/marovel.yip
-  COMMENT "The page, its audio worklet and marovel.yip into ${site}")
+# marovel_web_program(TARGET SITE [LINK_OPTIONS...]): the objects linked into SITE/marovel.js +
+# marovel.wasm, with the page, its audio worklet and marovel.yip copied beside them.
+function(marovel_web_program target site)
+  add_executable(${target} $<TARGET_OBJECTS:marovel_objects>)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME marovel)
+  target_link_libraries(${target} PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
+  target_link_options(${target} PRIVATE
+    -O3 -fexceptions
+    # The start-up's sleeps, the frame wait and the music's fade block as in the native program;
+    # ASYNCIFY turns them into returns to the page's event loop.
+    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['emscripten_sleep','marovel_canvas_wait_frame']"
+    -sASYNCIFY_STACK_SIZE=65536
+    # Drawing and the module renderer never sleep: left uninstrumented, they run at full speed.
+    "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','marovel::draw::*','OpenMPT::*','openmpt::*']"
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
+    -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
+    "-sEXPORTED_FUNCTIONS=['_main','_marovel_pump_audio']"
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','addRunDependency','removeRunDependency']"
+    --pre-js ${page}/page.js ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page}/page.js)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/index.html ${page}/marovel-audio.js ${site}/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MAROVEL_WEB_DATA} ${site}/marovel.yip
+    COMMENT "The page, its audio worklet and marovel.yip into ${site}")
+endfunction()
+
+# build-web/site: the page.
+marovel_web_program(marovel ${CMAKE_BINARY_DIR}/site)
+# build-web/site-profile (`make web-profile`; not built by default): the same objects and link
+# with the wasm functions' names kept, for the browser's profiler.
+marovel_web_program(marovel_profile ${CMAKE_BINARY_DIR}/site-profile --profiling-funcs)
+set_target_properties(marovel_profile PROPERTIES EXCLUDE_FROM_ALL ON)

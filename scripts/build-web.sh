@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-web/site: the dependencies (cached, see web-deps.sh), then
-# the program with emscripten. Usage: build-web.sh NATIVE_BUILD_DIR WEB_BUILD_DIR; the native
-# build folder provides marovel.yip (its "data" target forges it).
+# the program with emscripten. Usage: build-web.sh NATIVE_BUILD_DIR WEB_BUILD_DIR [TARGET...]; the
+# native build folder provides marovel.yip (its "data" target forges it). TARGET is marovel (the
+# page in WEB_BUILD_DIR/site, the default) and/or marovel_profile (the same with the functions'
+# names kept, in WEB_BUILD_DIR/site-profile).
 set -euo pipefail
 native=${1:?usage: build-web.sh NATIVE_BUILD_DIR WEB_BUILD_DIR}
 web=${2:?usage: build-web.sh NATIVE_BUILD_DIR WEB_BUILD_DIR}
+shift 2
+targets=("${@:-marovel}")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=web-env.sh
 source "$here/web-env.sh"
@@ -15,9 +19,12 @@ while IFS='=' read -r name dir; do prefix[$name]=$dir; done < <("$here/web-deps.
 emcmake cmake -S "$here/.." -B "$web" -DCMAKE_BUILD_TYPE=Release \
   -DMAROVEL_WEB_ZLIB="${prefix[zlib]}" -DMAROVEL_WEB_OPENMPT="${prefix[libopenmpt]}" \
   -DMAROVEL_WEB_DATA="$(cd "$native" && pwd)/data/marovel.yip" >/dev/null
-cmake --build "$web" -j "${JOBS:-2}"
+cmake --build "$web" -j "${JOBS:-2}" --target "${targets[@]}"
 
-site=$web/site
-wasm=$(stat -c %s "$site/marovel.wasm")
-js=$(($(stat -c %s "$site/marovel.js") + $(stat -c %s "$site/marovel-audio.js")))
-echo "marovel: the page is in $site (.wasm $wasm bytes, JavaScript $js bytes, together $((wasm + js)) bytes)"
+for target in "${targets[@]}"; do
+  site=$web/site
+  [[ $target == marovel_profile ]] && site=$web/site-profile
+  wasm=$(stat -c %s "$site/marovel.wasm")
+  js=$(($(stat -c %s "$site/marovel.js") + $(stat -c %s "$site/marovel-audio.js")))
+  echo "marovel: the page is in $site (.wasm $wasm bytes, JavaScript $js bytes, together $((wasm + js)) bytes)"
+done

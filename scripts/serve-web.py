@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Serves the browser build's static folder on 127.0.0.1 and prints the address.
 
+The page is served cross-origin isolated (Cross-Origin-Opener-Policy and -Embedder-Policy): all it
+loads is its own, and an isolated page's performance.now() resolves 5 microseconds in Chromium
+instead of 100, which the page's bench mode reads. A host that sends no such headers serves the
+same page; only its clock is coarser.
+
 Usage: serve-web.py SITE_DIR [PORT]   (PORT 0 or absent: 8000, or a free port if 8000 is taken)
 """
 import functools
@@ -13,6 +18,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".yip": "application/octet-stream"}
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass

@@ -8,6 +8,18 @@
   web-test.py bench SITE NATIVE_BUILD [--frames N]
       The page's bench mode, then `marovel --bench` on this machine, both timed on the monotonic
       clock; prints both and the ratios.
+  web-test.py profile SITE_PROFILE [--scenes LETTERS] [--frames N] [--top K] [--interval-us U]
+      For each scene in turn, the page's bench of that scene alone (in the build whose wasm keeps
+      its functions' names, build-web/site-profile) under Chromium's sampling profiler, driven
+      through the DevTools protocol; prints per scene the top K functions by self time.
+  web-test.py smooth SITE [--rates 1,4] [--seconds S] [--scenes LETTERS]
+      The live page in a real (not headless) Chromium window, which needs an X display (make
+      web-smooth runs it under xvfb-run), at each DevTools CPU throttling rate in turn: each scene
+      from its first order (the page's start-order) for S seconds after a second's warm-up, and per
+      scene the program's work per frame (woken by the animation frame until it waits for the next:
+      drawing, RGBA conversion, canvas put) p50/p95, the canvas put's p50, and the share of display
+      refreshes missed: an animation-frame interval of k refresh intervals (rounded) misses k - 1
+      refreshes, out of all refreshes that passed.
   web-test.py live SITE [--seconds S]
       Plays the show for S seconds (20 by default): no console error, one "marovel order N" line
       per order change, and the audio context running.
@@ -15,11 +27,13 @@
       The page with a broken (cut in half) and a missing marovel.yip, and as a browser without
       WebAssembly SIMD (?no-simd): each shows its first "marovel: " line on the page, naming the
       archive by its address, and the run ends with 1.
-  web-test.py screenshot SITE OUT.png
-      A screenshot of the page in play, for the README.
+  web-test.py screenshot SITE OUT.png [--start-order N] [--seconds S]
+      A picture of the page playing (from order N, S seconds after the show's first frame) in a
+      real Chromium window, for the README; needs an X display (make web-screenshot: xvfb-run).
 Exit status 0 when the check passed.
 """
 import argparse
+import base64
 import hashlib
 import json
 import os
@@ -33,6 +47,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 serve_web = __import__("serve-web")
+import cdp  # noqa: E402 - found beside this script
 
 FRAME_BYTES = 640 * 480 * 3
 CHROMIUM_FLAGS = [
@@ -220,6 +235,10 @@ def bench(args):
         for text in browser_lines[-10:]:
             print(f"  {text}")
         return 1
+    copies = [line for line in browser_lines if "one band copy" in line]
+    native_copies = [line for line in native_out.splitlines() if "one band copy" in line]
+    print(f"page:   {copies[0] if copies else '(no band copy line)'}")
+    print(f"native: {native_copies[0] if native_copies else '(no band copy line)'}")
     print("median ms per frame, both on the monotonic clock")
     print("scene  browser_ms  native_ms  ratio")
     worst = 0.0
@@ -230,6 +249,236 @@ def bench(args):
     print(f"web-test: bench: worst ratio {worst:.2f}x, slowest browser scene "
           f"{max(browser.values()):.3f} ms per frame")
     return 0
+
+
+# --- profile ------------------------------------------------------------------------------------
+
+def demangled(names):
+    """The names with C++ symbols demangled by c++filt (unchanged where it is missing)."""
+    if not shutil.which("c++filt") or not names:
+        return list(names)
+    out = subprocess.run(["c++filt"], input="\n".join(names) + "\n", capture_output=True, text=True).stdout
+    lines = out.split("\n")
+    return lines[:len(names)] if len(lines) >= len(names) else list(names)
+
+
+def self_times(profile):
+    """Self time in ms per function name of a DevTools CPU profile. A sample's time is the gap to
+    the next sample (as the DevTools count it); the last sample gets the profile's end."""
+    nodes = {node["id"]: node for node in profile["nodes"]}
+    samples, deltas = profile.get("samples", []), profile.get("timeDeltas", [])
+    times = {}
+    stamp = profile["startTime"]
+    stamps = []
+    for delta in deltas:
+        stamp += delta
+        stamps.append(stamp)
+    for i, node_id in enumerate(samples):
+        end = stamps[i + 1] if i + 1 < len(stamps) else profile["endTime"]
+        frame = nodes[node_id]["callFrame"]
+        name = frame["functionName"] or f"(anonymous {os.path.basename(frame.get('url', ''))})"
+        times[name] = times.get(name, 0.0) + max(0, end - stamps[i]) / 1000.0
+    return times
+
+
+def short_name(name, width=110):
+    """A demangled name without its argument list's detail where it is long."""
+    name = re.sub(r"^\$", "", name)
+    if len(name) <= width:
+        return name
+    return name[:width - 3] + "..."
+
+
+def group_of(name):
+    """The layer a function belongs to: marovel::<layer>, or the library or runtime it comes from."""
+    match = re.match(r"(?:\w+ )?marovel::(\w+)::", name)
+    if match:
+        return match.group(1)
+    if name.startswith("("):
+        return name
+    if re.match(r"(?:openmpt|OpenMPT)::", name):
+        return "libopenmpt"
+    if re.match(r"_*(?:emscripten_)?mem(?:cpy|set|move)", name):
+        return "memcpy/memset"
+    if name.startswith("__"):
+        return "compiler runtime (128-bit helpers)"
+    return "other"
+
+
+# The page's calls that start and stop the profiler (src/app/browser/browser_main.cpp).
+PROFILER_HOOKS = ("marovel_profile_start", "marovel_profile_end")
+
+
+def profile_scene(site, scene, frames, interval_us, timeout):
+    """Runs the page's bench of one scene under the profiler; returns (profiles, bench lines): one
+    profile per round of the bench (the page profiles its scene frames, not its band copies)."""
+    lines, profiles, finished = [], [], threading.Event()
+    with cdp.Chromium(headless=True) as browser:
+        page = browser.open_page()
+
+        def console(params):
+            text = cdp.console_text(params)
+            lines.append(text)
+            if text.startswith("marovel-exit "):
+                finished.set()
+
+        page.on("Runtime.consoleAPICalled", console)
+        page.on("Profiler.consoleProfileFinished", lambda params: profiles.append(params["profile"]))
+        page.send("Profiler.enable")
+        page.send("Profiler.setSamplingInterval", interval=interval_us)
+        page.send("Page.navigate", url=site.url + f"?bench&frames={frames}&scenes={scene}&profile")
+        if not finished.wait(timeout):
+            raise cdp.CdpError(f"scene {scene}: the page's bench did not end in {timeout} s")
+        time.sleep(0.5)  # the last round's profile follows its end
+    if not profiles:
+        raise cdp.CdpError(f"scene {scene}: the profiler gave no profile (last lines: {lines[-3:]})")
+    return profiles, lines
+
+
+def profile(args):
+    site = Site(args.site)
+    if not os.path.isfile(os.path.join(args.site, "marovel.wasm")):
+        sys.exit(f"web-test: {args.site} holds no marovel.wasm; run make web-profile")
+    print(f"the page's bench, one scene at a time, {args.frames} frames per stack offset, "
+          f"sampled every {args.interval_us} us; self time per function")
+    status = 0
+    try:
+        for scene in args.scenes.upper():
+            try:
+                profs, lines = profile_scene(site, scene, args.frames, args.interval_us, args.timeout)
+            except cdp.CdpError as error:
+                print(f"web-test: profile: {error}")
+                status = 1
+                continue
+            rows = bench_rows(lines)
+            times = {}
+            for prof in profs:
+                for name, ms in self_times(prof).items():
+                    times[name] = times.get(name, 0.0) + ms
+            for hook in PROFILER_HOOKS:  # the profiler starting and stopping, not the frame path
+                times.pop(hook, None)
+            total = sum(times.values()) or 1.0
+            names = list(times)
+            pretty = dict(zip(names, demangled([n.lstrip("$") for n in names])))
+            groups = {}
+            for name, ms in times.items():
+                groups[group_of(pretty[name])] = groups.get(group_of(pretty[name]), 0.0) + ms
+            median = f"{rows[scene]:.3f} ms per frame (median), " if scene in rows else ""
+            print(f"\nscene {scene}: {median}{total:.0f} ms profiled in {len(profs)} rounds, "
+                  f"{sum(len(p.get('samples', [])) for p in profs)} samples")
+            print("  by layer: " + ", ".join(f"{g} {100 * ms / total:.1f}%"
+                                            for g, ms in sorted(groups.items(), key=lambda kv: -kv[1])[:8]))
+            print("  self%   self_ms  function")
+            for name, ms in sorted(times.items(), key=lambda kv: -kv[1])[:args.top]:
+                print(f"  {100 * ms / total:5.1f}  {ms:8.1f}  {short_name(pretty[name])}")
+            sys.stdout.flush()
+    finally:
+        site.close()
+    return status
+
+
+# --- smooth -------------------------------------------------------------------------------------
+
+def needs_display(check):
+    if not os.environ.get("DISPLAY"):
+        sys.exit(f"web-test: {check} needs an X display for a real window; run it under xvfb-run "
+                 "(make web-{check})")
+
+
+def refresh_interval_ms(page):
+    """The display's refresh interval: the median of 60 animation-frame intervals of an idle page."""
+    return page.evaluate("""new Promise((resolve) => {
+      const stamps = [];
+      const step = (t) => {
+        stamps.push(t);
+        if (stamps.length < 61) { requestAnimationFrame(step); return; }
+        const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+        resolve(gaps[30]);
+      };
+      requestAnimationFrame(step);
+    })""")
+
+
+def play_scene(page, url, first_order, seconds, timeout):
+    """Plays the page from first_order; returns the frame rows of `seconds` after a second's
+    warm-up (rows: [stamp ms, work ms, put ms, order])."""
+    page.send("Page.navigate", url=url + f"?autostart&stats&start-order={first_order}")
+    deadline = time.monotonic() + timeout
+    rows = []
+    while time.monotonic() < deadline:  # until the show's first frame
+        time.sleep(0.25)
+        got = page.evaluate("typeof Module === 'object' && Module.marovelStats ? Module.marovelStats.frames.splice(0) : []")
+        if any(row[3] >= 0 for row in got):
+            break
+    else:
+        raise cdp.CdpError(f"the show did not start from order {first_order} in {timeout} s")
+    time.sleep(1.0)
+    page.evaluate("Module.marovelStats.frames.splice(0).length")
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(min(2.0, max(0.0, end - time.monotonic())))
+        rows += page.evaluate("Module.marovelStats.frames.splice(0)")
+    return rows
+
+
+def smooth_figures(rows, refresh_ms):
+    work = [row[1] for row in rows]
+    put = [row[2] for row in rows]
+    missed = elapsed = long = 0
+    for before, after in zip(rows, rows[1:]):
+        periods = max(1, round((after[0] - before[0]) / refresh_ms))
+        missed += periods - 1
+        elapsed += periods
+        long += (after[0] - before[0]) > 1.5 * refresh_ms
+
+    def pct(values, q):
+        values = sorted(values)
+        return values[min(len(values) - 1, int(q * (len(values) - 1) + 0.5))] if values else float("nan")
+
+    return {"frames": len(rows), "work_p50": pct(work, 0.5), "work_p95": pct(work, 0.95),
+            "put_p50": pct(put, 0.5), "missed": 100.0 * missed / elapsed if elapsed else float("nan"),
+            "long": long}
+
+
+def smooth(args):
+    needs_display("smooth")
+    site = Site(args.site)
+    first_orders = dict((letter, first) for first, letter in SCENES)
+    status = 0
+    try:
+        with cdp.Chromium(headless=False, window_size=(800, 640)) as browser:
+            page = browser.open_page()
+            errors = []
+            page.on("Runtime.consoleAPICalled", lambda p: errors.append(cdp.console_text(p))
+                    if cdp.console_text(p).startswith("marovel-console-error ") else None)
+            refresh = refresh_interval_ms(page)
+            print(f"refresh interval {refresh:.2f} ms; {args.seconds:.0f} s per scene from its first order "
+                  "after a second's warm-up")
+            for rate in (float(r) for r in args.rates.split(",")):
+                page.send("Emulation.setCPUThrottlingRate", rate=rate)
+                print(f"\nCPU throttling {rate:g}x")
+                print("scene  frames  work_p50_ms  work_p95_ms  put_p50_ms  missed_%  long_intervals")
+                sys.stdout.flush()
+                for scene in args.scenes.upper():
+                    first = first_orders[scene]
+                    try:
+                        rows = play_scene(page, site.url, first, args.seconds, args.timeout)
+                    except cdp.CdpError as error:
+                        print(f"{scene:<5}  web-test: smooth: {error}")
+                        status = 1
+                        continue
+                    rows = [row for row in rows if first <= max(row[3], first) <= first + 3]
+                    f = smooth_figures(rows, refresh)
+                    print(f"{scene:<5}  {f['frames']:6d}  {f['work_p50']:11.2f}  {f['work_p95']:11.2f}  "
+                          f"{f['put_p50']:10.2f}  {f['missed']:8.2f}  {f['long']:14d}")
+                    sys.stdout.flush()
+            page.send("Emulation.setCPUThrottlingRate", rate=1)
+            for text in errors[:10]:
+                print(f"  console error: {text}")
+                status = 1
+    finally:
+        site.close()
+    return status
 
 
 # --- live ---------------------------------------------------------------------------------------
@@ -299,16 +548,20 @@ def failure(args):
 # --- screenshot ---------------------------------------------------------------------------------
 
 def screenshot(args):
+    needs_display("screenshot")
     site = Site(args.site)
     out = os.path.abspath(args.out)
-    profile = tempfile.mkdtemp(prefix="marovel-chromium-")
-    subprocess.run([chromium(), *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--window-size=1024,640",
-                    f"--virtual-time-budget={args.budget_ms}", f"--screenshot={out}", site.url + "?autostart"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300, check=False)
-    shutil.rmtree(profile, ignore_errors=True)
-    site.close()
-    print(f"web-test: screenshot: {out}")
-    return 0 if os.path.isfile(out) else 1
+    try:
+        with cdp.Chromium(headless=False, window_size=(1024, 640)) as browser:
+            page = browser.open_page()
+            play_scene(page, site.url, args.start_order, args.seconds, args.timeout)
+            shot = page.send("Page.captureScreenshot", format="png")
+    finally:
+        site.close()
+    with open(out, "wb") as picture:
+        picture.write(base64.b64decode(shot["data"]))
+    print(f"web-test: screenshot: {out} (from order {args.start_order}, {args.seconds:g} s into the show)")
+    return 0
 
 
 def main():
@@ -327,6 +580,13 @@ def main():
     p.add_argument("native")
     p.add_argument("--frames", type=int, default=300)
     p.add_argument("--timeout", type=float, default=900)
+    p = sub.add_parser("profile")
+    p.add_argument("site")
+    p.add_argument("--scenes", default="ABCDEFG")
+    p.add_argument("--frames", type=int, default=200)
+    p.add_argument("--top", type=int, default=12)
+    p.add_argument("--interval-us", type=int, default=100)
+    p.add_argument("--timeout", type=float, default=600)
     p = sub.add_parser("live")
     p.add_argument("site")
     p.add_argument("--seconds", type=float, default=20)
@@ -336,9 +596,17 @@ def main():
     p = sub.add_parser("screenshot")
     p.add_argument("site")
     p.add_argument("out")
-    p.add_argument("--budget-ms", type=int, default=20000)
+    p.add_argument("--start-order", type=int, default=20)
+    p.add_argument("--seconds", type=float, default=4)
+    p.add_argument("--timeout", type=float, default=120)
+    p = sub.add_parser("smooth")
+    p.add_argument("site")
+    p.add_argument("--rates", default="1,4")
+    p.add_argument("--seconds", type=float, default=12)
+    p.add_argument("--scenes", default="ABCDEFG")
+    p.add_argument("--timeout", type=float, default=120)
     args = parser.parse_args()
-    return {"verify": verify, "bench": bench, "live": live, "failure": failure,
+    return {"verify": verify, "bench": bench, "profile": profile, "smooth": smooth, "live": live, "failure": failure,
             "screenshot": screenshot}[args.check](args)
 
 

@@ -7,7 +7,9 @@
 // shows it here as a spread between layouts. Scenes A and C are timed with the overlay the main
 // loop adds to them, so every row is one whole scene frame. Times are the drawing thread's CPU
 // time, so other processes on a shared machine do not inflate them; the layouts take turns in
-// short rounds, so a busy spell on the machine lands on all of them alike.
+// short rounds, so a busy spell on the machine lands on all of them alike. Frames are timed in
+// batches of consecutive frames, and band copies likewise, each sample being a batch's time over
+// its size: a page's clock may resolve only 0.1 ms, and a batch lasts many of those.
 #include "app/scene_bench.hpp"
 
 #include <algorithm>
@@ -40,6 +42,8 @@ constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
 constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
 constexpr std::uint32_t kRowsPerOrder = 64;
 constexpr int kBandCopyRuns = 200;          // per round, so 2,000 in all
+constexpr int kCopiesPerSample = 50;        // band copies timed together
+constexpr int kFramesPerSample = 10;        // consecutive frames of a scene timed together
 constexpr int kRounds = 10;
 
 // How far below the bench's own frame each layout starts the scene calls: spread over a page in
@@ -83,17 +87,21 @@ double percentile(std::vector<double> samples, double q) {
   return samples[std::min(rank, samples.size() - 1)];
 }
 
-// Times kBandCopyRuns copies of 921,600 bytes between two band-sized blocks into samples.
+// Times kBandCopyRuns copies of 921,600 bytes between two band-sized blocks, kCopiesPerSample at
+// a time, and appends each batch's time per copy to samples.
 void timeBandCopies(std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to,
                     std::vector<double>& samples) {
   volatile std::uint8_t sink = 0;
-  for (int i = 0; i < kBandCopyRuns; ++i) {
-    const std::size_t at = (samples.size() * 7919u) % core::kBandBytes;
-    from[at] = static_cast<std::uint8_t>(i);
+  std::size_t copies = samples.size() * kCopiesPerSample;
+  for (int batch = 0; batch < kBandCopyRuns / kCopiesPerSample; ++batch) {
     const double start = threadMs();
-    std::memcpy(to.data(), from.data(), core::kBandBytes);
-    samples.push_back(threadMs() - start);
-    sink = to[at];  // keeps the copy observable
+    for (int i = 0; i < kCopiesPerSample; ++i, ++copies) {
+      const std::size_t at = (copies * 7919u) % core::kBandBytes;
+      from[at] = static_cast<std::uint8_t>(i);
+      std::memcpy(to.data(), from.data(), core::kBandBytes);
+      sink = to[at];  // keeps each copy observable
+    }
+    samples.push_back((threadMs() - start) / kCopiesPerSample);
   }
   (void)sink;
 }
@@ -113,26 +121,31 @@ void drawOne(scenes::Presentation& p, int entry) {
 }
 
 // Runs frames first .. first + count - 1 of one scene at its orders, with the per-frame values the
-// main loop would write, and appends the time of each scene call to samples. The clock only adds
-// up counter differences modulo 2^32, so going back to a scene's start is as good as a fresh run.
+// main loop would write, and appends the time per frame of each batch of up to kFramesPerSample
+// frames to samples (the per-frame settings are a few stores, timed with the scene calls). The
+// clock only adds up counter differences modulo 2^32, so going back to a scene's start is as good
+// as a fresh run.
 void runScene(scenes::Presentation& p, headless::VirtualCounter& counter, headless::ScriptedMusic& music,
               const SceneRun& scene, int first, int count, std::vector<double>& samples) {
   const std::uint32_t sceneStart = scene.firstOrder * kRowsPerOrder * kRowMs;
-  for (int n = first; n < first + count; ++n) {
-    counter.value = sceneStart + static_cast<std::uint32_t>(n + 1) * kFrameStepMs;
-    const std::uint32_t rowIndex = (counter.value - sceneStart) / kRowMs;
-    const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
-    const std::uint32_t row = rowIndex % kRowsPerOrder;
-    music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
-    music.position = headless::makePosition(order, row);
-    p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
-    p.musicLevel = music.readMusicLevel();
-    p.musicOrder = order;
-    p.musicRow = row;
-    p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
+  for (int batch = first; batch < first + count; batch += kFramesPerSample) {
+    const int end = std::min(batch + kFramesPerSample, first + count);
     const double start = threadMs();
-    drawOne(p, scene.entry);
-    samples.push_back(threadMs() - start);
+    for (int n = batch; n < end; ++n) {
+      counter.value = sceneStart + static_cast<std::uint32_t>(n + 1) * kFrameStepMs;
+      const std::uint32_t rowIndex = (counter.value - sceneStart) / kRowMs;
+      const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
+      const std::uint32_t row = rowIndex % kRowsPerOrder;
+      music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
+      music.position = headless::makePosition(order, row);
+      p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
+      p.musicLevel = music.readMusicLevel();
+      p.musicOrder = order;
+      p.musicRow = row;
+      p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
+      drawOne(p, scene.entry);
+    }
+    samples.push_back((threadMs() - start) / (end - batch));
   }
 }
 
@@ -164,7 +177,7 @@ struct SceneFigures {
 
 }  // namespace
 
-int runSceneBench(int frames, const std::string& scenes, bool json) {
+int runSceneBench(int frames, const std::string& scenes, bool json, const BenchHooks& hooks) {
   if (frames < 1) {
     std::fprintf(stderr, "marovel: --bench-frames must be at least 1\n");
     return show::kFailureExitCode;
@@ -193,6 +206,7 @@ int runSceneBench(int frames, const std::string& scenes, bool json) {
     timeBandCopies(from, to, copySamples);
     const int first = r * frames / kRounds;
     const int count = (r + 1) * frames / kRounds - first;
+    if (hooks.started) hooks.started();
     for (std::size_t s : chosen) {
       for (std::size_t l = 0; l < kLayouts; ++l) {
         atStackOffset(kStackOffsets[l], [&] {
@@ -200,6 +214,7 @@ int runSceneBench(int frames, const std::string& scenes, bool json) {
         });
       }
     }
+    if (hooks.finished) hooks.finished();
   }
 
   const double copyMs = percentile(copySamples, 0.5);
@@ -234,8 +249,8 @@ int runSceneBench(int frames, const std::string& scenes, bool json) {
     std::printf("]\n");
     return 0;
   }
-  std::printf("%d frames per scene and layout, %zu stack offsets; one band copy = %.4f ms\n", frames,
-              kLayouts, copyMs);
+  std::printf("%d frames per scene and layout, %zu stack offsets, timed %d frames at a time; "
+              "one band copy = %.4f ms\n", frames, kLayouts, kFramesPerSample, copyMs);
   std::printf("scene  median_ms  p95_ms      fps  band_copies  best_copies  worst/best  |");
   for (std::size_t offset : kStackOffsets) std::printf("  at %-5zu", offset);
   std::printf("\n");
@@ -248,8 +263,8 @@ int runSceneBench(int frames, const std::string& scenes, bool json) {
     for (std::size_t l = 0; l < kLayouts; ++l) std::printf("  %8.1f", r.layout[l].bandCopies);
     std::printf("\n");
   }
-  std::printf("(median, p95, fps and band copies of each scene's slowest layout; the columns after |\n"
-              " give the band copies under each stack offset in bytes)\n");
+  std::printf("(median, p95, fps and band copies of each scene's slowest layout, over its batches'\n"
+              " times per frame; the columns after | give the band copies under each stack offset in bytes)\n");
   return 0;
 }
 

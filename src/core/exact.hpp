@@ -51,6 +51,25 @@ inline std::int32_t storeWhole(Extended whole) {
 #endif
 }
 
+#if defined(MAROVEL_SOFT_EXTENDED)
+// The whole part of a normal software extended value below 2^31 in magnitude, and its fraction's
+// bits from the top (2^63 is one half). False for anything else (zeros, subnormals, larger values,
+// infinities, NaNs), which the general form takes.
+inline bool splitSmall(const SoftExtended& v, std::uint64_t& whole, std::uint64_t& fraction) {
+  const int exponent = v.biasedExponent() - SoftExtended::kExponentBias;
+  if (v.biasedExponent() == 0 || (v.significand() & SoftExtended::kIntegerBit) == 0 || exponent > 30) return false;
+  if (exponent < 0) {
+    whole = 0;
+    // below one half the fraction's top bits are all that matter: any bit below the half
+    fraction = exponent == -1 ? v.significand() : 1;
+    return true;
+  }
+  whole = v.significand() >> (63 - exponent);
+  fraction = v.significand() << (exponent + 1);
+  return true;
+}
+#endif
+
 }  // namespace exact_detail
 
 // truncation toward zero, as a signed 32-bit integer (kIntegerIndefinite when out of range).
@@ -68,6 +87,12 @@ inline std::int32_t truncToInt(Extended value) {
 
 // floor toward minus infinity, as a signed 32-bit integer (kIntegerIndefinite when out of range).
 inline std::int32_t floorToInt(Extended value) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  if (std::uint64_t whole, fraction; exact_detail::splitSmall(value, whole, fraction)) {
+    const auto w = static_cast<std::int32_t>(whole);
+    return value.signBit() ? -w - (fraction != 0 ? 1 : 0) : w;
+  }
+#endif
   if (!(value >= -2147483648.0L && value < 2147483648.0L)) return kIntegerIndefinite;
   Extended r = exact_detail::nearestWhole(value);
   if (r > value) r -= 1.0L;
@@ -76,6 +101,14 @@ inline std::int32_t floorToInt(Extended value) {
 
 // round to nearest, ties to even, as a signed 32-bit integer (kIntegerIndefinite when out of range).
 inline std::int32_t roundHalfEven(Extended value) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  if (std::uint64_t whole, fraction; exact_detail::splitSmall(value, whole, fraction)) {
+    constexpr std::uint64_t kHalf = 1ull << 63;
+    const std::uint64_t nearest = whole + ((fraction > kHalf || (fraction == kHalf && (whole & 1) != 0)) ? 1 : 0);
+    if (value.signBit()) return static_cast<std::int32_t>(0 - static_cast<std::int64_t>(nearest));
+    if (nearest <= 2147483647u) return static_cast<std::int32_t>(nearest);
+  }
+#endif
   // Beyond 2^32 in magnitude the rounding is out of range anyway; NaN fails the test too.
   if (!(value > -4294967296.0L && value < 4294967296.0L)) return kIntegerIndefinite;
   const Extended r = exact_detail::nearestWhole(value);

@@ -190,52 +190,48 @@ SoftExtended propagateNaN(SoftExtended a, SoftExtended b) {
 
 }  // namespace extended_parts
 
-SoftExtended::SoftExtended(float value) {
+SoftExtended SoftExtended::fromFloatReference(float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  *this = fromBinary(bits >> 31, (bits >> 23) & 0xFF, bits & 0x7FFFFF, 24, 127, 0xFF);
+  return fromBinary(bits >> 31, (bits >> 23) & 0xFF, bits & 0x7FFFFF, 24, 127, 0xFF);
 }
 
-SoftExtended::SoftExtended(double value) {
+SoftExtended SoftExtended::fromDoubleReference(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  *this = fromBinary(bits >> 63, (bits >> 52) & 0x7FF, bits & 0xFFFFFFFFFFFFFull, 53, 1023, 0x7FF);
+  return fromBinary(bits >> 63, (bits >> 52) & 0x7FF, bits & 0xFFFFFFFFFFFFFull, 53, 1023, 0x7FF);
 }
 
-SoftExtended::SoftExtended(std::int64_t value) {
+SoftExtended SoftExtended::fromInt64Reference(std::int64_t value) {
   const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-  *this = roundToExtended(value < 0, 0, magnitude, false);
+  return roundToExtended(value < 0, 0, magnitude, false);
 }
 
-SoftExtended::SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
-
-SoftExtended::SoftExtended(std::uint32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}
-
-SoftExtended::operator float() const {
-  const auto bits = static_cast<std::uint32_t>(toBinary(*this, 24, 127, 0xFF));
+float SoftExtended::toFloatReference(SoftExtended x) {
+  const auto bits = static_cast<std::uint32_t>(toBinary(x, 24, 127, 0xFF));
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
 }
 
-SoftExtended::operator double() const {
-  const std::uint64_t bits = toBinary(*this, 53, 1023, 0x7FF);
+double SoftExtended::toDoubleReference(SoftExtended x) {
+  const std::uint64_t bits = toBinary(x, 53, 1023, 0x7FF);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
 }
 
-SoftExtended::operator std::int64_t() const {
-  if (biasedExponent() == kExponentMask || unsupported(*this)) return INT64_MIN;
-  const Parts p = partsOf(*this);
+std::int64_t SoftExtended::toInt64Reference(SoftExtended x) {
+  if (x.biasedExponent() == kExponentMask || unsupported(x)) return INT64_MIN;
+  const Parts p = partsOf(x);
   std::uint64_t magnitude;
   const bool fits = truncatedMagnitude(p, magnitude);
   return toInt64(p.negative, magnitude, fits);
 }
 
-SoftExtended::operator std::int32_t() const {
-  if (biasedExponent() == kExponentMask || unsupported(*this)) return INT32_MIN;
-  const Parts p = partsOf(*this);
+std::int32_t SoftExtended::toInt32Reference(SoftExtended x) {
+  if (x.biasedExponent() == kExponentMask || unsupported(x)) return INT32_MIN;
+  const Parts p = partsOf(x);
   std::uint64_t magnitude;
   if (!truncatedMagnitude(p, magnitude) || magnitude > (std::uint64_t{1} << 31) ||
       (!p.negative && magnitude == (std::uint64_t{1} << 31)))
@@ -244,15 +240,11 @@ SoftExtended::operator std::int32_t() const {
                                               : static_cast<std::int64_t>(magnitude));
 }
 
-SoftExtended::operator std::uint32_t() const {
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(*this));
+SoftExtended SoftExtended::addReference(SoftExtended a, SoftExtended b, bool subtract) {
+  return addMagnitudes(a, b, subtract);
 }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, false); }
-
-SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, true); }
-
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::multiplyReference(SoftExtended a, SoftExtended b) {
   if (unsupported(a) || unsupported(b)) return kDefaultNaN;
   if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
   const bool negative = a.signBit() != b.signBit();
@@ -265,7 +257,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
   return roundToExtended(negative, x.exponent + y.exponent, U128{x.significand} * y.significand, false);
 }
 
-SoftExtended operator/(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::divideReference(SoftExtended a, SoftExtended b) {
   if (unsupported(a) || unsupported(b)) return kDefaultNaN;
   if (a.isNaN() || b.isNaN()) return propagateNaN(a, b);
   const bool negative = a.signBit() != b.signBit();
@@ -285,7 +277,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   return roundToExtended(negative, x.exponent - y.exponent - 64 - 62, (q1 << 62) | q2, sticky);
 }
 
-std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
+std::partial_ordering SoftExtended::compareReference(SoftExtended a, SoftExtended b) {
   if (a.isNaN() || b.isNaN() || unsupported(a) || unsupported(b)) return std::partial_ordering::unordered;
   if (a.isZero() && b.isZero()) return std::partial_ordering::equivalent;
   const auto key = [](SoftExtended x) {
@@ -298,8 +290,6 @@ std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
   if (ka > kb) return std::partial_ordering::greater;
   return std::partial_ordering::equivalent;
 }
-
-bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
 
 SoftExtended sqrt(SoftExtended x) {
   if (unsupported(x)) return kDefaultNaN;

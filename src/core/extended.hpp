@@ -13,6 +13,9 @@
 #include <compare>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
+
+#include "core/isa.hpp"
 
 namespace marovel::core {
 
@@ -27,9 +30,9 @@ class SoftExtended {
   constexpr SoftExtended() = default;  // +0
   SoftExtended(float value);           // exact
   SoftExtended(double value);          // exact
-  SoftExtended(std::int32_t value);    // exact
-  SoftExtended(std::int64_t value);    // exact
-  SoftExtended(std::uint32_t value);   // exact
+  SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}  // exact
+  SoftExtended(std::int64_t value);                                                       // exact
+  SoftExtended(std::uint32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}  // exact
   // Other integer types (long in wasm, where it is 32 bits; short; char) through the ones above.
   template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && (std::is_signed_v<T> || sizeof(T) <= 4))
@@ -99,8 +102,8 @@ class SoftExtended {
   // The low 32 bits of the 64-bit truncation, as the compiler converts long double to unsigned.
   explicit operator std::uint32_t() const;
 
-  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
-  friend SoftExtended operator-(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return add(a, b, false); }
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return add(a, b, true); }
   friend SoftExtended operator*(SoftExtended a, SoftExtended b);
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   friend constexpr SoftExtended operator-(SoftExtended a) {
@@ -114,12 +117,324 @@ class SoftExtended {
 
   // IEEE comparisons: NaN is unordered, -0 == +0.
   friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b);
-  friend bool operator==(SoftExtended a, SoftExtended b);
+  friend bool operator==(SoftExtended a, SoftExtended b) { return (a <=> b) == 0; }
+
+  // The general forms, right for every operand. The operators, conversions and comparisons above
+  // work out the common case inline (normal operands, a normal result) and hand everything else
+  // (zeros where they matter, subnormals, infinities, NaNs, rejected encodings, exponents far
+  // apart, results that underflow or overflow) to these; the tests hold the two to each other.
+  static SoftExtended fromFloatReference(float value);
+  static SoftExtended fromDoubleReference(double value);
+  static SoftExtended fromInt64Reference(std::int64_t value);
+  static float toFloatReference(SoftExtended x);
+  static double toDoubleReference(SoftExtended x);
+  static std::int32_t toInt32Reference(SoftExtended x);
+  static std::int64_t toInt64Reference(SoftExtended x);
+  static SoftExtended addReference(SoftExtended a, SoftExtended b, bool subtract);
+  static SoftExtended multiplyReference(SoftExtended a, SoftExtended b);
+  static SoftExtended divideReference(SoftExtended a, SoftExtended b);
+  static std::partial_ordering compareReference(SoftExtended a, SoftExtended b);
 
  private:
+  // a + b, or a - b when subtract is set.
+  static SoftExtended add(SoftExtended a, SoftExtended b, bool subtract);
+  // A normal value: a biased exponent of 1 .. 0x7FFE and the integer bit set.
+  constexpr bool isNormal() const {
+    return static_cast<std::uint16_t>(biasedExponent() - 1) < kExponentMask - 1 && (significand_ & kIntegerBit) != 0;
+  }
+
   std::uint64_t significand_ = 0;
   std::uint16_t signExponent_ = 0;
 };
+
+// The common case of each operation, inline: normal operands whose result is normal too, worked
+// out in 64-bit words (a 128-bit multiply or divide is a library call in wasm). Each gives the
+// bits the general form gives; anything else goes to that form.
+namespace soft_words {
+
+inline constexpr std::uint64_t kTop = SoftExtended::kIntegerBit;
+inline constexpr int kBias = SoftExtended::kExponentBias;
+inline constexpr int kMaxNormal = SoftExtended::kExponentMask - 1;
+
+// The 128-bit product of a and b from four 32-bit products.
+inline void multiplyByHalves(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+  const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  low = (middle << 32) | (p00 & 0xFFFFFFFFu);
+  high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+}
+
+// The 128-bit product of a and b: the processor's own where it has one, else by halves.
+inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  high = static_cast<std::uint64_t>(product >> 64);
+  low = static_cast<std::uint64_t>(product);
+#else
+  multiplyByHalves(a, b, high, low);
+#endif
+}
+
+// (high * 2^64 + low) / divisor and its remainder, for high < divisor and a divisor with its top
+// bit set: two steps of long division in 32-bit digits, each estimated from the divisor's top
+// digit and corrected at most twice.
+inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& remainder) {
+  constexpr std::uint64_t kDigit = 1ull << 32;
+  const std::uint64_t d1 = divisor >> 32, d0 = divisor & 0xFFFFFFFFu;
+  const std::uint64_t n1 = low >> 32, n0 = low & 0xFFFFFFFFu;
+  std::uint64_t q1 = high / d1;
+  std::uint64_t rest = high - q1 * d1;
+  while (q1 >= kDigit || q1 * d0 > ((rest << 32) | n1)) {
+    --q1;
+    rest += d1;
+    if (rest >= kDigit) break;
+  }
+  const std::uint64_t middle = (high << 32) + n1 - q1 * divisor;  // below the divisor: exact mod 2^64
+  std::uint64_t q0 = middle / d1;
+  rest = middle - q0 * d1;
+  while (q0 >= kDigit || q0 * d0 > ((rest << 32) | n0)) {
+    --q0;
+    rest += d1;
+    if (rest >= kDigit) break;
+  }
+  remainder = (middle << 32) + n0 - q0 * divisor;
+  return (q1 << 32) | q0;
+}
+
+// Whether a significand followed by the bits `rest` (nothing below them) rounds up, to nearest
+// even.
+inline bool roundsUp(std::uint64_t significand, std::uint64_t rest) {
+  return rest > kTop || (rest == kTop && (significand & 1) != 0);
+}
+
+// The same product as one 128-bit integer.
+inline unsigned __int128 product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t high, low;
+  multiply(a, b, high, low);
+  return (static_cast<unsigned __int128>(high) << 64) | low;
+}
+
+inline std::uint16_t signOf(bool negative) { return negative ? SoftExtended::kSignBit : 0; }
+
+}  // namespace soft_words
+
+inline SoftExtended::SoftExtended(float value) {
+  const auto bits = __builtin_bit_cast(std::uint32_t, value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  if (biased - 1 < 254) {
+    signExponent_ = static_cast<std::uint16_t>(soft_words::signOf((bits >> 31) != 0) | (biased - 127 + kExponentBias));
+    significand_ = kIntegerBit | (std::uint64_t{bits & 0x7FFFFF} << 40);
+  } else if ((bits << 1) == 0) {
+    signExponent_ = soft_words::signOf((bits >> 31) != 0);
+  } else {
+    *this = fromFloatReference(value);
+  }
+}
+
+inline SoftExtended::SoftExtended(double value) {
+  const auto bits = __builtin_bit_cast(std::uint64_t, value);
+  const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+  if (biased - 1 < 2046) {
+    signExponent_ = static_cast<std::uint16_t>(soft_words::signOf((bits >> 63) != 0) | (biased - 1023 + kExponentBias));
+    significand_ = kIntegerBit | ((bits & 0xFFFFFFFFFFFFFull) << 11);
+  } else if ((bits << 1) == 0) {
+    signExponent_ = soft_words::signOf((bits >> 63) != 0);
+  } else {
+    *this = fromDoubleReference(value);
+  }
+}
+
+inline SoftExtended::SoftExtended(std::int64_t value) {
+  if (value == 0) return;
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const int shift = __builtin_clzll(magnitude);
+  signExponent_ = static_cast<std::uint16_t>(soft_words::signOf(value < 0) | (kExponentBias + 63 - shift));
+  significand_ = magnitude << shift;
+}
+
+inline SoftExtended::operator float() const {
+  const int biased = biasedExponent();
+  // float's normal exponents, -126 .. 127
+  if (static_cast<unsigned>(biased - (kExponentBias - 126)) <= 253 && (significand_ & kIntegerBit) != 0) {
+    std::uint64_t kept = significand_ >> 40;
+    int exponent = biased - kExponentBias + 127;
+    const std::uint64_t rest = significand_ & ((1ull << 40) - 1);
+    if (rest > (1ull << 39) || (rest == (1ull << 39) && (kept & 1) != 0)) {
+      if (++kept >> 24) {
+        kept >>= 1;
+        ++exponent;
+      }
+    }
+    if (exponent <= 254) {
+      const auto bits = (std::uint32_t{signBit()} << 31) | (static_cast<std::uint32_t>(exponent) << 23) |
+                        static_cast<std::uint32_t>(kept & 0x7FFFFF);
+      return __builtin_bit_cast(float, bits);
+    }
+  } else if (isZero()) {
+    return signBit() ? -0.0f : 0.0f;
+  }
+  return toFloatReference(*this);
+}
+
+inline SoftExtended::operator double() const {
+  const int biased = biasedExponent();
+  // double's normal exponents, -1022 .. 1023
+  if (static_cast<unsigned>(biased - (kExponentBias - 1022)) <= 2045 && (significand_ & kIntegerBit) != 0) {
+    std::uint64_t kept = significand_ >> 11;
+    std::uint64_t exponent = static_cast<std::uint64_t>(biased - kExponentBias + 1023);
+    const std::uint64_t rest = significand_ & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+      if (++kept >> 53) {
+        kept >>= 1;
+        ++exponent;
+      }
+    }
+    if (exponent <= 2046) {
+      const std::uint64_t bits = (std::uint64_t{signBit()} << 63) | (exponent << 52) | (kept & 0xFFFFFFFFFFFFFull);
+      return __builtin_bit_cast(double, bits);
+    }
+  } else if (isZero()) {
+    return signBit() ? -0.0 : 0.0;
+  }
+  return toDoubleReference(*this);
+}
+
+inline SoftExtended::operator std::int32_t() const {
+  const int exponent = biasedExponent() - kExponentBias;
+  if (isNormal() && exponent <= 30) {
+    const auto magnitude = exponent < 0 ? 0 : static_cast<std::int32_t>(significand_ >> (63 - exponent));
+    return signBit() ? -magnitude : magnitude;
+  }
+  return toInt32Reference(*this);
+}
+
+inline SoftExtended::operator std::int64_t() const {
+  const int exponent = biasedExponent() - kExponentBias;
+  if (isNormal() && exponent <= 62) {
+    const auto magnitude = exponent < 0 ? 0 : static_cast<std::int64_t>(significand_ >> (63 - exponent));
+    return signBit() ? -magnitude : magnitude;
+  }
+  return toInt64Reference(*this);
+}
+
+inline SoftExtended::operator std::uint32_t() const {
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(*this));
+}
+
+inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtract) {
+  using namespace soft_words;
+  if (a.isNormal() && b.isNormal()) {
+    // x is the operand of larger magnitude, y the other with its sign as added
+    bool xNegative = a.signBit(), yNegative = b.signBit() != subtract;
+    int exponent = a.biasedExponent(), yExponent = b.biasedExponent();
+    std::uint64_t x = a.significand_, y = b.significand_;
+    if (exponent < yExponent || (exponent == yExponent && x < y)) {
+      std::swap(xNegative, yNegative);
+      std::swap(exponent, yExponent);
+      std::swap(x, y);
+    }
+    const int distance = exponent - yExponent;
+    if (distance <= 63) {
+      // y lined up under x over two words: nothing is lost
+      const std::uint64_t yHigh = y >> distance;
+      const std::uint64_t yLow = distance == 0 ? 0 : y << (64 - distance);
+      std::uint64_t high, low;
+      if (xNegative == yNegative) {
+        high = x + yHigh;
+        low = yLow;
+        if (high < x) {  // carried out: one place down (yLow's lowest bit is always clear)
+          low = (high << 63) | (low >> 1);
+          high = (high >> 1) | kTop;
+          ++exponent;
+        }
+      } else {
+        low = 0 - yLow;
+        high = x - yHigh - (yLow != 0 ? 1 : 0);
+        if ((high | low) == 0) return SoftExtended();  // x - x is +0
+        if ((high & kTop) == 0) {
+          const int shift = high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(low);
+          if (exponent - shift < 1) return addReference(a, b, subtract);
+          if (shift >= 64) {
+            high = low << (shift - 64);
+            low = 0;
+          } else {
+            high = (high << shift) | (low >> (64 - shift));
+            low <<= shift;
+          }
+          exponent -= shift;
+        }
+      }
+      if (roundsUp(high, low) && ++high == 0) {
+        high = kTop;
+        ++exponent;
+      }
+      if (exponent <= kMaxNormal) return fromBits(static_cast<std::uint16_t>(signOf(xNegative) | exponent), high);
+    }
+  }
+  return addReference(a, b, subtract);
+}
+
+inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  using namespace soft_words;
+  if (a.isNormal() && b.isNormal()) {
+    std::uint64_t high, low;
+    multiply(a.significand(), b.significand(), high, low);
+    int exponent = a.biasedExponent() + b.biasedExponent() - kBias;
+    if ((high & kTop) != 0) {
+      ++exponent;
+    } else {
+      high = (high << 1) | (low >> 63);
+      low <<= 1;
+    }
+    if (exponent >= 1) {
+      if (roundsUp(high, low) && ++high == 0) {
+        high = kTop;
+        ++exponent;
+      }
+      if (exponent <= kMaxNormal)
+        return SoftExtended::fromBits(static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), high);
+    }
+  }
+  return SoftExtended::multiplyReference(a, b);
+}
+
+inline SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  using namespace soft_words;
+  if (a.isNormal() && b.isNormal()) {
+    const std::uint64_t x = a.significand(), y = b.significand();
+    // x / y * 2^64 when x < y, x / y * 2^63 otherwise: a quotient of 64 bits with its top bit set
+    int exponent = a.biasedExponent() - b.biasedExponent() + kBias - (x < y ? 1 : 0);
+    if (exponent >= 1) {
+      std::uint64_t remainder;
+      std::uint64_t q = x < y ? divide(x, 0, y, remainder) : divide(x >> 1, x << 63, y, remainder);
+      // the remainder against half the divisor (never exactly half: the divisor would need more
+      // than 63 trailing zeros)
+      if (remainder > y - remainder && ++q == 0) {
+        q = kTop;
+        ++exponent;
+      }
+      if (exponent <= kMaxNormal)
+        return SoftExtended::fromBits(static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), q);
+    }
+  }
+  return SoftExtended::divideReference(a, b);
+}
+
+inline std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
+  const auto ordinary = [](SoftExtended x) { return x.isNormal() || x.isZero(); };
+  if (ordinary(a) && ordinary(b)) {
+    const bool aNegative = a.signBit() && !a.isZero(), bNegative = b.signBit() && !b.isZero();
+    if (aNegative != bNegative) return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
+    const int ea = a.biasedExponent(), eb = b.biasedExponent();
+    std::partial_ordering magnitude = std::partial_ordering::equivalent;
+    if (ea != eb) magnitude = ea < eb ? std::partial_ordering::less : std::partial_ordering::greater;
+    else if (a.significand_ != b.significand_)
+      magnitude = a.significand_ < b.significand_ ? std::partial_ordering::less : std::partial_ordering::greater;
+    return aNegative ? 0 <=> magnitude : magnitude;
+  }
+  return SoftExtended::compareReference(a, b);
+}
 
 // Exactly rounded square root.
 SoftExtended sqrt(SoftExtended x);

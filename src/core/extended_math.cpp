@@ -136,7 +136,9 @@ Wide scaled(Wide w, int powerOfTwo) {
 U128 multiplyHigh(U128 a, U128 b) {
   const U128 mask = ~std::uint64_t{0};
   const U128 ah = a >> 64, al = a & mask, bh = b >> 64, bl = b & mask;
-  const U128 hh = ah * bh, hl = ah * bl, lh = al * bh, ll = al * bl;
+  const auto word = [](U128 v) { return static_cast<std::uint64_t>(v); };
+  const U128 hh = soft_words::product(word(ah), word(bh)), hl = soft_words::product(word(ah), word(bl));
+  const U128 lh = soft_words::product(word(al), word(bh)), ll = soft_words::product(word(al), word(bl));
   const U128 middle = (ll >> 64) + (hl & mask) + (lh & mask);
   return hh + (hl >> 64) + (lh >> 64) + (middle >> 64);
 }
@@ -281,7 +283,7 @@ Reduced reduce(SoftExtended x) {
   std::uint64_t product[kProductWords] = {};
   U128 carry = 0;
   for (int i = 4; i >= 0; --i) {
-    const U128 t = U128{window[i]} * p.significand + carry;
+    const U128 t = soft_words::product(window[i], p.significand) + carry;
     product[i + 2] = static_cast<std::uint64_t>(t);
     carry = t >> 64;
   }

@@ -13,6 +13,10 @@
 //                         SSE2. haveAvx2() and haveAvx512Masked() say at run time whether they run.
 //   MAROVEL_SIMD_X87      the x87 instructions are there and long double is their 80-bit format
 //                         (x86 only; the exact conversions store whole numbers with fistp).
+//   MAROVEL_WIDE_MULTIPLY one instruction (or two) multiplies 64-bit integers into 128 bits, so
+//                         an unsigned __int128 product is cheap: x86-64 and arm64. In wasm it is
+//                         a library call, and the software extended type forms its products from
+//                         32-bit halves instead.
 //
 // Every fast path keeps a plain `…Reference` form beside it that gives the same bytes, and a test
 // holds the two together. A new form (a `…Simd128` or `…Neon` one) gets its name here first.
@@ -33,4 +37,8 @@
 #elif defined(__ARM_NEON) && defined(MAROVEL_HAVE_SIMDE)
 #define MAROVEL_SIMD_SSE2 1
 #define MAROVEL_SIMD_SSE2_SIMDE 1
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
+#define MAROVEL_WIDE_MULTIPLY 1
 #endif

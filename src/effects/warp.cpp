@@ -90,17 +90,66 @@ void redoNearPixels(const float* u, const float* v, core::Extended s, core::Exte
   }
 }
 
-#if defined(MAROVEL_SIMD_AVX2)
-// The long double values of the eight pixels from x on, as the plain form computes them.
-void redoGroup(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
-               std::uint32_t off, std::uint32_t* out) {
-  for (int k = 0; k < 8; ++k) {
+// The extended values of the `count` pixels from u, v on, as the plain form computes them.
+void redoGroup(int count, const float* u, const float* v, core::Extended s, core::Extended c,
+               const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  for (int k = 0; k < count; ++k) {
     const core::Extended ul = u[k];
     const core::Extended vl = v[k];
     out[k] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
   }
 }
 
+#if defined(MAROVEL_SIMD_SSE2)
+// One row four pixels at a time in float, with the bound and the redo of warpRowAvx2 below. The
+// nearest integer comes from adding and taking off 1.5 * 2^23, which leaves a float of magnitude
+// up to 2^22 rounded to a whole number (ties to even, as 1.5 * 2^23 is even), and the integer is
+// the difference of the two sums' bit patterns, where a float's unit in the last place is 1. A
+// lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every step is one
+// instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to integers differ
+// from x86's out of range and are left alone.
+void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
+                 std::uint32_t off, std::uint32_t* out) {
+  const __m128 s4 = _mm_set1_ps(static_cast<float>(s));
+  const __m128 c4 = _mm_set1_ps(static_cast<float>(c));
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 marginScale = _mm_set1_ps(0x1p-21f);
+  const __m128 marginFloor = _mm_set1_ps(0x1p-20f);
+  const __m128 magic = _mm_set1_ps(0x1.8p23f);
+  const __m128i magicBits = _mm_castps_si128(magic);
+  const __m128i side = _mm_set1_epi32(static_cast<int>(kSideMask));
+  const __m128i scroll = _mm_set1_epi32(static_cast<int>(off));
+  for (int x = 0; x < kRow; x += 4) {
+    const __m128 uf = _mm_loadu_ps(u + x);
+    const __m128 vf = _mm_loadu_ps(v + x);
+    const __m128 pa = _mm_add_ps(_mm_mul_ps(uf, s4), _mm_mul_ps(vf, c4));
+    const __m128 pb = _mm_sub_ps(_mm_mul_ps(vf, s4), _mm_mul_ps(uf, c4));
+    const __m128 sa = _mm_add_ps(pa, magic);
+    const __m128 sb = _mm_add_ps(pb, magic);
+    const __m128 da = _mm_and_ps(_mm_sub_ps(pa, _mm_sub_ps(sa, magic)), absMask);
+    const __m128 db = _mm_and_ps(_mm_sub_ps(pb, _mm_sub_ps(sb, magic)), absMask);
+    const __m128 size = _mm_add_ps(_mm_and_ps(uf, absMask), _mm_and_ps(vf, absMask));
+    const __m128 limit = _mm_sub_ps(half, _mm_add_ps(_mm_mul_ps(size, marginScale), marginFloor));
+    // "not at most", so that NaN counts as near
+    const __m128 near = _mm_or_ps(_mm_cmpnle_ps(da, limit), _mm_cmpnle_ps(db, limit));
+    if (_mm_movemask_ps(near) != 0) [[unlikely]] {
+      redoGroup(4, u + x, v + x, s, c, texels, off, out + x);
+      continue;
+    }
+    const __m128i a = _mm_sub_epi32(_mm_castps_si128(sa), magicBits);
+    const __m128i b = _mm_sub_epi32(_mm_castps_si128(sb), magicBits);
+    // texel (row b mod 256, column (a + off) mod 256)
+    const __m128i column = _mm_and_si128(_mm_add_epi32(a, scroll), side);
+    const __m128i row = _mm_slli_epi32(_mm_and_si128(b, side), 8);
+    alignas(16) std::uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_or_si128(row, column));
+    for (int k = 0; k < 4; ++k) out[x + k] = texels[index[k]];
+  }
+}
+#endif
+
+#if defined(MAROVEL_SIMD_AVX2)
 // One row eight pixels at a time in float. With sf and cf the floats nearest the long double sine
 // and cosine, the float value of a = U sf + V cf (two products and a sum, each rounded to float, no
 // fused multiply-add) lies within (|U| + |V|) * (2^-25 + 2^-24 + 2^-24) of the exact U sin + V cos,
@@ -136,7 +185,7 @@ void redoGroup(const float* u, const float* v, core::Extended s, core::Extended 
     // "not at most", so that NaN counts as near
     const __m256 near = _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
     if (_mm256_movemask_ps(near) != 0) [[unlikely]] {
-      redoGroup(u + x, v + x, s, c, texels, off, out + x);
+      redoGroup(8, u + x, v + x, s, c, texels, off, out + x);
       continue;
     }
     // texel (row b mod 256, column (a + off) mod 256)
@@ -162,6 +211,20 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
     const std::int32_t b = core::roundHalfEven(v * s - u * c);
     band[i] = texelAt(texels, a, b, off);
   }
+}
+
+void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                  float theta, std::uint32_t off) {
+#if defined(MAROVEL_SIMD_SSE2)
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  for (int y = 0; y < core::kBandRows; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kRow;
+    warpRowSse2(warpU + at, warpV + at, s, c, texels, off, band + at);
+  }
+#else
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
+#endif
 }
 
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
@@ -197,7 +260,11 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
     return;
   }
 #endif
+#if defined(MAROVEL_SIMD_SSE2)
+  drawWarpSse2(band, texels, warpU, warpV, theta, off);
+#else
   drawWarpDouble(band, texels, warpU, warpV, theta, off);
+#endif
 }
 
 }  // namespace marovel::effects

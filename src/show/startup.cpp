@@ -108,16 +108,17 @@ int runPresentation(scenes::Presentation& p, const Backends& backends) {
   p.sleeper = backends.sleeper;
   p.music = backends.music;
   p.presenter = backends.presenter;
-  return runPresentation(p);
-}
-
-int runPresentation(scenes::Presentation& p) {
   mountPresentationArchive(p);
   const int startup = finishStartup(p);
   if (startup != 0) return startup;
   // Started part-way, the clock reads what it would at that moment of a whole run.
   p.clock.accumulated = p.music->startMs();
+  if (backends.playing) backends.playing();
   return runMainLoop(p);
+}
+
+int runPresentation(scenes::Presentation& p) {
+  return runPresentation(p, {p.clock.counter, p.sleeper, p.music, p.presenter, {}});
 }
 
 }  // namespace marovel::show

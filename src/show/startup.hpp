@@ -5,6 +5,7 @@
 // runs the main loop until the quit path.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct Backends {
   core::Sleeper* sleeper = nullptr;
   core::MusicSource* music = nullptr;
   core::Presenter* presenter = nullptr;
+  // Called once the start-up has succeeded, just before the main loop's first pass (may be empty).
+  std::function<void()> playing;
 };
 
 // The seams plugged in (runPresentation follows). Every run mode starts through here: live,

@@ -32,6 +32,13 @@ const assets::SphereTexture& realMaps() {
   return sphere;
 }
 
+// Every fast form, each held to the plain form: the one drawWarp picks, and each it can pick.
+struct FastForm {
+  const char* name;
+  void (*draw)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
+};
+constexpr FastForm kFastForms[] = {{"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpDouble", drawWarpDouble}};
+
 struct AngleCase {
   std::uint32_t ticks;  // T, the 13 ms units of the scene's clock
 };
@@ -46,14 +53,13 @@ TEST_P(WarpFastPath, MatchesPlainFormOverTheWholeBand) {
   const std::uint32_t t = GetParam().ticks;
   const float theta = static_cast<float>(static_cast<long double>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % 256;
-  std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
-  drawWarp(fast.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
-  drawWarpDouble(twoWide.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
+  std::vector<std::uint32_t> plain(core::kBandPixels);
   drawWarpReference(plain.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta,
                     off);
-  for (std::size_t i = 0; i < core::kBandPixels; ++i) {
-    ASSERT_EQ(fast[i], plain[i]) << "pixel " << i;
-    ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i;
+  for (const FastForm& form : kFastForms) {
+    std::vector<std::uint32_t> fast(core::kBandPixels);
+    form.draw(fast.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
+    for (std::size_t i = 0; i < core::kBandPixels; ++i) ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i;
   }
 }
 
@@ -72,13 +78,13 @@ TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
     v[i] = (i % 5 == 0) ? -half : std::nextafter(-half, (i % 2) ? 1e9f : -1e9f);
   }
   for (float theta : {0.0f, 0.005f, 1.5707964f, 3.1415927f}) {
-    std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
-    drawWarp(fast.data(), texels.data(), u.data(), v.data(), theta, 7);
-    drawWarpDouble(twoWide.data(), texels.data(), u.data(), v.data(), theta, 7);
+    std::vector<std::uint32_t> plain(core::kBandPixels);
     drawWarpReference(plain.data(), texels.data(), u.data(), v.data(), theta, 7);
-    for (std::size_t i = 0; i < core::kBandPixels; ++i) {
-      ASSERT_EQ(fast[i], plain[i]) << "pixel " << i << " theta " << theta;
-      ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i << " theta " << theta;
+    for (const FastForm& form : kFastForms) {
+      std::vector<std::uint32_t> fast(core::kBandPixels);
+      form.draw(fast.data(), texels.data(), u.data(), v.data(), theta, 7);
+      for (std::size_t i = 0; i < core::kBandPixels; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i << " theta " << theta;
     }
   }
 }
@@ -96,13 +102,13 @@ TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
     v[i] = odd[(i / kOdd) % kOdd];
   }
   for (float theta : {0.0f, 0.7f, 3.1415927f}) {
-    std::vector<std::uint32_t> fast(core::kBandPixels), twoWide(core::kBandPixels), plain(core::kBandPixels);
-    drawWarp(fast.data(), texels.data(), u.data(), v.data(), theta, 3);
-    drawWarpDouble(twoWide.data(), texels.data(), u.data(), v.data(), theta, 3);
+    std::vector<std::uint32_t> plain(core::kBandPixels);
     drawWarpReference(plain.data(), texels.data(), u.data(), v.data(), theta, 3);
-    for (std::size_t i = 0; i < core::kBandPixels; ++i) {
-      ASSERT_EQ(fast[i], plain[i]) << "pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
-      ASSERT_EQ(twoWide[i], plain[i]) << "pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
+    for (const FastForm& form : kFastForms) {
+      std::vector<std::uint32_t> fast(core::kBandPixels);
+      form.draw(fast.data(), texels.data(), u.data(), v.data(), theta, 3);
+      for (std::size_t i = 0; i < core::kBandPixels; ++i)
+        ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
     }
   }
 }

@@ -23,21 +23,19 @@ constexpr int kEventEscape = 1;
 constexpr int kEventQuit = 2;
 }  // namespace
 
-void frameToRgba(const core::FrameBuffer& frame, std::uint8_t* rgba) {
+void frameToRgba(const core::FrameBuffer& frame, std::uint32_t* rgba) {
+  // Whole words, so the loop runs four pixels to a vector.
   for (std::size_t i = 0; i < core::kFramePixels; ++i) {
     const std::uint32_t v = frame.pixels[i];
-    rgba[4 * i] = static_cast<std::uint8_t>(v >> 16);
-    rgba[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-    rgba[4 * i + 2] = static_cast<std::uint8_t>(v);
-    rgba[4 * i + 3] = 0xFF;
+    rgba[i] = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
   }
 }
 
-CanvasPresenter::CanvasPresenter() : rgba_(core::kFramePixels * 4, 0) {}
+CanvasPresenter::CanvasPresenter() : rgba_(core::kFramePixels, 0) {}
 
 void CanvasPresenter::blit(const core::FrameBuffer& frame) {
   frameToRgba(frame, rgba_.data());
-  marovel_canvas_put(rgba_.data());
+  marovel_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()));
   marovel_canvas_wait_frame();
 }
 

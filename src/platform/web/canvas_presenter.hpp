@@ -27,10 +27,11 @@ class CanvasPresenter final : public core::Presenter {
   void showFailure(const char* caption, const char* text) override;
 
  private:
-  std::vector<std::uint8_t> rgba_;  // the canvas's RGBA bytes, converted once per frame
+  std::vector<std::uint32_t> rgba_;  // the canvas's RGBA bytes, converted once per frame
 };
 
-// Converts a frame (0x00RRGGBB pixels) to the canvas's RGBA bytes, alpha opaque.
-void frameToRgba(const core::FrameBuffer& frame, std::uint8_t* rgba);
+// Converts a frame (0x00RRGGBB pixels) to the canvas's RGBA bytes, alpha opaque: one 0xAABBGGRR
+// word per pixel, which WebAssembly (little-endian) stores as the bytes R, G, B, A.
+void frameToRgba(const core::FrameBuffer& frame, std::uint32_t* rgba);
 
 }  // namespace marovel::web

@@ -2,8 +2,11 @@
 // It fetches marovel.yip into the program's file system, picks the mode from the address
 //   index.html               the show: "click to start", then the program's own loading bar
 //   index.html?autostart     the show without waiting for a click (where autoplay is allowed)
+//   index.html?...&start-order=N   the show from the beginning of order N (0 to 31)
+//   index.html?...&stats     the show keeping each animation frame's timing for the smooth check
 //   index.html?verify&fps=F&from-order=O&to-order=P   frame hashes of the capture rules
-//   index.html?bench&frames=N                          the scene benchmark
+//   index.html?bench&frames=N[&scenes=LETTERS][&profile]   the scene benchmark (profile: its
+//                                                      timed part inside console.profile())
 // and serves the program's calls: the canvas, the animation-frame wait, the key and visibility
 // events (Module.marovelPage) and the Web Audio output (Module.marovelAudio).
 // A failure is shown on the page itself: the program's first "marovel: " line (the broken archive,
@@ -18,10 +21,20 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
-  const picture = context2d.createImageData(640, 480);
+  // The picture the program's RGBA bytes go out in: an ImageData over those very bytes in the
+  // wasm memory (made again when the memory grows and its buffer changes), so putImageData reads
+  // them with no copy in between.
+  let picture = null;
   const kEscape = 1, kQuit = 2;
   let events = 0;
   let pendingWake = null;
+  // With ?stats, one row per frame the program drew: [the animation frame's time stamp (ms), the
+  // time the program took from being woken to waiting for the next frame (ms; it draws the frame,
+  // converts it and puts it on the canvas), the canvas put's share of that (ms), the order heard
+  // (-1 while the loading bar shows)].
+  // web-test.py smooth takes the rows with Module.marovelStats.frames.splice(0).
+  const stats = params.has('stats') ? { frames: [], order: -1, putMs: 0 } : null;
+  Module.marovelStats = stats;
 
   function say(text, clickable) {
     cover.textContent = text;
@@ -62,7 +75,11 @@
   window.addEventListener('unhandledrejection', (event) => reportError(String(event.reason)));
 
   Module.noInitialRun = true;
-  Module.print = (text) => console.log(text);
+  Module.print = (text) => {
+    if (stats && text.startsWith('marovel order ')) stats.order = Number(text.slice(14));
+    if (stats && text.startsWith('marovel playing from order ')) stats.order = Number(text.slice(27));
+    console.log(text);
+  };
   Module.printErr = (text) => {
     noteLine(text);
     console.error(text);
@@ -73,17 +90,27 @@
   }
 
   // --- the program's picture and events ---
-  function wakeFrame() {
+  function wakeFrame(stamp) {
     const wake = pendingWake;
     pendingWake = null;
     if (!wake) return;
     Module.marovelAudio.pump();
+    if (!stats) {
+      wake();
+      return;
+    }
+    const start = performance.now();
+    stats.putMs = 0;
     wake();
+    stats.frames.push([typeof stamp === 'number' ? stamp : start, performance.now() - start, stats.putMs, stats.order]);
   }
   Module.marovelPage = {
     put(rgba) {
-      picture.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+      const start = stats ? performance.now() : 0;
+      if (!picture || picture.data.buffer !== HEAPU8.buffer || picture.data.byteOffset !== rgba)
+        picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4), 640, 480);
       context2d.putImageData(picture, 0, 0);
+      if (stats) stats.putMs += performance.now() - start;
     },
     // One pass per animation frame; a hidden page gets no animation frames, so a timer stands in
     // and the show keeps following the music.
@@ -210,19 +237,21 @@
     say(sentence, false);
     console.log('marovel-exit 1');
   }
+  const playArgs = params.has('start-order') ? ['play', params.get('start-order')] : ['play'];
   Module.onRuntimeInitialized = function () {
     if (!dataReady) return;
     if (mode === 'verify') {
       run(['verify', params.get('fps') || '60', params.get('from-order') || '-1', params.get('to-order') || '-1']);
     } else if (mode === 'bench') {
-      run(['bench', params.get('frames') || '300']);
+      const args = ['bench', params.get('frames') || '300', params.get('scenes') || 'ABCDEFG'];
+      run(params.has('profile') ? [...args, 'profile'] : args);
     } else if (params.has('autostart')) {
-      Module.marovelAudio.open().then(() => run(['play']));
+      Module.marovelAudio.open().then(() => run(playArgs));
     } else {
       say('click to start', true);
       cover.addEventListener('click', () => {
         say('', false);
-        Module.marovelAudio.open().then(() => run(['play']));
+        Module.marovelAudio.open().then(() => run(playArgs));
       }, { once: true });
     }
   };

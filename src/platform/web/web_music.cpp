@@ -52,6 +52,11 @@ core::MusicStartResult WebMusic::initMusic(int frequency, const char* fileName) 
 }
 
 void WebMusic::playMusic() {
+  if (startOrder_ > 0 && player_.loaded()) {
+    startMs_ = static_cast<std::uint32_t>(player_.seekOrder(startOrder_) * 1000.0 + 0.5);
+    startPosition_ = player_.position();
+    lastOrder_ = startPosition_ & 0xFFFFu;
+  }
   const auto lead = static_cast<int>(kStartLeadMs * sampleRate_ / 1000);
   startFrame_ = static_cast<std::int64_t>(marovel_audio_start(lead));
   renderedFrames_ = 0;
@@ -81,7 +86,7 @@ std::uint32_t WebMusic::readMusicPosition() {
   pump();
   const std::int64_t now = pageMicros();
   music::SyncEntry entry;
-  if (!ring_.heardAt(now, entry)) return 0;
+  if (!ring_.heardAt(now, entry)) return startPosition_;
   const int changes = stats_.changes;
   const double lateBefore = stats_.totalLateMs;
   music::noteOrderSeen(ring_, now, entry, lastOrder_, stats_);

@@ -41,6 +41,11 @@ class WebMusic final : public core::MusicSource, public music::MusicVolume {
 
   const music::SyncStats& syncStats() const { return stats_; }
 
+  // Starts the song at the beginning of `order` (call before playMusic); startMs() then gives
+  // the song time of that moment.
+  void setStartOrder(int order) { startOrder_ = order; }
+  std::uint32_t startMs() const override { return startMs_; }
+
  private:
   static constexpr std::size_t kBatchFrames = 4 * music::kSubChunkFrames;
 
@@ -57,6 +62,9 @@ class WebMusic final : public core::MusicSource, public music::MusicVolume {
   std::int64_t renderedFrames_ = 0;  // stream frames handed to the worklet
   std::int64_t nextHeardUs_ = 0;     // when the last handed-over batch ends
   std::uint32_t lastOrder_ = 0;
+  int startOrder_ = 0;
+  std::uint32_t startMs_ = 0;
+  std::uint32_t startPosition_ = 0;  // reported until the first batch is heard
   music::SyncStats stats_;
 };
 
