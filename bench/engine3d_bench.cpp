@@ -31,13 +31,13 @@ std::vector<std::uint8_t> flareImage() {
 }
 
 // One flare scaled to a 256 x 256 box (half size 128) in the middle of the band.
-template <bool kPlain>
+template <bool kReference>
 void scaledSprite(benchmark::State& state) {
   auto frame = benchFrame();
   const std::vector<std::uint8_t> image = flareImage();
   const core::ShadeTable& shade = core::sharedShadeTable();
   for (auto _ : state) {
-    if (kPlain)
+    if (kReference)
       draw::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
     else
       draw::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
@@ -45,9 +45,9 @@ void scaledSprite(benchmark::State& state) {
   }
 }
 void BM_DrawScaledSprite(benchmark::State& state) { scaledSprite<false>(state); }
-void BM_DrawScaledSpritePlain(benchmark::State& state) { scaledSprite<true>(state); }
+void BM_DrawScaledSpriteReference(benchmark::State& state) { scaledSprite<true>(state); }
 BENCHMARK(BM_DrawScaledSprite);
-BENCHMARK(BM_DrawScaledSpritePlain);
+BENCHMARK(BM_DrawScaledSpriteReference);
 
 // A diagonal glow line 200 pixels long (201 dots).
 void BM_DrawGlowLine(benchmark::State& state) {
@@ -64,7 +64,7 @@ BENCHMARK(BM_DrawGlowLine);
 
 // A 100 x 100 depth-tested quad with a depth slope across and down. Each pass draws it one unit
 // nearer than the last, so every pass writes every pixel and its depth.
-template <bool kPlain>
+template <bool kReference>
 void depthQuad(benchmark::State& state) {
   auto frame = benchFrame();
   auto depth = std::make_unique<core::DepthBuffer>();
@@ -80,7 +80,7 @@ void depthQuad(benchmark::State& state) {
     const draw::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
     const draw::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
     const draw::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
-    if (kPlain)
+    if (kReference)
       draw::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
     else
       draw::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
@@ -88,9 +88,9 @@ void depthQuad(benchmark::State& state) {
   }
 }
 void BM_FillDepthQuad(benchmark::State& state) { depthQuad<false>(state); }
-void BM_FillDepthQuadPlain(benchmark::State& state) { depthQuad<true>(state); }
+void BM_FillDepthQuadReference(benchmark::State& state) { depthQuad<true>(state); }
 BENCHMARK(BM_FillDepthQuad);
-BENCHMARK(BM_FillDepthQuadPlain);
+BENCHMARK(BM_FillDepthQuadReference);
 
 // A ball of 3,920 faces (40 rings of 49 quads, each split in two) 180 units across, the size of
 // scene D's objects, turned to the angle 37 and projected at full size as the scene does.
@@ -124,13 +124,13 @@ assets::Mesh benchBall() {
 }
 
 // Scene D's solid drawing of the ball: depth keys, sort, fills and outlines.
-template <bool kPlain>
+template <bool kReference>
 void solidMesh(benchmark::State& state) {
   auto frame = benchFrame();
   auto tables = std::make_unique<engine3d::SolidMeshTables>();
   const assets::Mesh mesh = benchBall();
   for (auto _ : state) {
-    if (kPlain)
+    if (kReference)
       engine3d::drawSolidMeshReference(mesh, *frame, *tables, core::kViewportClip);
     else
       engine3d::drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
@@ -138,9 +138,9 @@ void solidMesh(benchmark::State& state) {
   }
 }
 void BM_DrawSolidMesh(benchmark::State& state) { solidMesh<false>(state); }
-void BM_DrawSolidMeshPlain(benchmark::State& state) { solidMesh<true>(state); }
+void BM_DrawSolidMeshReference(benchmark::State& state) { solidMesh<true>(state); }
 BENCHMARK(BM_DrawSolidMesh);
-BENCHMARK(BM_DrawSolidMeshPlain);
+BENCHMARK(BM_DrawSolidMeshReference);
 
 // The depth sort of the ball's 3,920 face keys (the sums of their three depths): the radix sort
 // with its check, and the quicksort it stands in for.

@@ -71,7 +71,7 @@ std::unique_ptr<scenes::Presentation> newOfflinePresentation() { return show::ne
 int runOffline(scenes::Presentation& p, headless::VirtualCounter& counter, music::OfflineMusic& music,
                OfflinePacer& pacer) {
   pacer.attach(music);
-  return show::runPresentation(p, {&counter, &pacer, &music, &pacer});
+  return show::runPresentation(p, {&counter, &pacer, &music, &pacer, {}});
 }
 
 }  // namespace marovel::app

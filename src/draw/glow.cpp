@@ -12,6 +12,9 @@ namespace marovel::draw {
 
 namespace {
 
+// The template argument that picks a walker's plain (reference) form.
+constexpr bool kReferenceForm = true;
+
 constexpr fixed16_t kGlowXMax = 638 * kFixOne;        // a dot lights x>>16 and x>>16 + 1
 constexpr fixed16_t kRejectYMin = core::kBandTop * kFixOne;  // 60.0
 // NOTE: the per-dot bound is two pixels below the trivial reject's 418.0 (glowLineOffScreen), so dots whose top row
@@ -39,7 +42,7 @@ inline DotValues dotValues(const std::uint8_t* t, fixed16_t x, fixed16_t y, glow
 }
 
 // The plain form: each colour byte compared and raised on its own.
-inline void maxColourPlain(std::uint8_t* p, std::uint8_t v) {
+inline void maxColourReference(std::uint8_t* p, std::uint8_t v) {
   if (p[0] < v) p[0] = v;
   if (p[1] < v) p[1] = v;
   if (p[2] < v) p[2] = v;
@@ -71,16 +74,16 @@ inline std::uint8_t* dotAddress(core::FrameBuffer& frame, fixed16_t x, fixed16_t
   return frame.bytes() + cy * core::kRowBytes + cx * 4;
 }
 
-template <bool Plain = false>
+template <bool kReference = false>
 inline void glowDot(core::FrameBuffer& frame, const std::uint8_t* t, fixed16_t x, fixed16_t y,
                     glow8_t intensity) {
   const DotValues v = dotValues(t, x, y, intensity);
   std::uint8_t* p = dotAddress(frame, x, y);
-  if constexpr (Plain) {
-    maxColourPlain(p, v.v00);
-    maxColourPlain(p + 4, v.v10);
-    maxColourPlain(p + core::kRowBytes, v.v01);
-    maxColourPlain(p + core::kRowBytes + 4, v.v11);
+  if constexpr (kReference) {
+    maxColourReference(p, v.v00);
+    maxColourReference(p + 4, v.v10);
+    maxColourReference(p + core::kRowBytes, v.v01);
+    maxColourReference(p + core::kRowBytes + 4, v.v11);
   } else {
     maxColour(p, v.v00);
     maxColour(p + 4, v.v10);
@@ -110,15 +113,15 @@ struct GlowWalk {
 
 // Measures the line from (x0, y0) to (x1, y1); false when it draws nothing (wholly beyond an edge,
 // or no step). The plain form measures and divides in Extended and 64 bits.
-template <bool Plain = false>
+template <bool kReference = false>
 inline bool measureGlowLine(fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0, fixed16_t x1,
                             fixed16_t y1, std::int32_t z1, glow8_t i1, GlowWalk& w) {
   if (glowLineOffScreen(x0, y0, x1, y1)) return false;
   const std::int32_t dx = wrapSub(x1, x0);
   const std::int32_t dy = wrapSub(y1, y0);
-  const std::int32_t n = Plain ? lineStepCountReference(dx, dy) : lineStepCount(dx, dy);
+  const std::int32_t n = kReference ? lineStepCountReference(dx, dy) : lineStepCount(dx, dy);
   if (n <= 0) return false;
-  const auto step = [n](std::int32_t d) { return Plain ? lineStepReference(d, n) : lineStep(d, n); };
+  const auto step = [n](std::int32_t d) { return kReference ? lineStepReference(d, n) : lineStep(d, n); };
   w = {x0, y0, z0, i0, step(dx), step(dy), step(wrapSub(i1, i0)), step(wrapSub(z1, z0)), n};
   return true;
 }
@@ -323,9 +326,9 @@ void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed
 void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                            fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   GlowWalk w;
-  if (!measureGlowLine<true>(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
+  if (!measureGlowLine<kReferenceForm>(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot<true>(frame, t, x, y, i); });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot<kReferenceForm>(frame, t, x, y, i); });
 }
 
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,

@@ -480,7 +480,7 @@ void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, 
 
 }  // namespace
 
-void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+void fillTriangleWith(core::SimdForm form, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
                       ScreenVertex b, ScreenVertex c, std::uint32_t colour) {
   // Far-off corners (beyond 2^29 pixels, or a rounding's out-of-range value) take the table walk
   // with its wrapping arithmetic; everything nearer is walked directly.
@@ -489,38 +489,38 @@ void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& ed
     return;
   }
 #if defined(MAROVEL_SIMD_AVX2)
-  if (stores == SpanStores::kMasked && core::haveAvx512Masked()) {
+  if (form == core::SimdForm::kAvx512 && core::haveAvx512Masked()) {
     walkTriangleMasked(frame, a, b, c, colour);
     return;
   }
 #else
-  (void)stores;
+  (void)form;
 #endif
   walkTriangleSse2(frame, a, b, c, colour);
 }
 
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour) {
-  fillTriangleWith(SpanStores::kMasked, frame, edges, a, b, c, colour);
+  fillTriangleWith(core::SimdForm::kAvx512, frame, edges, a, b, c, colour);
 }
 
-void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBuffer& depth,
+void fillDepthQuadWith(core::SimdForm form, core::FrameBuffer& frame, core::DepthBuffer& depth,
                        EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
                        ScreenVertex d, std::uint32_t colour) {
 #if defined(MAROVEL_SIMD_AVX2)
-  if (spans == DepthSpans::kAvx2 && core::haveAvx2()) {
+  if (form == core::SimdForm::kAvx2 && core::haveAvx2()) {
     fillQuad<depthSpanStepped<steppedSpanAvx2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
     return;
   }
 #else
-  (void)spans;
+  (void)form;
 #endif
   fillQuad<depthSpanStepped<steppedSpanSse2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour) {
-  fillDepthQuadWith(DepthSpans::kAvx2, frame, depth, edges, a, b, c, d, colour);
+  fillDepthQuadWith(core::SimdForm::kAvx2, frame, depth, edges, a, b, c, d, colour);
 }
 
 void fillDepthQuadReference(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 #include "core/clip.hpp"
 #include "core/math.hpp"
 
@@ -44,13 +45,10 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
                   ScreenVertex c, std::uint32_t colour);
 
-// The stores of fillTriangle's rows: SSE2 four-pixel stores of read and repainted pixels, or
-// byte-masked stores that leave the spare bytes without reading them (AVX-512BW; on processors
-// without it kMasked falls back to kSse2). Selectable so tests can compare each with the plain form.
-enum class SpanStores { kSse2, kMasked };
-
-// fillTriangle through the given stores.
-void fillTriangleWith(SpanStores stores, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
+// fillTriangle in the given form, so tests can compare each with the plain form: kSse2 stores four
+// read and repainted pixels at a time, kAvx512 makes byte-masked stores that leave the spare bytes
+// without reading them (AVX-512BW; on processors without it, kSse2).
+void fillTriangleWith(core::SimdForm form, core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
                       ScreenVertex b, ScreenVertex c, std::uint32_t colour);
 
 // fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
@@ -64,12 +62,9 @@ void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVer
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,
                    ScreenVertex b, ScreenVertex c, ScreenVertex d, std::uint32_t colour);
 
-// The spans of fillDepthQuad: four pixels at a time (SSE2), or eight (AVX2; on processors without
-// it kAvx2 falls back to kSse2). Selectable so tests can compare each with the plain form.
-enum class DepthSpans { kSse2, kAvx2 };
-
-// fillDepthQuad through the given spans.
-void fillDepthQuadWith(DepthSpans spans, core::FrameBuffer& frame, core::DepthBuffer& depth,
+// fillDepthQuad in the given form, so tests can compare each with the plain form: spans of four
+// pixels at a time (kSse2) or eight (kAvx2; on processors without AVX2, kSse2).
+void fillDepthQuadWith(core::SimdForm form, core::FrameBuffer& frame, core::DepthBuffer& depth,
                        EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
                        ScreenVertex d, std::uint32_t colour);
 

@@ -46,7 +46,7 @@ SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
 }
 
 // Saturating add of (sprite byte * intensity) >> 8 over count bytes, one byte at a time.
-void addScaledBytesPlain(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint32_t intensity) {
+void addScaledBytesReference(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint32_t intensity) {
   for (std::size_t k = 0; k < count; ++k) {
     out[k] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, out[k] + ((in[k] * intensity) >> 8)));
   }
@@ -68,7 +68,7 @@ inline std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src) {
   return result;
 }
 
-void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+void blendPixelsReference(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) dst[k] = blendPixel(dst[k], src[k]);
 }
 
@@ -94,7 +94,7 @@ void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t 
     const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, _mm_setzero_si128()), scale128), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(f, _mm_packus_epi16(lo, hi)));
   }
-  addScaledBytesPlain(out + k, in + k, count - k, intensity);
+  addScaledBytesReference(out + k, in + k, count - k, intensity);
 }
 
 // x div 255 for x up to 255 * 255 is (x * 0x8081) >> 23, which the 16-bit high multiply gives as
@@ -126,7 +126,7 @@ void blendPixelsPlain(std::uint32_t* dst, const std::uint32_t* src, std::size_t 
     const __m256i mixed = _mm256_packus_epi16(lo, hi);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_blendv_epi8(mixed, d, spare));
   }
-  blendPixelsPlain(dst + k, src + k, count - k);
+  blendPixelsReference(dst + k, src + k, count - k);
 }
 #endif
 
@@ -154,7 +154,7 @@ void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count
 #if defined(MAROVEL_SIMD_AVX2)
   if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
 #endif
-  blendPixelsPlain(dst, src, count);
+  blendPixelsReference(dst, src, count);
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int
 #if defined(MAROVEL_SIMD_AVX2)
   if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
 #endif
-  addSpriteRows<addScaledBytesPlain>(span, x, y, w, intensity, sprite, frame);
+  addSpriteRows<addScaledBytesReference>(span, x, y, w, intensity, sprite, frame);
 }
 
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,

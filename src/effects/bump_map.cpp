@@ -37,7 +37,7 @@ inline std::uint32_t addedPixel(std::uint32_t old, std::uint32_t s) {
 // unsigned compares: a negative displacement wraps to a huge value and is skipped like one past
 // the end.
 template <bool kAdd>
-void bumpRowPlain(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
+void bumpRowReference(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
                   int first, int last) {
   const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
   const std::uint8_t* here = heights + i * kPlaneWidth;
@@ -64,11 +64,11 @@ void fillRowsAfterPass(core::FrameBuffer& frame, const std::uint32_t* base) {
 }
 
 template <bool kAdd>
-void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+void bumpReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                const std::uint32_t* base) {
   for (int i = 1; i <= kLastRow; ++i) {
     fillRow(frame, i - 1, base);
-    bumpRowPlain<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
+    bumpRowReference<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
   }
   fillRowsAfterPass(frame, base);
 }
@@ -130,7 +130,7 @@ template <bool kAdd>
         _mm256_storeu_si256(target, _mm256_blendv_epi8(old, drawn, valid));
       }
     }
-    bumpRowPlain<kAdd>(out, heights, texture, i, j, kLastColumn);
+    bumpRowReference<kAdd>(out, heights, texture, i, j, kLastColumn);
   }
   fillRowsAfterPass(frame, base);
 }
@@ -142,7 +142,7 @@ void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint
 #if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
 #endif
-  bumpPlain<kAdd>(frame, heights, texture, base);
+  bumpReference<kAdd>(frame, heights, texture, base);
 }
 
 }  // namespace
@@ -166,11 +166,11 @@ void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, con
 }
 
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<false>(frame, heights, texture, nullptr);
+  bumpReference<false>(frame, heights, texture, nullptr);
 }
 
 void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<true>(frame, heights, texture, nullptr);
+  bumpReference<true>(frame, heights, texture, nullptr);
 }
 
 }  // namespace marovel::effects

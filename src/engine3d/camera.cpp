@@ -86,7 +86,7 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
 namespace {
 
 // The long double projection of one vertex: the reference, and the fast path's fallback.
-inline void projectVertexExtended(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
+inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
                                   const core::Matrix34& m, Ext scaleX, Ext scaleY) {
   core::matrixOperations.transformPoint(c, vertex, m);
   if (Ext{c.z} > kNearPlane) {
@@ -134,8 +134,8 @@ inline bool floorFast(double q, std::int32_t& out) {
 }
 
 
-// The double form of vertices first .. count - 1 (see projectMeshDouble).
-void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
+// The double form of vertices first .. count - 1 (see projectMeshScalar).
+void projectVerticesScalar(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
   const core::Vector3* vertices = mesh.vertices.data();
   core::Vector3* cameraVertices = mesh.cameraVertices.data();
   core::ProjectedVertex* projected = mesh.projectedVertices.data();
@@ -154,7 +154,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     float cx, cy, cz;
     if (!rowToFloat(xx, xy, xz, xw, px, py, pz, cx) || !rowToFloat(yx, yy, yz, yw, px, py, pz, cy) ||
         !rowToFloat(zx, zy, zz, zw, px, py, pz, cz)) {
-      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      projectVertexReference(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
     cameraVertices[i] = core::Vector3{cx, cy, cz, 0.0f};
@@ -164,7 +164,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     std::int32_t x, y;
     if (!floorFast(static_cast<double>(cx) * scaleX / cz, x) ||
         !floorFast(static_cast<double>(cy) * scaleY / cz, y)) {
-      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      projectVertexReference(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
     projected[i].x = x;
@@ -214,7 +214,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
 }
 
 // The double form four vertices at a time, lane for lane the same arithmetic as
-// projectVerticesDouble, from vertex first on. Stops at the first group of four with a lane that
+// projectVerticesScalar, from vertex first on. Stops at the first group of four with a lane that
 // form would hand to long double, or that lies behind the near plane, or at the last group short
 // of four; returns where it stopped.
 [[gnu::target("avx2")]] std::int32_t projectVerticesAvx2(assets::Mesh& mesh, const Camera& camera,
@@ -274,8 +274,8 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
 
 }  // namespace
 
-void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
-  projectVerticesDouble(mesh, camera, 0, projectableCount(mesh));
+void projectMeshScalar(assets::Mesh& mesh, const Camera& camera) {
+  projectVerticesScalar(mesh, camera, 0, projectableCount(mesh));
 }
 
 // Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
@@ -290,13 +290,13 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
     while (i < count) {
       i = projectVerticesAvx2(mesh, camera, i, count);
       const std::int32_t end = std::min(i + 4, count);
-      projectVerticesDouble(mesh, camera, i, end);
+      projectVerticesScalar(mesh, camera, i, end);
       i = end;
     }
     return;
   }
 #endif
-  projectVerticesDouble(mesh, camera, 0, count);
+  projectVerticesScalar(mesh, camera, 0, count);
 }
 
 }  // namespace marovel::engine3d

@@ -91,13 +91,13 @@ struct TriangleSpread {
 
 class TriangleWalks : public ::testing::TestWithParam<TriangleSpread> {};
 
-constexpr SpanStores kAllStores[] = {SpanStores::kSse2, SpanStores::kMasked};
+constexpr core::SimdForm kAllStores[] = {core::SimdForm::kSse2, core::SimdForm::kAvx512};
 
 // Random triangles over a frame of random bytes (spare bytes included): the direct walk, with
 // either kind of span stores, and the table walk leave the same frame, byte for byte.
 TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
   const TriangleSpread& c = GetParam();
-  for (SpanStores stores : kAllStores) {
+  for (core::SimdForm stores : kAllStores) {
     auto direct = blackFrame();
     testing::TestRandom random{static_cast<std::uint64_t>(c.xHi) * 31 + c.triangles};
     for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
@@ -141,7 +141,7 @@ class TriangleSpanEnds : public ::testing::TestWithParam<SpanEdge> {};
 // show any pixel or spare byte written outside the span.
 TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
   const SpanEdge& c = GetParam();
-  for (SpanStores stores : kAllStores) {
+  for (core::SimdForm stores : kAllStores) {
     auto direct = blackFrame();
     testing::TestRandom random{static_cast<std::uint64_t>(c.x + 1000) * 7 + static_cast<std::uint64_t>(c.y)};
     for (std::uint32_t& p : direct->pixels) p = random.next() * 2654435761u;
@@ -174,7 +174,7 @@ TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
   // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
   const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
                                  639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
-  for (SpanStores stores : kAllStores) {
+  for (core::SimdForm stores : kAllStores) {
     auto direct = blackFrame();
     auto plain = blackFrame();
     auto edges = std::make_unique<EdgeTable>();
@@ -264,10 +264,10 @@ TEST(FillDepthQuad, StaysInsideTheBand) {
 }
 
 // Both span forms (SSE2, AVX2 where the processor has it) against the dividing span.
-constexpr DepthSpans kAllSpans[] = {DepthSpans::kSse2, DepthSpans::kAvx2};
+constexpr core::SimdForm kAllSpans[] = {core::SimdForm::kSse2, core::SimdForm::kAvx2};
 
 TEST(FillDepthQuad, SteppedSpanMatchesTheDividingSpanByteForByte) {
-  for (DepthSpans spans : kAllSpans) {
+  for (core::SimdForm spans : kAllSpans) {
     SCOPED_TRACE(static_cast<int>(spans));
     testing::TestRandom random{12345};
     auto fast = blackFrame();
@@ -305,7 +305,7 @@ class QuadWalks : public ::testing::TestWithParam<QuadSpread> {};
 // shared edge table that other edges scribble over in between: the stepped edge walk and the
 // partial reset leave the same pixels and depths as the dividing walk with its full reset.
 TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
-  for (DepthSpans spans : kAllSpans) {
+  for (core::SimdForm spans : kAllSpans) {
     SCOPED_TRACE(static_cast<int>(spans));
     const QuadSpread& c = GetParam();
     testing::TestRandom random{static_cast<std::uint64_t>(c.yHi) * 17 + c.quads};
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
-  for (DepthSpans spans : kAllSpans) {
+  for (core::SimdForm spans : kAllSpans) {
     SCOPED_TRACE(static_cast<int>(spans));
     // Spans of every width with depth ranges whose products reach just below and just past 2^31,
     // both slopes, compared with the dividing span.

@@ -75,7 +75,7 @@ int runLive(const CommandLine& line) {
     live->setStartOrder(line.startOrder);
     music = live.get();
   }
-  const int code = show::runPresentation(*p, {&counter, &sleeper, music, presenter.get()});
+  const int code = show::runPresentation(*p, {&counter, &sleeper, music, presenter.get(), {}});
 
   // Only a song that played has order changes to report (not after a failed or stopped start-up).
   if (line.syncReport && live && live->played()) {
