@@ -2,6 +2,7 @@
 #include "app/headless_rig.hpp"
 
 #include "show/loading.hpp"
+#include "scenes/scene_c.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {
@@ -16,7 +17,7 @@ HeadlessRig::HeadlessRig() {
 void HeadlessRig::load() {
   show::mountPresentationArchive(*p);
   show::runLoadingSequence(*p);
-  show::fillSceneCTables(*p);
+  scenes::fillSceneCTables(p->scenes.c);
   core::clockStart(p->clock);
 }
 

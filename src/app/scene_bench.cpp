@@ -110,7 +110,7 @@ void drawOne(scenes::Presentation& p, int entry) {
   const scenes::SceneEntryPoints& e = p.sceneEntries;
   core::FrameBuffer& screen = *p.screenFrame;
   switch (entry) {
-    case 0: e.sceneA(p); e.overlay(p); break;
+    case 0: e.sceneA(p, screen); e.overlay(p); break;
     case 1: e.sceneB(p, screen); break;
     case 2: e.sceneC(p, screen); e.overlay(p); break;
     case 3: e.sceneD(p, screen); break;

@@ -72,8 +72,7 @@ void buildPlanes(Presentation& p, std::uint32_t t) {
 
 // The 118 x 45 grey dots at columns 10..127, rows 370..414: v = 2a + b (weights swapped against
 // the texture plane); the spare byte of each dot pixel is kept.
-void drawDotMap(Presentation& p, std::uint32_t t) {
-  core::FrameBuffer& frame = *p.screenFrame;
+void drawDotMap(Presentation& p, core::FrameBuffer& frame, std::uint32_t t) {
   // Each sampled row's stretch of both images read at once: a = M >> 2 and b = F >> 2 (F zero
   // below row 320) at every eighth column.
   std::uint8_t rowM[kDotColumns];
@@ -99,13 +98,12 @@ void drawDotMap(Presentation& p, std::uint32_t t) {
 
 }  // namespace
 
-void drawSceneA(Presentation& p) {
-  core::FrameBuffer& frame = *p.screenFrame;
+void drawSceneA(Presentation& p, core::FrameBuffer& frame) {
   const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
 
   buildPlanes(p, t);
   effects::drawBumpMapOnFill(frame, p.bytePlane2.get(), p.bytePlane1.get(), 0);
-  drawDotMap(p, t);
+  drawDotMap(p, frame, t);
 
   // The thin frame around the dot map.
   const core::ClipRect& clip = p.clipRects.lineClip;

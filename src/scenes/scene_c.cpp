@@ -11,6 +11,7 @@
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_c.hpp"
 #include "effects/level_meter.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
@@ -40,17 +41,15 @@ constexpr int kMorphRows = 63;  // row 63 reaches the target outline
 
 using Shape = std::array<OutlinePoint, kOutlinePoints>;
 
-void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) {
-  for (int k = 0; k < kOutlinePoints; ++k) to[k] = {from[k].x, from[k].y};
-}
+void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) { to = from; }
 
 // The outline pair of the order (only orders 12..15 set one; others keep the last pair).
 void pickOutlinePair(Presentation& p, SceneCState& st) {
   switch (p.musicOrder) {
-    case 12: copyShape(st.morphFrom, p.circleShape); copyShape(st.morphTo, p.squareShape); break;
-    case 13: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.starShape); break;
-    case 14: copyShape(st.morphFrom, p.starShape); copyShape(st.morphTo, p.squareShape); break;
-    case 15: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.circleShape); break;
+    case 12: copyShape(st.morphFrom, p.scenes.c.circleShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
+    case 13: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.starShape); break;
+    case 14: copyShape(st.morphFrom, p.scenes.c.starShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
+    case 15: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.circleShape); break;
     default: break;
   }
 }
@@ -75,14 +74,14 @@ std::int16_t phase(std::uint32_t value) { return static_cast<std::int16_t>(value
 // Drops ring record 1, moves the others one slot nearer and makes a new far ring 30 from the
 // ring counter's place on the path.
 void recycleRings(Presentation& p) {
-  for (int m = 1; m < kRingCount; ++m) p.ringList[m - 1] = p.ringList[m];
-  const auto n = static_cast<std::uint32_t>(p.ringCounter);
-  RingRecord& r = p.ringList[kRingCount - 1];
+  for (int m = 1; m < kRingCount; ++m) p.scenes.c.ringList[m - 1] = p.scenes.c.ringList[m];
+  const auto n = static_cast<std::uint32_t>(p.scenes.c.ringCounter);
+  RingRecord& r = p.scenes.c.ringList[kRingCount - 1];
   r.depth = kNewRingDepth;
   r.centreX = effects::sinePathX(phase(10 * n), 1, 30) + 195;
   r.centreY = effects::sinePathY(phase(10 * n), 1, 30) + 185;
   r.angle = effects::sinePathY(phase(2 * n), 2, 180);
-  p.ringCounter = static_cast<std::int32_t>(n + 1);
+  p.scenes.c.ringCounter = static_cast<std::int32_t>(n + 1);
 }
 
 void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
@@ -90,7 +89,7 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
   const std::int32_t sway = effects::sineScreenX(phase(st.sceneCFrameCount), 3, 80);
   const std::uint8_t* sprite = bytesOrBlack(p.flareTextures[0], kSpriteBytes);
   for (int i = 0; i < kRingCount; ++i) {
-    RingRecord& ring = p.ringList[i];
+    RingRecord& ring = p.scenes.c.ringList[i];
     const std::int32_t z = ring.depth + kDepthBias;
     std::int32_t lineBrightness = 255 - (z >> 3);
     if (lineBrightness < 0) lineBrightness = 0;
@@ -159,6 +158,27 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
   effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
   draw::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
   ++st.sceneCFrameCount;
+}
+
+// Scene C's fixed tables, built once after loading.
+void fillSceneCTables(SceneCState& c) {
+  c.circleShape = {{{0, 1000}, {707, 707}, {1000, 0}, {707, -707}, {0, -1000}, {-707, -707},
+                    {-1000, 0}, {-707, 707}, {0, 0}}};
+  c.squareShape = {{{0, 1000}, {1000, 1000}, {1000, 0}, {1000, -1000}, {0, -1000},
+                    {-1000, -1000}, {-1000, 0}, {-1000, 1000}, {0, 0}}};
+  c.starShape = {{{0, 2000}, {500, 500}, {2000, 0}, {500, -500}, {0, -2000}, {-500, -500},
+                  {-2000, 0}, {-500, 500}, {0, 0}}};
+  c.ringCounter = 0;
+  for (int i = 1; i <= kRingCount; ++i) {
+    const std::int32_t n = c.ringCounter;
+    RingRecord& ring = c.ringList[i - 1];
+    ring.depth = 200 * i - 200;
+    // The sine paths take and return 16-bit values; the results widen before the centre is added.
+    ring.centreX = std::int32_t{effects::sinePathX(static_cast<std::int16_t>(10 * n), 1, 30)} + 195;
+    ring.centreY = std::int32_t{effects::sinePathY(static_cast<std::int16_t>(10 * n), 1, 30)} + 185;
+    ring.angle = effects::sinePathY(static_cast<std::int16_t>(2 * n), 2, 180);
+    ++c.ringCounter;
+  }
 }
 
 }  // namespace marovel::scenes

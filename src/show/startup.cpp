@@ -1,4 +1,5 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
+#include "scenes/scene_c.hpp"
 #include "show/startup.hpp"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ int finishStartup(scenes::Presentation& p) {
   // A request to stop during loading or the pause skips the rest; the first main-loop pass then
   // runs the quit path (or, after Escape alone, waits for the quit message without drawing).
   if (!runLoadingSequence(p)) return 0;
-  fillSceneCTables(p);
+  scenes::fillSceneCTables(p.scenes.c);
 
   // The survey runs for its side effects on the back-end (each device tried and freed in turn);
   // nothing reads its count or table afterwards.

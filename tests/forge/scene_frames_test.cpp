@@ -67,7 +67,7 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
     p->musicRow = 16 + std::uint32_t(n) / 8;
     p->sceneDTime = core::clockTicks(p->clock, 50) - p->sceneDStart;
     switch (s.entry) {
-      case 0: e.sceneA(*p); e.overlay(*p); break;
+      case 0: e.sceneA(*p, screen); e.overlay(*p); break;
       case 1: e.sceneB(*p, screen); break;
       case 2: e.sceneC(*p, screen); e.overlay(*p); break;
       case 3: e.sceneD(*p, screen); break;

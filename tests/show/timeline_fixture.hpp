@@ -35,9 +35,9 @@ inline void fillBand(core::FrameBuffer& f, std::uint32_t colour) {
   core::fillPixels(f.band(), core::kBandPixels, colour);
 }
 
-inline void recordA(scenes::Presentation& p) {
+inline void recordA(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'A';
-  fillBand(*p.screenFrame, kColourA);
+  fillBand(f, kColourA);
 }
 inline void recordB(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'B';

@@ -43,7 +43,7 @@ std::array<int, 7>& drawCounts() {
   return counts;
 }
 
-void countA(scenes::Presentation& p) { ++drawCounts()[0]; scenes::drawSceneA(p); }
+void countA(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[0]; scenes::drawSceneA(p, f); }
 void countB(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[1]; scenes::drawSceneB(p, f); }
 void countC(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[2]; scenes::drawSceneC(p, f); }
 void countD(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[3]; scenes::drawSceneD(p, f); }
