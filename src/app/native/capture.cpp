@@ -1,5 +1,5 @@
 // capture.cpp: the capture run mode: the presentation on a virtual counter, the offline song, and
-// a presenter that hands each frame to the chosen output.
+// a receiver of the offline pacer that hands each frame to the chosen output.
 #include "app/native/capture.hpp"
 
 #include <unistd.h>

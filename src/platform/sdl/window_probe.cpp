@@ -1,5 +1,5 @@
 // window_probe.cpp: the window's real size and the window manager's presence, asked of the X server.
-// Kept apart from the rest of display/ because the X headers define many short names.
+// Kept apart from the rest of platform/sdl/ because the X headers define many short names.
 #include "platform/sdl/window_probe.hpp"
 
 #include <SDL.h>
