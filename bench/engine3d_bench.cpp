@@ -171,16 +171,41 @@ void BM_SortFacesQuicksort(benchmark::State& state) { sortFaces<true>(state); }
 BENCHMARK(BM_SortFacesRadix);
 BENCHMARK(BM_SortFacesQuicksort);
 
-// Turning and projecting the ball's vertices, as scene D does every frame.
-void BM_RotateProjectMesh(benchmark::State& state) {
+// Turning and projecting the ball's vertices, as scene D does every frame (kPlain: every value in
+// extended precision; else the double form).
+template <bool kPlain>
+void rotateProject(benchmark::State& state) {
   assets::Mesh mesh = benchBall();
   float angle = 0;
   for (auto _ : state) {
-    engine3d::rotateProjectMesh(mesh, angle, angle, angle, 320, 240, 2.01f);
+    if (kPlain) engine3d::rotateProjectMeshReference(mesh, angle, angle, angle, 320, 240, 2.01f);
+    else engine3d::rotateProjectMeshDouble(mesh, angle, angle, angle, 320, 240, 2.01f);
     angle += 0.5f;
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_RotateProjectMesh);
+void BM_RotateProjectMeshDouble(benchmark::State& state) { rotateProject<false>(state); }
+void BM_RotateProjectMeshPlain(benchmark::State& state) { rotateProject<true>(state); }
+BENCHMARK(BM_RotateProjectMeshDouble);
+BENCHMARK(BM_RotateProjectMeshPlain);
+
+// Blending two of the ball's shapes, as scene D's morph does every frame.
+template <bool kPlain>
+void morph(benchmark::State& state) {
+  const assets::Mesh from = benchBall();
+  assets::Mesh to = benchBall(), target = benchBall();
+  for (core::Vector3& v : to.vertices) v = {v.y * 1.3f, v.z * 0.7f, v.x * 1.1f, 0.0f};
+  std::int32_t t = 0;
+  for (auto _ : state) {
+    if (kPlain) engine3d::morphMeshReference(target, from, to, t);
+    else engine3d::morphMeshDouble(target, from, to, t);
+    t = (t + 1) & 127;
+    benchmark::ClobberMemory();
+  }
+}
+void BM_MorphMeshDouble(benchmark::State& state) { morph<false>(state); }
+void BM_MorphMeshPlain(benchmark::State& state) { morph<true>(state); }
+BENCHMARK(BM_MorphMeshDouble);
+BENCHMARK(BM_MorphMeshPlain);
 
 }  // namespace

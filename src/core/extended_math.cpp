@@ -102,10 +102,49 @@ struct Wide {
   U128 significand = 0;
 };
 
+// Where the processor multiplies 64-bit words into 128 bits (x86-64, arm64) its 128-bit shifts
+// and sums are inline too. In wasm they are not: a variable 128-bit shift is a library call, so
+// there the shifts and the product are worked out on two 64-bit words (the same bits either way).
+std::uint64_t highWord(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
+std::uint64_t lowWord(U128 v) { return static_cast<std::uint64_t>(v); }
+U128 joined(std::uint64_t high, std::uint64_t low) { return (U128{high} << 64) | low; }
+
+// v << shift for 0 <= shift < 128.
+U128 shiftedLeft(U128 v, int shift) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  return v << shift;
+#else
+  if (shift == 0) return v;
+  const std::uint64_t high = highWord(v), low = lowWord(v);
+  if (shift >= 64) return joined(low << (shift - 64), 0);
+  return joined((high << shift) | (low >> (64 - shift)), low << shift);
+#endif
+}
+
+// v >> shift for 0 <= shift < 128.
+U128 shiftedRight(U128 v, int shift) {
+#if defined(MAROVEL_WIDE_MULTIPLY)
+  return v >> shift;
+#else
+  if (shift == 0) return v;
+  const std::uint64_t high = highWord(v), low = lowWord(v);
+  if (shift >= 64) return high >> (shift - 64);
+  return joined(high >> shift, (low >> shift) | (high << (64 - shift)));
+#endif
+}
+
 Wide normalized(bool negative, int exponent, U128 significand) {
+  // A product of two normalized significands, or a sum of two with the same sign, is at most one
+  // bit short: shifted by 0 or 1 without a branch (which way it goes is as good as random).
+  const std::uint64_t high = highWord(significand), low = lowWord(significand);
+  if (high >= std::uint64_t{1} << 62) {
+    const std::uint64_t shift = ~high >> 63;
+    const U128 shifted = joined((high << shift) | ((low >> 63) & shift), low << shift);
+    return {negative, exponent - static_cast<int>(shift), shifted};
+  }
   if (significand == 0) return {};
   const int shift = 128 - bitLength(significand);
-  return {negative, exponent - shift, significand << shift};
+  return {negative, exponent - shift, shiftedLeft(significand, shift)};
 }
 
 Wide wideOf(SoftExtended x) {
@@ -132,18 +171,41 @@ Wide scaled(Wide w, int powerOfTwo) {
   return w;
 }
 
-// The high 128 bits of a 256-bit product.
-U128 multiplyHigh(U128 a, U128 b) {
+// The high 128 bits of a 256-bit product (the low 128 bits truncated).
+[[gnu::always_inline]] inline U128 multiplyHigh(U128 a, U128 b) {
+  const std::uint64_t ah = highWord(a), al = lowWord(a), bh = highWord(b), bl = lowWord(b);
+#if defined(MAROVEL_WIDE_MULTIPLY)
   const U128 mask = ~std::uint64_t{0};
-  const U128 ah = a >> 64, al = a & mask, bh = b >> 64, bl = b & mask;
-  const auto word = [](U128 v) { return static_cast<std::uint64_t>(v); };
-  const U128 hh = soft_words::product(word(ah), word(bh)), hl = soft_words::product(word(ah), word(bl));
-  const U128 lh = soft_words::product(word(al), word(bh)), ll = soft_words::product(word(al), word(bl));
+  const U128 hh = soft_words::product(ah, bh), hl = soft_words::product(ah, bl);
+  const U128 lh = soft_words::product(al, bh), ll = soft_words::product(al, bl);
   const U128 middle = (ll >> 64) + (hl & mask) + (lh & mask);
   return hh + (hl >> 64) + (lh >> 64) + (middle >> 64);
+#else
+  std::uint64_t hhHigh, hhLow, hlHigh, hlLow, lhHigh, lhLow, llHigh, llLow;
+  soft_words::multiply(ah, bh, hhHigh, hhLow);
+  soft_words::multiply(ah, bl, hlHigh, hlLow);
+  soft_words::multiply(al, bh, lhHigh, lhLow);
+  soft_words::multiply(al, bl, llHigh, llLow);
+  (void)llLow;
+  // The carries out of the middle word: llHigh + hlLow + lhLow < 3 * 2^64.
+  std::uint64_t middle = llHigh + hlLow;
+  std::uint64_t middleCarry = middle < hlLow ? 1 : 0;
+  middle += lhLow;
+  middleCarry += middle < lhLow ? 1 : 0;
+  // hh + hlHigh + lhHigh + middleCarry
+  std::uint64_t low = hhLow + hlHigh;
+  std::uint64_t carry = low < hlHigh ? 1 : 0;
+  low += lhHigh;
+  carry += low < lhHigh ? 1 : 0;
+  low += middleCarry;
+  carry += low < middleCarry ? 1 : 0;
+  return joined(hhHigh + carry, low);
+#endif
 }
 
-Wide operator*(const Wide& a, const Wide& b) {
+// Inlined into the series' loops: in wasm a call costs the result's trip through memory (the sum
+// is better left a call; inlined too it made the code slower).
+[[gnu::always_inline]] inline Wide operator*(const Wide& a, const Wide& b) {
   if (a.significand == 0 || b.significand == 0) return {};
   return normalized(a.negative != b.negative, a.exponent + b.exponent + 128,
                     multiplyHigh(a.significand, b.significand));
@@ -158,7 +220,7 @@ Wide operator+(const Wide& a, const Wide& b) {
   // One bit of headroom for the carry; the smaller operand's lowest bits are dropped.
   const int distance = big.exponent - small.exponent + 1;
   const U128 x = big.significand >> 1;
-  const U128 y = distance >= 128 ? 0 : small.significand >> distance;
+  const U128 y = distance >= 128 ? 0 : shiftedRight(small.significand, distance);
   const U128 sum = big.negative == small.negative ? x + y : x - y;
   return normalized(big.negative, big.exponent + 1, sum);
 }
@@ -312,9 +374,7 @@ Reduced reduce(SoftExtended x) {
   }
   if (high == 0) return {quadrant, Wide{}};
   const int shift = 128 - bitLength(high);
-  if (shift > 0) {
-    high = (high << shift) | (low >> (128 - shift));
-  }
+  if (shift > 0) high = shiftedLeft(high, shift) | shiftedRight(low, 128 - shift);
   const Wide fraction{negative != p.negative, exponent - shift, high};
   if (p.negative) quadrant = (4 - quadrant) & 3;
   return {quadrant, fraction * halfPi()};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/bounded.hpp"
 #include "core/exact.hpp"
 #include "core/simd.hpp"
 #include "draw/glow.hpp"
@@ -173,44 +174,174 @@ inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, st
 
 }  // namespace
 
-void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+namespace {
+
+// One coordinate of the morph as the plain form computes it.
+inline float morphValue(float a, float b, core::Extended factor) {
+  return static_cast<float>((static_cast<core::Extended>(b) - a) * factor / 128.0L + a);
+}
+
+std::size_t morphCount(const assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to) {
   // The morph targets are meant to share the work mesh's vertex count; a shorter one (a rejected
   // file loads empty) limits the blend instead of being read past its end.
-  const std::size_t count = std::min({static_cast<std::size_t>(std::max(target.vertexCount, 0)),
-                                      target.vertices.size(), from.vertices.size(), to.vertices.size()});
+  return std::min({static_cast<std::size_t>(std::max(target.vertexCount, 0)), target.vertices.size(),
+                   from.vertices.size(), to.vertices.size()});
+}
+
+// One coordinate of the morph in double. The difference, the product by t and the sum each round
+// once to 53 bits (the division by 128 is exact), so the double lies within
+// (|(b - a) t / 128| + |a|) * 3 * 2^-53 of the exact value, and the extended one within
+// 3 * 2^-64 of that; 2^-49 of the same sum covers both.
+inline float morphValueDouble(float a, float b, double t, core::Extended factor) {
+  const double q = (static_cast<double>(b) - a) * t / 128.0;
+  float out;
+  if (core::floatWithin(q + a, (std::fabs(q) + std::fabs(a)) * 0x1p-49, out)) return out;
+  return morphValue(a, b, factor);
+}
+
+}  // namespace
+
+void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+  const std::size_t count = morphCount(target, from, to);
   const core::Extended factor = static_cast<core::Extended>(t);
   for (std::size_t i = 0; i < count; ++i) {
     const core::Vector3& a = from.vertices[i];
     const core::Vector3& b = to.vertices[i];
     core::Vector3& r = target.vertices[i];
-    r.x = static_cast<float>((static_cast<core::Extended>(b.x) - a.x) * factor / 128.0L + a.x);
-    r.y = static_cast<float>((static_cast<core::Extended>(b.y) - a.y) * factor / 128.0L + a.y);
-    r.z = static_cast<float>((static_cast<core::Extended>(b.z) - a.z) * factor / 128.0L + a.z);
+    r.x = morphValue(a.x, b.x, factor);
+    r.y = morphValue(a.y, b.y, factor);
+    r.z = morphValue(a.z, b.z, factor);
   }
 }
 
-void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
-                       std::int32_t centreX, std::int32_t centreY, float scale) {
+void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  morphMeshDouble(target, from, to, t);
+#else
+  morphMeshReference(target, from, to, t);
+#endif
+}
+
+void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+  const std::size_t count = morphCount(target, from, to);
+  const core::Extended factor = static_cast<core::Extended>(t);
+  const auto td = static_cast<double>(t);
+  for (std::size_t i = 0; i < count; ++i) {
+    const core::Vector3& a = from.vertices[i];
+    const core::Vector3& b = to.vertices[i];
+    core::Vector3& r = target.vertices[i];
+    r.x = morphValueDouble(a.x, b.x, td, factor);
+    r.y = morphValueDouble(a.y, b.y, td, factor);
+    r.z = morphValueDouble(a.z, b.z, td, factor);
+  }
+}
+
+namespace {
+
+// The rotation's coefficients, formed once a call in extended precision from the float sines and
+// cosines, in the order the whole expressions evaluate them: rx = ((ax x + bx y) + cx z) sc and
+// the same for ry and rz; the unscaled depth is (az x + bz y) + cz z.
+struct Rotation {
+  core::Extended ax, bx, cx, ay, by, cy, az, bz, cz, scale;
+};
+
+Rotation rotationOf(float angleX, float angleY, float angleZ, float scale) {
   const core::Extended pi = core::kPi;
   const auto radians = [&](float degrees) { return static_cast<core::Extended>(degrees) * pi / 180.0L; };
   const core::Extended ax = radians(angleX), ay = radians(angleY), az = radians(angleZ);
   const core::Extended s1 = static_cast<float>(core::extmath::sin(ax)), c1 = static_cast<float>(core::extmath::cos(ax));
   const core::Extended s2 = static_cast<float>(core::extmath::sin(ay)), c2 = static_cast<float>(core::extmath::cos(ay));
   const core::Extended s3 = static_cast<float>(core::extmath::sin(az)), c3 = static_cast<float>(core::extmath::cos(az));
-  const core::Extended sc = scale;
-  const std::size_t count = std::min({static_cast<std::size_t>(std::max(mesh.vertexCount, 0)),
-                                      mesh.vertices.size(), mesh.cameraVertices.size()});
+  return {s1 * s2 * s3 + c1 * c3, c2 * s3, s1 * c3 - c1 * s2 * s3,
+          s1 * s2 * c3 - c1 * s3, c2 * c3, -c1 * s2 * c3 - s1 * s3,
+          -s1 * c2, s2, c1 * c2, scale};
+}
+
+std::size_t projectedCount(const assets::Mesh& mesh) {
+  return std::min({static_cast<std::size_t>(std::max(mesh.vertexCount, 0)), mesh.vertices.size(), mesh.cameraVertices.size()});
+}
+
+// The plain form of one vertex.
+inline core::Vector3 rotateProjectVertex(const Rotation& r, const core::Vector3& v, std::int32_t centreX, std::int32_t centreY) {
+  const core::Extended x = v.x, y = v.y, z = v.z;
+  const auto rx = static_cast<float>((r.ax * x + r.bx * y + r.cx * z) * r.scale);
+  const auto ry = static_cast<float>((r.ay * x + r.by * y + r.cy * z) * r.scale);
+  const auto rz = static_cast<float>((r.az * x + r.bz * y + r.cz * z) * r.scale);
+  core::Vector3 out = v;
+  out.x = static_cast<float>(static_cast<core::Extended>(rx) * kFocalLength / (rz + kEyeDistance) + centreX);
+  out.y = static_cast<float>(static_cast<core::Extended>(ry) * kFocalLength / (rz + kEyeDistance) + centreY);
+  out.z = static_cast<float>(r.az * x + r.bz * y + r.cz * z);
+  return out;
+}
+
+// ((a x + b y) + c z) * scale in double: the coefficients rounded to double, three products, two
+// sums and the scaling round once each, seven roundings of 2^-53 relative to the sum of the terms'
+// magnitudes; the extended form rounds six times by 2^-64. 2^-48 of that sum covers both.
+inline bool rotatedDouble(double a, double b, double c, double scale, double x, double y, double z, float& out) {
+  const double tx = a * x, ty = b * y, tz = c * z;
+  return core::floatWithin((tx + ty + tz) * scale, (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) * std::fabs(scale) * 0x1p-48, out);
+}
+
+// f * 900 / (depth + 1000) + centre in double from the floats f and depth: the product is exact,
+// the sum, the quotient and the last sum round once each (2^-53 relative to the quotient and the
+// centre); the extended form three times by 2^-64. 2^-49 of |quotient| + |centre| covers both.
+inline bool projectedDouble(float f, double eye, double centre, float& out) {
+  const double q = static_cast<double>(f) * 900.0 / eye;
+  return core::floatWithin(q + centre, (std::fabs(q) + std::fabs(centre)) * 0x1p-49, out);
+}
+
+}  // namespace
+
+void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                                std::int32_t centreX, std::int32_t centreY, float scale) {
+  const Rotation r = rotationOf(angleX, angleY, angleZ, scale);
+  const std::size_t count = projectedCount(mesh);
   for (std::size_t i = 0; i < count; ++i) {
-    const core::Extended x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
-    const float rx = static_cast<float>(
-        ((s1 * s2 * s3 + c1 * c3) * x + c2 * s3 * y + (s1 * c3 - c1 * s2 * s3) * z) * sc);
-    const float ry = static_cast<float>(
-        ((s1 * s2 * c3 - c1 * s3) * x + c2 * c3 * y + (-c1 * s2 * c3 - s1 * s3) * z) * sc);
-    const float rz = static_cast<float>((-s1 * c2 * x + s2 * y + c1 * c2 * z) * sc);
-    core::Vector3& out = mesh.cameraVertices[i];
-    out.x = static_cast<float>(static_cast<core::Extended>(rx) * kFocalLength / (rz + kEyeDistance) + centreX);
-    out.y = static_cast<float>(static_cast<core::Extended>(ry) * kFocalLength / (rz + kEyeDistance) + centreY);
-    out.z = static_cast<float>(-s1 * c2 * x + s2 * y + c1 * c2 * z);
+    const core::Vector3 out = rotateProjectVertex(r, mesh.vertices[i], centreX, centreY);
+    core::Vector3& c = mesh.cameraVertices[i];
+    c.x = out.x;
+    c.y = out.y;
+    c.z = out.z;
+  }
+}
+
+void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                       std::int32_t centreX, std::int32_t centreY, float scale) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  rotateProjectMeshDouble(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
+#else
+  rotateProjectMeshReference(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
+#endif
+}
+
+void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                             std::int32_t centreX, std::int32_t centreY, float scale) {
+  const Rotation r = rotationOf(angleX, angleY, angleZ, scale);
+  const auto d = [](core::Extended v) { return static_cast<double>(v); };
+  const double ax = d(r.ax), bx = d(r.bx), cx = d(r.cx), ay = d(r.ay), by = d(r.by), cy = d(r.cy);
+  const double az = d(r.az), bz = d(r.bz), cz = d(r.cz), sc = d(r.scale);
+  const auto centreXd = static_cast<double>(centreX), centreYd = static_cast<double>(centreY);
+  const std::size_t count = projectedCount(mesh);
+  for (std::size_t i = 0; i < count; ++i) {
+    const core::Vector3& v = mesh.vertices[i];
+    core::Vector3& c = mesh.cameraVertices[i];
+    const double x = v.x, y = v.y, z = v.z;
+    float rx, ry, rz, outX, outY, outZ;
+    bool decided = rotatedDouble(ax, bx, cx, sc, x, y, z, rx) && rotatedDouble(ay, by, cy, sc, x, y, z, ry) &&
+                   rotatedDouble(az, bz, cz, sc, x, y, z, rz) && rotatedDouble(az, bz, cz, 1.0, x, y, z, outZ);
+    if (decided) {
+      const double eye = static_cast<double>(rz) + 1000.0;
+      decided = projectedDouble(rx, eye, centreXd, outX) && projectedDouble(ry, eye, centreYd, outY);
+    }
+    if (!decided) {
+      const core::Vector3 out = rotateProjectVertex(r, v, centreX, centreY);
+      outX = out.x;
+      outY = out.y;
+      outZ = out.z;
+    }
+    c.x = outX;
+    c.y = outY;
+    c.z = outZ;
   }
 }
 

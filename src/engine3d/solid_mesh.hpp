@@ -33,13 +33,32 @@ struct SolidMeshTables {
 
 // target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (Extended, stored as
 // float), t in 0..127. Only the vertices all three meshes have are written.
+// Where extended precision is the software type, through the double form; where it is the
+// hardware's, the plain form is the faster.
 void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
+
+// morphMesh computed in double where a bound decides the float, in extended precision where it
+// does not.
+void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
+
+// morphMesh in its plain form, every value in extended precision; the reference the double form is
+// tested against.
+void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
 
 // Rotates the mesh's vertices by the three angles (degrees; yaw, pitch, roll of the camera
 // rotation), scales and projects them: cameraVertices get screen x, y (pixels, unrounded) and the
 // rotated depth before scaling.
 void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
                        std::int32_t centreX, std::int32_t centreY, float scale);
+
+// rotateProjectMesh with the values taken from double where a bound decides the float (the
+// form that runs where extended precision is the software type).
+void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                             std::int32_t centreX, std::int32_t centreY, float scale);
+
+// rotateProjectMesh in its plain form, every value in extended precision.
+void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
+                                std::int32_t centreX, std::int32_t centreY, float scale);
 
 // Sorts positions lo..hi of the sort table by faceDepth, largest first, moving faceOrder along
 // (a recursive quicksort; equal keys end in no particular order).

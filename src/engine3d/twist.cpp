@@ -55,8 +55,17 @@ void twistObject(TwistObject& object, float a, float b) {
     const core::Vector3& r = object.rest.vertices[i];
     core::Vector3& t = object.twisted.vertices[i];
     const float angle = static_cast<float>(static_cast<core::Extended>(b) * r.w + a);
-    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(angle));
-    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(angle));
+    const auto bits = __builtin_bit_cast(std::uint32_t, angle);
+    const std::size_t slot = (bits * 2654435761u) >> 22;
+    TwistAngles& memo = object.angles;
+    if (!memo.filled[slot] || memo.angleBits[slot] != bits) {
+      memo.cosine[slot] = core::extmath::cos(static_cast<core::Extended>(angle));
+      memo.sine[slot] = core::extmath::sin(static_cast<core::Extended>(angle));
+      memo.angleBits[slot] = bits;
+      memo.filled[slot] = true;
+    }
+    const core::Extended c = memo.cosine[slot];
+    const core::Extended s = memo.sine[slot];
     t.x = static_cast<float>(c * r.x - s * r.y);
     t.y = static_cast<float>(s * r.x + c * r.y);
   }

@@ -4,6 +4,9 @@
 // spare bytes of a mask buffer, which is then blended into a fixed rectangle of the frame.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "archive/archive_system.hpp"
 #include "assets/mesh.hpp"
 #include "core/extended.hpp"
@@ -18,11 +21,23 @@ inline constexpr const char* kTwistMeshName = "radioact.s3d";
 inline constexpr int kTwistRectX = 350, kTwistRectY = 258, kTwistRectW = 140, kTwistRectH = 128;
 inline constexpr core::Extended kTwistCentreX = 410.0L, kTwistCentreY = 295.0L;
 
-// The object: its rest and twisted meshes and its fixed camera.
+// The cosine and sine of the twist angles met so far, by the angle's bits (direct-mapped). Many
+// vertices lie at the same distance and so turn by the same angle; a pure function of the angle,
+// an entry stays right for good.
+struct TwistAngles {
+  static constexpr std::size_t kSlots = 1024;
+  std::uint32_t angleBits[kSlots] = {};
+  bool filled[kSlots] = {};
+  core::Extended cosine[kSlots] = {};
+  core::Extended sine[kSlots] = {};
+};
+
+// The object: its rest and twisted meshes, its fixed camera, and the angles' cosines and sines.
 struct TwistObject {
   assets::Mesh rest;
   assets::Mesh twisted;
   Camera camera{};
+  TwistAngles angles;
 };
 
 // Loads "radioact.s3d" twice through the archive and sets the object up (loading, after the

@@ -338,6 +338,74 @@ TEST(SolidMeshForms, FastFormMatchesThePlainFormOnTheMorphTargets) {
   }
 }
 
+// The double forms of the morph and the projection against their plain extended forms, bit for
+// bit, over vertex sets that reach the awkward cases: values whose results sit on a tie between two
+// floats (halves of odd multiples of the float spacing, at angle 0 and scale 1.5), tiny and huge
+// coordinates, and random ones at the scene's scales.
+struct DoubleFormCase {
+  const char* name;
+  float low, high;  // coordinate range; 0, 0 for the tie set
+  float angle, scale;
+};
+
+class SolidMeshDoubleForms : public ::testing::TestWithParam<DoubleFormCase> {};
+
+std::vector<core::Vector3> doubleFormVertices(const DoubleFormCase& c, std::uint64_t seed) {
+  testing::TestRandom random{seed};
+  std::vector<core::Vector3> v;
+  for (int i = 0; i < 3000; ++i) {
+    if (c.low == c.high) {
+      // 1 + k 2^-23 times 1.5 lands halfway between floats for odd k; its neighbours just off it
+      const float base = 1.0f + static_cast<float>(random.range(1, 4000) * 2 + 1) * 0x1p-23f;
+      const float e = std::ldexp(base, random.range(-20, 20));
+      const float pick[] = {e, std::nextafter(e, 0.0f), std::nextafter(e, 1e30f), -e, 0.0f, -0.0f, 1e-40f};
+      v.push_back({pick[random.range(0, 6)], pick[random.range(0, 6)], pick[random.range(0, 6)], 0.0f});
+    } else {
+      const auto coordinate = [&] {
+        return c.low + (c.high - c.low) * static_cast<float>(random.next() % 1000001u) / 1000000.0f;
+      };
+      v.push_back({coordinate(), coordinate(), coordinate(), 0.0f});
+    }
+  }
+  return v;
+}
+
+TEST_P(SolidMeshDoubleForms, MorphAndProjectionGiveThePlainFormsBits) {
+  const DoubleFormCase& c = GetParam();
+  assets::Mesh from = screenMesh(doubleFormVertices(c, 1), {});
+  assets::Mesh to = screenMesh(doubleFormVertices(c, 2), {});
+  for (std::int32_t t : {0, 1, 63, 64, 127}) {
+    assets::Mesh fast = screenMesh(doubleFormVertices(c, 3), {}), plain = fast;
+    morphMeshDouble(fast, from, to, t);
+    morphMeshReference(plain, from, to, t);
+    for (std::size_t i = 0; i < fast.vertices.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&fast.vertices[i], &plain.vertices[i], sizeof(core::Vector3)), 0)
+          << "morph t " << t << " vertex " << i << " from " << from.vertices[i].x << " to " << to.vertices[i].x;
+    }
+  }
+  for (float angle : {c.angle, c.angle + 17.0f, c.angle + 90.0f}) {
+    assets::Mesh fast = screenMesh(doubleFormVertices(c, 4), {}), plain = fast;
+    rotateProjectMeshDouble(fast, angle, angle, angle, 320, 240, c.scale);
+    rotateProjectMeshReference(plain, angle, angle, angle, 320, 240, c.scale);
+    for (std::size_t i = 0; i < fast.vertices.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&fast.cameraVertices[i], &plain.cameraVertices[i], sizeof(core::Vector3)), 0)
+          << "angle " << angle << " vertex " << i << " (" << fast.vertices[i].x << ", " << fast.vertices[i].y
+          << ", " << fast.vertices[i].z << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vertices, SolidMeshDoubleForms,
+    ::testing::Values(DoubleFormCase{"sceneScale", -120.0f, 120.0f, 37.0f, 2.01f},
+                      DoubleFormCase{"growing", -120.0f, 120.0f, 500.0f, 0.1f},
+                      DoubleFormCase{"ties", 0.0f, 0.0f, 0.0f, 1.5f},
+                      DoubleFormCase{"tiesTurned", 0.0f, 0.0f, 90.0f, 1.0f},
+                      DoubleFormCase{"tiny", -1e-30f, 1e-30f, 10.0f, 2.0f},
+                      DoubleFormCase{"huge", -3e37f, 3e37f, 10.0f, 2.0f},
+                      DoubleFormCase{"nearTheEye", -1100.0f, -900.0f, 0.0f, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MorphMesh, BlendsFromTowardTo) {
   assets::Mesh from = screenMesh({{0, 10, -4, 7}, {1, 2, 3, 0}}, {});
   assets::Mesh to = screenMesh({{10, 20, 4, 9}, {1, 2, 3, 0}}, {});

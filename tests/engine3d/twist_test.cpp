@@ -73,6 +73,32 @@ TEST_P(Twist, TurnsEachVertexByItsOwnAngle) {
   }
 }
 
+// The remembered cosines and sines give the bits a fresh computation gives, whatever the memo
+// already holds: one object twisted through many angles first (every slot taken, many overwritten)
+// against a fresh one, and both against the exact expression.
+TEST_P(Twist, RememberedAnglesGiveTheComputedBits) {
+  const TwistCase& c = GetParam();
+  assets::Mesh many = emblem();
+  for (int i = 0; i < 600; ++i) many.vertices.push_back({static_cast<float>(i % 37) - 18.5f, static_cast<float>(i) * 0.25f, 1.0f, 0});
+  many.vertexCount = static_cast<std::int32_t>(many.vertices.size());
+  many.cameraVertices.resize(many.vertices.size());
+  many.projectedVertices.resize(many.vertices.size());
+  auto used = object(many), fresh = object(many);
+  for (int k = 0; k < 50; ++k) twistObject(*used, 0.01f * static_cast<float>(k), 0.003f * static_cast<float>(k));
+  twistObject(*used, c.a, c.b);
+  twistObject(*fresh, c.a, c.b);
+  for (std::size_t i = 0; i < many.vertices.size(); ++i) {
+    const core::Vector3& r = fresh->rest.vertices[i];
+    const core::Extended angle = static_cast<float>(core::Extended(c.b) * r.w + c.a);
+    const core::Extended cos = core::extmath::cos(angle), sin = core::extmath::sin(angle);
+    const auto x = static_cast<float>(cos * r.x - sin * r.y), y = static_cast<float>(sin * r.x + cos * r.y);
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].x), __builtin_bit_cast(std::uint32_t, x)) << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].y), __builtin_bit_cast(std::uint32_t, y)) << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].x), __builtin_bit_cast(std::uint32_t, x)) << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].y), __builtin_bit_cast(std::uint32_t, y)) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Angles, Twist,
                          ::testing::Values(TwistCase{"none", 0, 0}, TwistCase{"rigid", 1.25f, 0},
                                            TwistCase{"twisted", 0.3f, 0.018f}),
