@@ -48,8 +48,8 @@ BENCHMARK(BM_SceneEWarp);
 void BM_SceneEWarpSse2(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpSse2); }
 BENCHMARK(BM_SceneEWarpSse2);
 
-void BM_SceneEWarpScalar(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpScalar); }
-BENCHMARK(BM_SceneEWarpScalar);
+void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpDouble); }
+BENCHMARK(BM_SceneEWarpDouble);
 
 void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpReference); }
 BENCHMARK(BM_SceneEWarpReference);

@@ -19,11 +19,10 @@
 //                         32-bit halves instead.
 //
 // Every fast path keeps a plain `…Reference` form beside it that gives the same bytes, and a test
-// holds the two together. Fast paths are named after their form (`…Sse2`, `…Avx2`, `…Avx512`; a
-// fast form in plain C++, such as one in double where the reference computes in Extended, is
-// `…Scalar`). Where a test or a benchmark must pick one form, the entry point is `…With(SimdForm,
-// …)`. A new form (a `…Simd128` or `…Neon` one) gets its macro here, its value in SimdForm, its
-// functions beside the others and its case in each `…With`.
+// holds the two together. Fast paths are named after what they use (`…Sse2`, `…Avx2`, `…Avx512`;
+// `…Double` computes in double where the reference computes in Extended). A test or benchmark
+// picks a form through `…With(SimdForm, …)`. A new form (`…Simd128`, `…Neon`) gets its macro
+// here, its value in SimdForm, its functions beside the others and its case in each `…With`.
 #pragma once
 
 #include <cfloat>

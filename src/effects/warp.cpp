@@ -223,11 +223,11 @@ void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float*
     warpRowSse2(warpU + at, warpV + at, s, c, texels, off, band + at);
   }
 #else
-  drawWarpScalar(band, texels, warpU, warpV, theta, off);
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
 #endif
 }
 
-void drawWarpScalar(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                     const float* warpV, float theta, std::uint32_t off) {
   const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
   const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
@@ -263,7 +263,7 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
 #if defined(MAROVEL_SIMD_SSE2)
   drawWarpSse2(band, texels, warpU, warpV, theta, off);
 #else
-  drawWarpScalar(band, texels, warpU, warpV, theta, off);
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
 #endif
 }
 

@@ -26,7 +26,7 @@ void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float*
 
 // The double form of drawWarp that runs where AVX2 is missing (two pixels at a time with SSE2, or
 // one at a time), with the same Extended redo near boundaries.
-void drawWarpScalar(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
                     const float* warpV, float theta, std::uint32_t off);
 
 // The plain form of drawWarp, one Extended evaluation per pixel; the fast form is tested

@@ -134,8 +134,8 @@ inline bool floorFast(double q, std::int32_t& out) {
 }
 
 
-// The double form of vertices first .. count - 1 (see projectMeshScalar).
-void projectVerticesScalar(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
+// The double form of vertices first .. count - 1 (see projectMeshDouble).
+void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
   const core::Vector3* vertices = mesh.vertices.data();
   core::Vector3* cameraVertices = mesh.cameraVertices.data();
   core::ProjectedVertex* projected = mesh.projectedVertices.data();
@@ -214,7 +214,7 @@ void projectVerticesScalar(assets::Mesh& mesh, const Camera& camera, std::int32_
 }
 
 // The double form four vertices at a time, lane for lane the same arithmetic as
-// projectVerticesScalar, from vertex first on. Stops at the first group of four with a lane that
+// projectVerticesDouble, from vertex first on. Stops at the first group of four with a lane that
 // form would hand to long double, or that lies behind the near plane, or at the last group short
 // of four; returns where it stopped.
 [[gnu::target("avx2")]] std::int32_t projectVerticesAvx2(assets::Mesh& mesh, const Camera& camera,
@@ -274,8 +274,8 @@ void projectVerticesScalar(assets::Mesh& mesh, const Camera& camera, std::int32_
 
 }  // namespace
 
-void projectMeshScalar(assets::Mesh& mesh, const Camera& camera) {
-  projectVerticesScalar(mesh, camera, 0, projectableCount(mesh));
+void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
+  projectVerticesDouble(mesh, camera, 0, projectableCount(mesh));
 }
 
 // Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
@@ -290,13 +290,13 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera) {
     while (i < count) {
       i = projectVerticesAvx2(mesh, camera, i, count);
       const std::int32_t end = std::min(i + 4, count);
-      projectVerticesScalar(mesh, camera, i, end);
+      projectVerticesDouble(mesh, camera, i, end);
       i = end;
     }
     return;
   }
 #endif
-  projectVerticesScalar(mesh, camera, 0, count);
+  projectVerticesDouble(mesh, camera, 0, count);
 }
 
 }  // namespace marovel::engine3d

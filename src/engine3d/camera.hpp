@@ -42,7 +42,7 @@ void projectMesh(assets::Mesh& mesh, const Camera& camera);
 
 // projectMesh one vertex at a time in double (with the same Extended fallback), as it runs
 // without AVX2.
-void projectMeshScalar(assets::Mesh& mesh, const Camera& camera);
+void projectMeshDouble(assets::Mesh& mesh, const Camera& camera);
 
 // The plain Extended form of projectMesh, kept as the reference the fast form is tested against.
 void projectMeshReference(assets::Mesh& mesh, const Camera& camera);

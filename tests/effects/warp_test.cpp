@@ -37,7 +37,7 @@ struct FastForm {
   const char* name;
   void (*draw)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
 };
-constexpr FastForm kFastForms[] = {{"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpScalar", drawWarpScalar}};
+constexpr FastForm kFastForms[] = {{"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpDouble", drawWarpDouble}};
 
 struct AngleCase {
   std::uint32_t ticks;  // T, the 13 ms units of the scene's clock

@@ -152,7 +152,7 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     assets::Mesh plain = fast;
     assets::Mesh oneAtATime = fast;
     projectMesh(fast, camera);
-    projectMeshScalar(oneAtATime, camera);
+    projectMeshDouble(oneAtATime, camera);
     projectMeshReference(plain, camera);
     for (const assets::Mesh* form : {&fast, &oneAtATime}) {
       ASSERT_EQ(std::memcmp(form->cameraVertices.data(), plain.cameraVertices.data(),
