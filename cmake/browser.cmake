@@ -33,7 +33,9 @@ set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIO
 # saturating adds, 0x80000000 for conversions out of range); the AVX2 paths stay behind their
 # x86 check and their plain forms run. SIMD128 also lets the plain loops vectorise, which gives
 # the same values lane by lane (no -ffast-math, so nothing is reassociated).
-target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2)
+# Bulk memory makes memcpy and memset the wasm instructions instead of a call out to JavaScript for
+# large blocks (the band copies); every browser with SIMD128 has it.
+target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2 -mbulk-memory)
 set(page ${CMAKE_SOURCE_DIR}/src/platform/web)
 
 # marovel_web_program(TARGET SITE [LINK_OPTIONS...]): the objects linked into SITE/marovel.js +
@@ -43,7 +45,7 @@ function(marovel_web_program target site)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME marovel)
   target_link_libraries(${target} PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
   target_link_options(${target} PRIVATE
-    -O3 -fexceptions
+    -O3 -fexceptions -mbulk-memory
     # The start-up's sleeps, the frame wait and the music's fade block as in the native program;
     # ASYNCIFY turns them into returns to the page's event loop.
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['emscripten_sleep','marovel_canvas_wait_frame']"

@@ -144,6 +144,109 @@ inline void walkGlowLine(const GlowWalk& w, Dot dot) {
 // buffer is farther than the dot.
 enum class GlowKind { kColour, kSpare, kDepthSpare };
 
+// Lines shorter than this many steps are walked dot by dot: a vector walker's setting up costs
+// more than it saves on a handful of dots.
+constexpr std::int32_t kShortLine = 16;
+
+#if defined(MAROVEL_SIMD_SSE2)
+
+// (a * b) div 255 per 32-bit lane, for a and b below 256: the product fits the lane's low 16 bits
+// (the high ones multiply 0 by 0), and x div 255 = (y + (y >> 8)) >> 8 with y = x + 1, as the
+// sprites form it. Adds and shifts, which wasm's vectors have, rather than a high multiply.
+inline __m128i shade8Sse2(__m128i a, __m128i b) {
+  const __m128i y = _mm_add_epi32(_mm_mullo_epi16(a, b), _mm_set1_epi32(1));
+  return _mm_srli_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 8)), 8);
+}
+
+// One dot from its pixel offset and its four values (top-left in the low byte): the top pixel pair
+// and the bottom pair each raised with one 8-byte max, the colour bytes or the spare bytes only.
+template <GlowKind Kind>
+inline void raiseDotSse2(std::uint8_t* base, std::uint32_t offset, std::uint32_t values) {
+  const auto pair = [](std::uint32_t left, std::uint32_t right) {
+    if constexpr (Kind == GlowKind::kColour)
+      return static_cast<long long>(left * 0x010101u | std::uint64_t{right * 0x010101u} << 32);
+    return static_cast<long long>(left << 24 | std::uint64_t{right} << 56);
+  };
+  std::uint8_t* p = base + offset;
+  std::uint8_t* q = p + core::kRowBytes;
+  const __m128i top = _mm_cvtsi64_si128(pair(values & 255, (values >> 8) & 255));
+  const __m128i bottom = _mm_cvtsi64_si128(pair((values >> 16) & 255, values >> 24));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                   _mm_max_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), top));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(q),
+                   _mm_max_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), bottom));
+}
+
+// The measured line's dots four at a time in SSE2 (every instruction one of wasm SIMD128's),
+// with the same wrapping steps as the dot-by-dot walk: the dots' values are computed as the AVX2
+// walker computes them, and the visible dots of each four are raised in walking order.
+template <GlowKind Kind>
+void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, const GlowWalk& w) {
+  const std::int32_t sx = w.sx, sy = w.sy, si = w.si, sz = w.sz, n = w.n;
+  const auto lanes = [](std::int32_t start, std::int32_t step) {
+    return _mm_setr_epi32(start, wrapAdd(start, step), wrapAdd(start, wrapMul(step, 2)),
+                          wrapAdd(start, wrapMul(step, 3)));
+  };
+  __m128i x = lanes(w.x0, sx), y = lanes(w.y0, sy), i = lanes(w.i0, si), z = lanes(w.z0, sz);
+  const __m128i stepX = _mm_set1_epi32(wrapMul(sx, 4)), stepY = _mm_set1_epi32(wrapMul(sy, 4));
+  const __m128i stepI = _mm_set1_epi32(wrapMul(si, 4)), stepZ = _mm_set1_epi32(wrapMul(sz, 4));
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i byte = _mm_set1_epi32(255);
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  alignas(16) std::uint32_t offsets[4], values[4];
+  std::uint8_t* base = frame.bytes();
+  for (std::int32_t k = 0; k <= n; k += 4) {
+    __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(_mm_set1_epi32(kGlowXMax + 1), x)),
+        _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(kRejectYMin - 1)),
+                      _mm_cmpgt_epi32(_mm_set1_epi32(kDotYMax + 1), y)));
+    if (n - k < 3) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(n - k + 1), lane));
+    int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
+    if constexpr (Kind == GlowKind::kDepthSpare) {
+      if (mask != 0) {
+        // The depth of the pixel nearest each visible dot (rounded), read one lane at a time.
+        const __m128i half = _mm_set1_epi32(kHalfPixel);
+        const __m128i nearX = _mm_srli_epi32(_mm_add_epi32(x, half), kFixShift);
+        const __m128i nearY = _mm_srli_epi32(_mm_add_epi32(y, half), kFixShift);
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(nearY, 9), _mm_slli_epi32(nearY, 7)), nearX));
+        alignas(16) std::uint32_t d[4] = {0, 0, 0, 0};
+        for (int j = 0; j < 4; ++j)
+          if (mask & (1 << j)) d[j] = depth[offsets[j]];
+        const __m128i farther = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), sign),
+                                                _mm_xor_si128(z, sign));
+        mask &= _mm_movemask_ps(_mm_castsi128_ps(farther));
+      }
+    }
+    if (mask != 0) {
+      const __m128i fx = _mm_and_si128(_mm_srli_epi32(x, 8), byte);
+      const __m128i fy = _mm_and_si128(_mm_srli_epi32(y, 8), byte);
+      const __m128i level = _mm_and_si128(_mm_srli_epi32(i, 8), byte);
+      const __m128i gx = _mm_sub_epi32(byte, fx), gy = _mm_sub_epi32(byte, fy);
+      const __m128i v00 = shade8Sse2(level, shade8Sse2(gy, gx));
+      const __m128i v10 = shade8Sse2(level, shade8Sse2(gy, fx));
+      const __m128i v01 = shade8Sse2(level, shade8Sse2(fy, gx));
+      const __m128i v11 = shade8Sse2(level, shade8Sse2(fy, fx));
+      _mm_store_si128(reinterpret_cast<__m128i*>(values),
+                      _mm_or_si128(_mm_or_si128(v00, _mm_slli_epi32(v10, 8)),
+                                   _mm_or_si128(_mm_slli_epi32(v01, 16), _mm_slli_epi32(v11, 24))));
+      const __m128i cellX = _mm_srli_epi32(x, kFixShift);
+      const __m128i cellY = _mm_srli_epi32(y, kFixShift);
+      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(cellY, 11), _mm_slli_epi32(cellY, 9)),
+                                    _mm_slli_epi32(cellX, 2)));
+      for (int j = 0; j < 4; ++j)
+        if (mask & (1 << j)) raiseDotSse2<Kind>(base, offsets[j], values[j]);
+    }
+    x = _mm_add_epi32(x, stepX);
+    y = _mm_add_epi32(y, stepY);
+    i = _mm_add_epi32(i, stepI);
+    z = _mm_add_epi32(z, stepZ);
+  }
+}
+
+#endif  // MAROVEL_SIMD_SSE2
+
 #if defined(MAROVEL_SIMD_AVX2)
 
 // The vector form of the walker, eight dots at a time. It computes the dots' values instead of
@@ -274,22 +377,25 @@ template <GlowKind Kind>
   flushGlowBatch<Kind>(frame, batch);
 }
 
-// Lines shorter than this many steps are walked dot by dot: the vector walker's setting up costs
-// more than it saves on a handful of dots.
-constexpr std::int32_t kShortLine = 16;
-
 #endif  // MAROVEL_SIMD_AVX2
 
-// The measured line's dots through the vector walker where the CPU has AVX2 and the line is not
-// short; false where the dot-by-dot walk is to draw them.
+// The measured line's dots through walker's vector form (AVX2 where the CPU has it, else SSE2)
+// when the line is not short; false where the dot-by-dot walk is to draw them.
 template <GlowKind Kind>
-inline bool vectorGlowLine(core::FrameBuffer& frame, const std::uint32_t* depth, const GlowWalk& w) {
+inline bool vectorGlowLine(core::SimdForm walker, core::FrameBuffer& frame, const std::uint32_t* depth,
+                           const GlowWalk& w) {
+  if (walker == core::SimdForm::kReference || w.n < kShortLine) return false;
 #if defined(MAROVEL_SIMD_AVX2)
-  if (w.n < kShortLine || !core::haveAvx2()) return false;
-  walkGlowLineAvx2<Kind>(frame, depth, w);
+  if (walker == core::SimdForm::kAvx2 && core::haveAvx2()) {
+    walkGlowLineAvx2<Kind>(frame, depth, w);
+    return true;
+  }
+#endif
+#if defined(MAROVEL_SIMD_SSE2)
+  walkGlowLineSse2<Kind>(frame, depth, w);
   return true;
 #else
-  (void)frame, (void)depth, (void)w;
+  (void)frame, (void)depth;
   return false;
 #endif
 }
@@ -317,8 +423,15 @@ void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, f
 
 void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  drawGlowLineWith(core::SimdForm::kAvx2, frame, shade, x0, y0, i0, x1, y1, i1);
+}
+
+void drawGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
+                      fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   GlowWalk w;
-  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) || vectorGlowLine<GlowKind::kColour>(frame, nullptr, w)) return;
+  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) ||
+      vectorGlowLine<GlowKind::kColour>(walker, frame, nullptr, w))
+    return;
   const std::uint8_t* t = shade.entries;
   walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot(frame, t, x, y, i); });
 }
@@ -333,8 +446,16 @@ void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& sha
 
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+  drawAlphaGlowLineWith(core::SimdForm::kAvx2, frame, shade, x0, y0, i0, x1, y1, i1);
+}
+
+void drawAlphaGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
+                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1,
+                           glow8_t i1) {
   GlowWalk w;
-  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) || vectorGlowLine<GlowKind::kSpare>(frame, nullptr, w)) return;
+  if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) ||
+      vectorGlowLine<GlowKind::kSpare>(walker, frame, nullptr, w))
+    return;
   const std::uint8_t* t = shade.entries;
   walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
 }
@@ -351,9 +472,15 @@ void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
+  drawDepthGlowLineWith(core::SimdForm::kAvx2, frame, depth, shade, x0, y0, z0, i0, x1, y1, z1, i1);
+}
+
+void drawDepthGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::DepthBuffer& depth,
+                           const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
+                           glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
   GlowWalk w;
   if (!measureGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, w) ||
-      vectorGlowLine<GlowKind::kDepthSpare>(frame, depth.depth, w))
+      vectorGlowLine<GlowKind::kDepthSpare>(walker, frame, depth.depth, w))
     return;
   const std::uint8_t* t = shade.entries;
   const std::uint32_t* d = depth.depth;

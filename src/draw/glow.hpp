@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 #include "core/tables.hpp"
 #include "core/clip.hpp"
 
@@ -44,15 +45,29 @@ void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed
                   fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // drawGlowLine in its plain form (byte compares, Extended step count, 64-bit division, the
-// dots one by one in walking order); the fast form is tested against it byte for byte. Where the
-// CPU has AVX2 the fast glow lines compute the shade table's entries, (i * j) div 255, rather
-// than read them, so the table they are given must hold exactly that (as every ShadeTable does).
+// dots one by one in walking order); the fast form is tested against it byte for byte. The vector
+// walkers (SSE2, AVX2) compute the shade table's entries, (i * j) div 255, rather than read them,
+// so the table they are given must hold exactly that (as every ShadeTable does).
 void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                            fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
+
+// The …With forms take the walker that draws a glow line's dots (core::SimdForm): kAvx2 falls back
+// to kSse2 on processors without AVX2, and kSse2 to kReference (dot by dot from the table) in
+// builds without SSE2 intrinsics; short lines are walked dot by dot whatever the walker. Tests hold
+// each to the plain form; the browser build runs kSse2 on wasm SIMD128.
+
+// drawGlowLine through the given walker.
+void drawGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
+                      fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // A line of spare-byte glow dots (the mask of an off-screen buffer).
 void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
                        fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
+
+// drawAlphaGlowLine through the given walker.
+void drawAlphaGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
+                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1,
+                           glow8_t i1);
 
 // drawAlphaGlowLine with its dots one by one in walking order, from the table.
 void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
@@ -64,6 +79,11 @@ void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
                        const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
                        glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
+
+// drawDepthGlowLine through the given walker.
+void drawDepthGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::DepthBuffer& depth,
+                           const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
+                           glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
 
 // drawDepthGlowLine with its dots one by one in walking order, from the table.
 void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,

@@ -263,6 +263,17 @@ struct SteppedSpan {
   std::uint32_t colour;
 };
 
+// floor(v) of two quotients v = k * |dz| / w + 2^-20 as 32-bit integers in the low two lanes,
+// with the same value as truncating them but without a conversion instruction (wasm's SSE2 headers
+// convert each lane in scalar code). v lies in [2^-21, 2^31) and is never a whole number (its
+// fraction is at least 2^-21 past one, and at least 1 / 639 - 2^-21 short of the next), so v - 0.5,
+// exact for v >= 0.5 and inside (-0.5, 0) below, rounds to floor(v); adding 1.5 * 2^52 rounds it
+// to a whole number and leaves that number's two's complement in the low word of the double.
+inline __m128i floorQuotientsSse2(__m128d v) {
+  const __m128d rounded = _mm_add_pd(_mm_sub_pd(v, _mm_set1_pd(0.5)), _mm_set1_pd(0x1.8p52));
+  return _mm_shuffle_epi32(_mm_castpd_si128(rounded), _MM_SHUFFLE(3, 3, 2, 0));
+}
+
 // Four pixels at a time (SSE2) from pixel k on.
 inline int steppedSpanSse2(const SteppedSpan& s, int k) {
   // z = zl + sign * q in unsigned 32-bit arithmetic (wraps exactly like the signed sum).
@@ -277,8 +288,8 @@ inline int steppedSpanSse2(const SteppedSpan& s, int k) {
   const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
   const __m128i paint = _mm_set1_epi32(static_cast<int>(s.colour));
   for (; k + 4 <= s.count; k += 4) {
-    const __m128i q01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
-    const __m128i q23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
+    const __m128i q01 = floorQuotientsSse2(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k01, step), inverse), nudge));
+    const __m128i q23 = floorQuotientsSse2(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(k23, step), inverse), nudge));
     const __m128i q = _mm_unpacklo_epi64(q01, q23);
     const __m128i zv = _mm_add_epi32(base, _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
     const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.d + k));

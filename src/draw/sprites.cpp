@@ -1,5 +1,5 @@
 // sprites.cpp: additive sprites and alpha blends. The fast forms compute the table entries with
-// 16-bit AVX2 arithmetic instead of reading the tables, and the plain forms by formula:
+// 16-bit SSE2 or AVX2 arithmetic instead of reading the tables, and the plain forms by formula:
 //   MulTable[s][i]   = (s * i) >> 8
 //   ShadeTable[a][j] = (a * j) div 255 = (x + 1 + ((x + 1) >> 8)) >> 8 = (x * 0x8081) >> 23,
 // with x = a * j, exact for every x up to 255 * 255 (the tests check all 65,536 pairs against the
@@ -71,6 +71,57 @@ inline std::uint32_t blendPixel(std::uint32_t dst, std::uint32_t src) {
 void blendPixelsReference(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) dst[k] = blendPixel(dst[k], src[k]);
 }
+
+#if defined(MAROVEL_SIMD_SSE2)
+// The same add, 16 bytes a step, in SSE2 only (one wasm SIMD128 instruction each in the browser).
+inline void addScaledBytesSse2(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                               std::uint32_t intensity) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(intensity));
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), scale), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), scale), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(f, _mm_packus_epi16(lo, hi)));
+  }
+  addScaledBytesReference(out + k, in + k, count - k, intensity);
+}
+
+// x div 255 for x up to 255 * 255 as (y + (y >> 8)) >> 8 with y = x + 1, all in 16 bits (y + (y >> 8)
+// is at most 65,280): adds and shifts, which wasm has, rather than a high multiply, which it lacks.
+inline __m128i div255Sse2(__m128i x) {
+  const __m128i y = _mm_add_epi16(x, _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), 8);
+}
+
+// Two pixels widened to 16 bits: Shade[a][s] + Shade[255 - a][d] in every lane (the spare lanes
+// are dropped by the caller).
+inline __m128i blendHalfSse2(__m128i s, __m128i d) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return _mm_add_epi16(div255Sse2(_mm_mullo_epi16(a, s)), div255Sse2(_mm_mullo_epi16(inverse, d)));
+}
+
+// The alpha blend, 4 pixels a step. Steps whose four opacities are all 0 leave the frame as it is.
+void blendPixelsSse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, spare), zero)) == 0xFFFF) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+    const __m128i lo = blendHalfSse2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = blendHalfSse2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                     _mm_or_si128(_mm_andnot_si128(spare, mixed), _mm_and_si128(spare, d)));
+  }
+  blendPixelsReference(dst + k, src + k, count - k);
+}
+#endif
 
 #if defined(MAROVEL_SIMD_AVX2)
 // The same add, 32 bytes a step: widen to 16 bits, multiply, shift, narrow, add with saturation.
@@ -150,9 +201,13 @@ inline void addSpriteRows(const SpriteSpan& span, std::int32_t x, std::int32_t y
 }
 #endif
 
-void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+// The blend through path's form, or the next one down where the build or the processor lacks it.
+void blendPixels(core::SimdForm path, std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
 #if defined(MAROVEL_SIMD_AVX2)
-  if (haveAvx2()) return blendPixelsAvx2(dst, src, count);
+  if (path == core::SimdForm::kAvx2 && haveAvx2()) return blendPixelsAvx2(dst, src, count);
+#endif
+#if defined(MAROVEL_SIMD_SSE2)
+  if (path != core::SimdForm::kReference) return blendPixelsSse2(dst, src, count);
 #endif
   blendPixelsReference(dst, src, count);
 }
@@ -162,10 +217,19 @@ void blendPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t count
 void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                         std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame,
                         const ClipRect& spriteClip) {
+  drawAdditiveSpriteWith(core::SimdForm::kAvx2, x, y, w, h, intensity, sprite, frame, spriteClip);
+}
+
+void drawAdditiveSpriteWith(core::SimdForm path, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, std::uint32_t intensity, const std::uint8_t* sprite,
+                            FrameBuffer& frame, const ClipRect& spriteClip) {
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
 #if defined(MAROVEL_SIMD_AVX2)
-  if (haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+  if (path == core::SimdForm::kAvx2 && haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+#endif
+#if defined(MAROVEL_SIMD_SSE2)
+  if (path != core::SimdForm::kReference) return addSpriteRows<addScaledBytesSse2>(span, x, y, w, intensity, sprite, frame);
 #endif
   addSpriteRows<addScaledBytesReference>(span, x, y, w, intensity, sprite, frame);
 }
@@ -188,16 +252,21 @@ void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w,
 }
 
 void blendAlphaViewport(FrameBuffer& frame, const FrameBuffer& source) {
-  blendPixels(frame.band(), source.band(), kBandPixels);
+  blendPixels(core::SimdForm::kAvx2, frame.band(), source.band(), kBandPixels);
 }
 
 void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
                     std::int32_t y, std::int32_t w, std::int32_t h) {
+  blendAlphaRectWith(core::SimdForm::kAvx2, frame, source, x, y, w, h);
+}
+
+void blendAlphaRectWith(core::SimdForm path, FrameBuffer& frame, const FrameBuffer& source,
+                        std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   if (w <= 0) return;
   const std::size_t offset = static_cast<std::size_t>(y) * kFrameWidth + x;
   for (std::int32_t r = 0; r < h; ++r) {
     const std::size_t start = offset + static_cast<std::size_t>(r) * kFrameWidth;
-    blendPixels(frame.pixels + start, source.pixels + start, static_cast<std::size_t>(w));
+    blendPixels(path, frame.pixels + start, source.pixels + start, static_cast<std::size_t>(w));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 #include "core/clip.hpp"
 
 namespace marovel::draw {
@@ -18,6 +19,15 @@ namespace marovel::draw {
 void drawAdditiveSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                         std::uint32_t intensity, const std::uint8_t* sprite, core::FrameBuffer& frame,
                         const core::ClipRect& spriteClip);
+
+// The …With forms take the form (core::SimdForm) that draws a sprite or blends: kAvx2 falls back
+// to kSse2 on processors without AVX2, and kSse2 to kReference in builds without SSE2 intrinsics.
+// Tests hold each to the reference; the browser build runs kSse2 on wasm SIMD128.
+
+// drawAdditiveSprite through the given form.
+void drawAdditiveSpriteWith(core::SimdForm path, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, std::uint32_t intensity, const std::uint8_t* sprite,
+                            core::FrameBuffer& frame, const core::ClipRect& spriteClip);
 
 // The byte-at-a-time form of drawAdditiveSprite through the MulTable, kept as the reference.
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -33,6 +43,10 @@ void blendAlphaViewport(core::FrameBuffer& frame, const core::FrameBuffer& sourc
 // keeps the rectangle inside the frame.
 void blendAlphaRect(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x,
                     std::int32_t y, std::int32_t w, std::int32_t h);
+
+// blendAlphaRect through the given form.
+void blendAlphaRectWith(core::SimdForm path, core::FrameBuffer& frame, const core::FrameBuffer& source,
+                        std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 
 // The pixel-at-a-time form of blendAlphaRect through the ShadeTable, kept as the reference.
 void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& source,

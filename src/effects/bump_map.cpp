@@ -1,10 +1,11 @@
 // bump_map.cpp: offset bump mapping. For plane position (j, i), i = 1..358 and j = 1..638, the
 // vertical and horizontal height differences displace the texture lookup; the result lands one
-// pixel up and to the left, at band pixel (j - 1, i - 1). The fast form does eight positions a
-// step with AVX2 gathers; the plain form is the reference it is tested against.
+// pixel up and to the left, at band pixel (j - 1, i - 1). The fast forms do eight positions a
+// step (AVX2) or four (SSE2); the plain form is the reference they are tested against.
 #include "effects/bump_map.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/simd.hpp"
 
@@ -136,11 +137,78 @@ template <bool kAdd>
 }
 #endif
 
+#if defined(MAROVEL_SIMD_SSE2)
+// Four bytes from p in the four 32-bit lanes.
+inline __m128i widenBytesSse2(const std::uint8_t* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+}
+
+// Four positions a step in SSE2 (each instruction one of wasm SIMD128's), lane for lane the AVX2
+// form: the range tests as signed compares of the values with their top bit flipped, the texels
+// read one by one, the invalid lanes' pixels kept.
 template <bool kAdd>
-void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+              const std::uint32_t* base) {
+  const __m128i laneOffsets = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);
+  const __m128i rowsEnd = _mm_xor_si128(_mm_set1_epi32(kPlaneRows), flip);      // v < 360
+  const __m128i columnsEnd = _mm_xor_si128(_mm_set1_epi32(kPlaneWidth), flip);  // u < 640
+  const __m128i four = _mm_set1_epi32(4);
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int i = 1; i <= kLastRow; ++i) {
+    const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
+    const std::uint8_t* here = heights + i * kPlaneWidth;
+    const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
+    fillRow(frame, i - 1, base);
+    std::uint32_t* out = frame.row(kBandTop + i - 1);
+    const __m128i row = _mm_set1_epi32(i);
+    int j = 1;
+    __m128i column = _mm_add_epi32(_mm_set1_epi32(j), laneOffsets);
+    for (; j + 3 <= kLastColumn; j += 4, column = _mm_add_epi32(column, four)) {
+      const __m128i v = _mm_sub_epi32(_mm_add_epi32(row, widenBytesSse2(above + j)), widenBytesSse2(below + j));
+      const __m128i u =
+          _mm_sub_epi32(_mm_add_epi32(column, widenBytesSse2(here + j - 1)), widenBytesSse2(here + j + 1));
+      const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(rowsEnd, _mm_xor_si128(v, flip)),
+                                          _mm_cmpgt_epi32(columnsEnd, _mm_xor_si128(u, flip)));
+      // Invalid lanes read texel 0 and are masked off again.
+      const __m128i index = _mm_and_si128(
+          _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(v, 9), _mm_slli_epi32(v, 7)), u), valid);
+      alignas(16) std::uint32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+      const __m128i s = _mm_and_si128(
+          _mm_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]]), valid);
+      __m128i* target = reinterpret_cast<__m128i*>(out + j - 1);
+      const __m128i old = _mm_loadu_si128(target);
+      if constexpr (kAdd) {
+        // Invalid lanes read 0, so they add nothing.
+        const __m128i d = _mm_srli_epi32(s, 2);
+        const __m128i add = _mm_or_si128(_mm_or_si128(d, _mm_slli_epi32(_mm_srli_epi32(d, 2), 8)),
+                                         _mm_slli_epi32(_mm_srli_epi32(d, 1), 16));
+        _mm_storeu_si128(target, _mm_adds_epu8(old, add));
+      } else {
+        const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(s, 2), _mm_slli_epi32(s, 8)),
+                                            _mm_slli_epi32(_mm_srli_epi32(s, 1), 16));
+        const __m128i drawn = _mm_or_si128(_mm_and_si128(old, spare), colour);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(valid, drawn), _mm_andnot_si128(valid, old)));
+      }
+    }
+    bumpRowReference<kAdd>(out, heights, texture, i, j, kLastColumn);
+  }
+  fillRowsAfterPass(frame, base);
+}
+#endif
+
+template <bool kAdd>
+void bump(core::SimdForm path, core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
           const std::uint32_t* base = nullptr) {
 #if defined(MAROVEL_SIMD_AVX2)
-  if (core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
+  if (path == core::SimdForm::kAvx2 && core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
+#endif
+#if defined(MAROVEL_SIMD_SSE2)
+  if (path != core::SimdForm::kReference) return bumpSse2<kAdd>(frame, heights, texture, base);
 #endif
   bumpReference<kAdd>(frame, heights, texture, base);
 }
@@ -148,21 +216,27 @@ void bump(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint
 }  // namespace
 
 void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bump<false>(frame, heights, texture);
+  bump<false>(core::SimdForm::kAvx2, frame, heights, texture);
 }
 
 void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bump<true>(frame, heights, texture);
+  bump<true>(core::SimdForm::kAvx2, frame, heights, texture);
 }
 
 void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                        std::uint32_t base) {
-  bump<false>(frame, heights, texture, &base);
+  bump<false>(core::SimdForm::kAvx2, frame, heights, texture, &base);
 }
 
 void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                       std::uint32_t base) {
-  bump<true>(frame, heights, texture, &base);
+  bump<true>(core::SimdForm::kAvx2, frame, heights, texture, &base);
+}
+
+void bumpMapWith(core::SimdForm path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
+                 const std::uint8_t* texture, const std::uint32_t* base) {
+  if (add) return bump<true>(path, frame, heights, texture, base);
+  bump<false>(path, frame, heights, texture, base);
 }
 
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {

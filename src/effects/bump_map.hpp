@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 
 namespace marovel::effects {
 
@@ -23,6 +24,15 @@ void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, co
                        std::uint32_t base);
 void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                       std::uint32_t base);
+
+// bumpMapWith's form (core::SimdForm): kAvx2 falls back to kSse2 on processors without AVX2, and
+// kSse2 to kReference in builds without SSE2 intrinsics. Tests hold each to the reference; the
+// browser build runs kSse2 on wasm SIMD128.
+
+// addBumpMap (add) or drawBumpMap through the given form, on a band filled with *base first
+// (in the same pass) when base is not null.
+void bumpMapWith(core::SimdForm path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
+                 const std::uint8_t* texture, const std::uint32_t* base);
 
 // The position-at-a-time forms of drawBumpMap and addBumpMap, kept as the references.
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture);

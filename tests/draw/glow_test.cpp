@@ -168,54 +168,60 @@ struct FastLineCase {
 
 class GlowLineFastForm : public ::testing::TestWithParam<FastLineCase> {};
 
+// Each walker of the fast form: the dot-by-dot one, SSE2, and AVX2 where the processor has it.
+constexpr core::SimdForm kWalkers[] = {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2};
+
 TEST_P(GlowLineFastForm, MatchesThePlainFormByteForByte) {
-  auto fast = blackFrame();
-  testing::TestRandom random{2024};
-  for (std::uint32_t& p : fast->pixels) p = random.next() ^ (random.next() << 16);
-  auto plain = std::make_unique<core::FrameBuffer>(*fast);
-  const std::uint32_t edgeDepths[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 12345u};
-  const auto someDepth = [&] {
-    const std::uint32_t pick = random.next() % 8;
-    return pick < 6 ? edgeDepths[pick] : random.next() ^ (random.next() << 16);
-  };
-  auto depth = testing::depthBuffer(0);
-  for (std::uint32_t& d : depth->depth) d = someDepth();
-  // Lines along the edges of where dots may stand (x 0 and 638.0, y 60.0 and 420.0) and one unit
-  // beyond them, before the random ones.
-  const std::array<fixed16_t, 4> edgeLines[] = {
-      {px(-5), px(420), px(700), px(420)},     {px(-5), px(420) + 1, px(700), px(420) + 1},
-      {px(-5), px(60), px(700), px(60)},       {px(-5), px(60) - 1, px(700), px(60) - 1},
-      {px(638), px(50), px(638), px(430)},     {px(638) + 1, px(50), px(638) + 1, px(430)},
-      {0, px(50), 0, px(430)},                 {-1, px(50), -1, px(430)}};
-  const std::int32_t reaches[] = {px(8), px(700), px(1 << 14), INT32_MAX};
-  for (int k = 0; k < 4000; ++k) {
-    const std::int32_t reach = reaches[k % 4];
-    fixed16_t x0 = random.range(-reach / 2, reach / 2) + px(320);
-    fixed16_t y0 = random.range(-reach / 2, reach / 2) + px(240);
-    fixed16_t x1 = random.range(x0 / 2 - reach / 2, x0 / 2 + reach / 2);
-    fixed16_t y1 = random.range(y0 / 2 - reach / 2, y0 / 2 + reach / 2);
-    if (k < static_cast<int>(std::size(edgeLines))) {
-      x0 = edgeLines[k][0], y0 = edgeLines[k][1], x1 = edgeLines[k][2], y1 = edgeLines[k][3];
+  for (core::SimdForm walker : kWalkers) {
+    SCOPED_TRACE(static_cast<int>(walker));
+    auto fast = blackFrame();
+    testing::TestRandom random{2024};
+    for (std::uint32_t& p : fast->pixels) p = random.next() ^ (random.next() << 16);
+    auto plain = std::make_unique<core::FrameBuffer>(*fast);
+    const std::uint32_t edgeDepths[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 12345u};
+    const auto someDepth = [&] {
+      const std::uint32_t pick = random.next() % 8;
+      return pick < 6 ? edgeDepths[pick] : random.next() ^ (random.next() << 16);
+    };
+    auto depth = testing::depthBuffer(0);
+    for (std::uint32_t& d : depth->depth) d = someDepth();
+    // Lines along the edges of where dots may stand (x 0 and 638.0, y 60.0 and 420.0) and one unit
+    // beyond them, before the random ones.
+    const std::array<fixed16_t, 4> edgeLines[] = {
+        {px(-5), px(420), px(700), px(420)},     {px(-5), px(420) + 1, px(700), px(420) + 1},
+        {px(-5), px(60), px(700), px(60)},       {px(-5), px(60) - 1, px(700), px(60) - 1},
+        {px(638), px(50), px(638), px(430)},     {px(638) + 1, px(50), px(638) + 1, px(430)},
+        {0, px(50), 0, px(430)},                 {-1, px(50), -1, px(430)}};
+    const std::int32_t reaches[] = {px(8), px(700), px(1 << 14), INT32_MAX};
+    for (int k = 0; k < 4000; ++k) {
+      const std::int32_t reach = reaches[k % 4];
+      fixed16_t x0 = random.range(-reach / 2, reach / 2) + px(320);
+      fixed16_t y0 = random.range(-reach / 2, reach / 2) + px(240);
+      fixed16_t x1 = random.range(x0 / 2 - reach / 2, x0 / 2 + reach / 2);
+      fixed16_t y1 = random.range(y0 / 2 - reach / 2, y0 / 2 + reach / 2);
+      if (k < static_cast<int>(std::size(edgeLines))) {
+        x0 = edgeLines[k][0], y0 = edgeLines[k][1], x1 = edgeLines[k][2], y1 = edgeLines[k][3];
+      }
+      const glow8_t i0 = random.range(0, 0xFFFF), i1 = random.range(0, 0xFFFF);
+      const auto z0 = static_cast<std::int32_t>(someDepth());
+      const auto z1 = k % 3 == 0 ? z0 : static_cast<std::int32_t>(someDepth());
+      switch (GetParam().kind) {
+        case LineKind::kColour:
+          drawGlowLineWith(walker, *fast, shadeTable(), x0, y0, i0, x1, y1, i1);
+          drawGlowLineReference(*plain, shadeTable(), x0, y0, i0, x1, y1, i1);
+          break;
+        case LineKind::kSpare:
+          drawAlphaGlowLineWith(walker, *fast, shadeTable(), x0, y0, i0, x1, y1, i1);
+          drawAlphaGlowLineReference(*plain, shadeTable(), x0, y0, i0, x1, y1, i1);
+          break;
+        case LineKind::kDepth:
+          drawDepthGlowLineWith(walker, *fast, *depth, shadeTable(), x0, y0, z0, i0, x1, y1, z1, i1);
+          drawDepthGlowLineReference(*plain, *depth, shadeTable(), x0, y0, z0, i0, x1, y1, z1, i1);
+          break;
+      }
     }
-    const glow8_t i0 = random.range(0, 0xFFFF), i1 = random.range(0, 0xFFFF);
-    const auto z0 = static_cast<std::int32_t>(someDepth());
-    const auto z1 = k % 3 == 0 ? z0 : static_cast<std::int32_t>(someDepth());
-    switch (GetParam().kind) {
-      case LineKind::kColour:
-        drawGlowLine(*fast, shadeTable(), x0, y0, i0, x1, y1, i1);
-        drawGlowLineReference(*plain, shadeTable(), x0, y0, i0, x1, y1, i1);
-        break;
-      case LineKind::kSpare:
-        drawAlphaGlowLine(*fast, shadeTable(), x0, y0, i0, x1, y1, i1);
-        drawAlphaGlowLineReference(*plain, shadeTable(), x0, y0, i0, x1, y1, i1);
-        break;
-      case LineKind::kDepth:
-        drawDepthGlowLine(*fast, *depth, shadeTable(), x0, y0, z0, i0, x1, y1, z1, i1);
-        drawDepthGlowLineReference(*plain, *depth, shadeTable(), x0, y0, z0, i0, x1, y1, z1, i1);
-        break;
-    }
+    EXPECT_TRUE(testing::sameFrames(*fast, *plain));
   }
-  EXPECT_TRUE(testing::sameFrames(*fast, *plain));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GlowLineFastForm,

@@ -361,8 +361,9 @@ TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
     auto edges = std::make_unique<EdgeTable>();
     for (std::int32_t w = 1; w <= 639; ++w) {
       const std::int64_t limit = INT32_MAX / w;
+      // limit - limit % w: the widest slope whose every quotient is a whole number.
       for (std::int64_t dz : {limit, limit + 1, -limit, -limit - 1, std::int64_t{w}, 3 * std::int64_t{w} - 1,
-                              -(7 * std::int64_t{w} + 3)}) {
+                              -(7 * std::int64_t{w} + 3), limit - limit % w, -(limit - limit % w)}) {
         if (dz > INT32_MAX || dz < INT32_MIN) continue;
         const std::int32_t zl = dz < 0 ? 2100000000 : -5;
         const std::int32_t zr = static_cast<std::int32_t>(zl + dz);

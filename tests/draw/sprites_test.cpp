@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteIntensity,
                                            IntensityCase{200, 200, 200, 255},
                                            IntensityCase{100, 128, 10, 60}));
 
+// Every form of the sprite and the blend, each held to the table form.
+constexpr core::SimdForm kSpritePaths[] = {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2};
+
 TEST(Sprite, FastFormMatchesTheTableForm) {
   std::mt19937 rng(7);
   std::vector<std::uint8_t> sprite(64 * 64 * 4);
@@ -130,12 +133,16 @@ TEST(Sprite, FastFormMatchesTheTableForm) {
     const std::int32_t w = 1 + static_cast<std::int32_t>(rng() % 64);
     const std::int32_t h = 1 + static_cast<std::int32_t>(rng() % 64);
     const std::uint32_t intensity = rng() % 256;
-    auto fast = noiseFrame(trial);
-    auto plain = noiseFrame(trial);
-    drawAdditiveSprite(x, y, w, h, intensity, sprite.data(), *fast, clip);
+    const auto start = noiseFrame(trial);
+    auto plain = std::make_unique<FrameBuffer>(*start);
     drawAdditiveSpriteReference(x, y, w, h, intensity, sprite.data(), *plain, clip);
-    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0)
-        << "x " << x << " y " << y << " w " << w << " h " << h << " intensity " << intensity;
+    for (core::SimdForm path : kSpritePaths) {
+      auto fast = std::make_unique<FrameBuffer>(*start);
+      drawAdditiveSpriteWith(path, x, y, w, h, intensity, sprite.data(), *fast, clip);
+      ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0)
+          << "path " << static_cast<int>(path) << " x " << x << " y " << y << " w " << w << " h " << h
+          << " intensity " << intensity;
+    }
   }
 }
 
@@ -177,11 +184,13 @@ TEST(AlphaBlend, FastFormMatchesTheTableForAllPairs) {
           static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(j) << 16 |
           static_cast<std::uint32_t>(255 - j) << 8 | static_cast<std::uint32_t>(j ^ 0x5A);
   for (std::uint32_t background : {0x00000000u, 0xFFFFFFFFu, 0x8040C020u}) {
-    auto fast = filledFrame(background);
     auto plain = filledFrame(background);
-    blendAlphaRect(*fast, *source, 100, 100, 256, 256);
     blendAlphaRectReference(*plain, *source, 100, 100, 256, 256);
-    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
+    for (core::SimdForm path : kSpritePaths) {
+      auto fast = filledFrame(background);
+      blendAlphaRectWith(path, *fast, *source, 100, 100, 256, 256);
+      ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0) << static_cast<int>(path);
+    }
   }
 }
 
@@ -194,10 +203,15 @@ TEST(AlphaBlend, FastFormsMatchTheTableFormOnNoise) {
   ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
   // Odd widths and offsets exercise the tail of each row.
   const int rects[][4] = {{0, 354, 350, 32}, {490, 258, 150, 32}, {350, 258, 140, 128}, {1, 2, 3, 4}, {637, 0, 3, 480}};
-  for (const auto& r : rects) {
-    blendAlphaRect(*fast, *source, r[0], r[1], r[2], r[3]);
-    blendAlphaRectReference(*plain, *source, r[0], r[1], r[2], r[3]);
-    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0) << r[0] << "," << r[1];
+  for (core::SimdForm path : kSpritePaths) {
+    auto pathFast = noiseFrame(12);
+    auto pathPlain = noiseFrame(12);
+    for (const auto& r : rects) {
+      blendAlphaRectWith(path, *pathFast, *source, r[0], r[1], r[2], r[3]);
+      blendAlphaRectReference(*pathPlain, *source, r[0], r[1], r[2], r[3]);
+      ASSERT_EQ(std::memcmp(pathFast->pixels, pathPlain->pixels, core::kFrameBytes), 0)
+          << static_cast<int>(path) << ": " << r[0] << "," << r[1];
+    }
   }
 }
 

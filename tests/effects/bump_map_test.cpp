@@ -195,6 +195,26 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
       }
       ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0) << "add " << add << " base " << base;
     }
+    // Each form on its own (the SSE2 one is what the browser runs), bare and filled as it goes.
+    for (core::SimdForm path : {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
+      auto bare = sentinelFrame();
+      for (std::size_t k = 0; k < core::kFramePixels; ++k) bare->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
+      bumpMapWith(path, add != 0, *bare, planes.heights.data(), planes.texture.data(), nullptr);
+      ASSERT_EQ(std::memcmp(bare->pixels, plain->pixels, core::kFrameBytes), 0)
+          << "add " << add << " path " << static_cast<int>(path);
+      const std::uint32_t base = 0x01222340u;
+      auto onFill = sentinelFrame();
+      auto filled = sentinelFrame();
+      core::fillPixels(filled->band(), core::kBandPixels, base);
+      bumpMapWith(path, add != 0, *onFill, planes.heights.data(), planes.texture.data(), &base);
+      if (add) {
+        addBumpMapReference(*filled, planes.heights.data(), planes.texture.data());
+      } else {
+        drawBumpMapReference(*filled, planes.heights.data(), planes.texture.data());
+      }
+      ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0)
+          << "add " << add << " path " << static_cast<int>(path) << " on fill";
+    }
   }
 }
 
