@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 
-.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm clean
+.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm format clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-profile web-smooth web-live web-screenshot
 .PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture package-arm64
 
@@ -179,6 +179,13 @@ package-arm64: build arm64-deps
 # A whole-song capture at 10 fps natively and under qemu: the same frames and the same audio.wav.
 arm64-capture: build arm64
 	./scripts/compare-capture.sh $(BUILD) $(ARM64_BUILD)
+
+# Lays out the C++ sources of src/, tests/, bench/, fuzz/ and tools/ by .clang-format (which
+# follows the code as it is written). Nothing checks the layout; run it before a commit if you like.
+format:
+	./scripts/install-deps.sh --format
+	git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' 'fuzz/*.cpp' \
+	  'tools/*.cpp' 'tools/*.hpp' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD) $(ARM64_PACKAGE_BUILD)

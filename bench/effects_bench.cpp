@@ -11,7 +11,7 @@
 #include "effects/status_overlay.hpp"
 #include "effects/bump_map.hpp"
 #include "effects/mosaic.hpp"
-#include "core/sprites.hpp"
+#include "draw/sprites.hpp"
 
 namespace {
 
@@ -60,7 +60,7 @@ void BM_BlendAlphaViewport(benchmark::State& state) {
   auto source = noiseFrame(6);
   auto frame = noiseFrame(7);
   for (auto _ : state) {
-    marovel::core::blendAlphaViewport(*frame, *source);
+    marovel::draw::blendAlphaViewport(*frame, *source);
     benchmark::ClobberMemory();
   }
 }
@@ -73,7 +73,7 @@ void BM_DrawAdditiveSprite64(benchmark::State& state) {
   auto frame = noiseFrame(9);
   const marovel::core::ClipRect clip{10, 380, 70, 300};
   for (auto _ : state) {
-    marovel::core::drawAdditiveSprite(100, 120, 64, 64, 200, sprite.data(), *frame, clip);
+    marovel::draw::drawAdditiveSprite(100, 120, 64, 64, 200, sprite.data(), *frame, clip);
     benchmark::ClobberMemory();
   }
 }

@@ -9,10 +9,10 @@
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
 #include "core/clip.hpp"
-#include "engine3d/glow.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/glow.hpp"
+#include "draw/raster.hpp"
 #include "engine3d/solid_mesh.hpp"
-#include "engine3d/sprite_scale.hpp"
+#include "draw/sprite_scale.hpp"
 
 namespace {
 
@@ -31,23 +31,23 @@ std::vector<std::uint8_t> flareImage() {
 }
 
 // One flare scaled to a 256 x 256 box (half size 128) in the middle of the band.
-template <bool kPlain>
+template <bool kReference>
 void scaledSprite(benchmark::State& state) {
   auto frame = benchFrame();
   const std::vector<std::uint8_t> image = flareImage();
   const core::ShadeTable& shade = core::sharedShadeTable();
   for (auto _ : state) {
-    if (kPlain)
-      engine3d::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+    if (kReference)
+      draw::drawScaledSpriteReference(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
     else
-      engine3d::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
+      draw::drawScaledSprite(*frame, shade, image.data(), 320, 240, 128, 128, 128, 128, 200);
     benchmark::ClobberMemory();
   }
 }
 void BM_DrawScaledSprite(benchmark::State& state) { scaledSprite<false>(state); }
-void BM_DrawScaledSpritePlain(benchmark::State& state) { scaledSprite<true>(state); }
+void BM_DrawScaledSpriteReference(benchmark::State& state) { scaledSprite<true>(state); }
 BENCHMARK(BM_DrawScaledSprite);
-BENCHMARK(BM_DrawScaledSpritePlain);
+BENCHMARK(BM_DrawScaledSpriteReference);
 
 // A diagonal glow line 200 pixels long (201 dots).
 void BM_DrawGlowLine(benchmark::State& state) {
@@ -56,7 +56,7 @@ void BM_DrawGlowLine(benchmark::State& state) {
   const std::int32_t x0 = 100 * 65536 + 12345, y0 = 100 * 65536 + 54321;
   const std::int32_t x1 = x0 + 160 * 65536, y1 = y0 + 120 * 65536;  // 200 pixels
   for (auto _ : state) {
-    engine3d::drawGlowLine(*frame, shade, x0, y0, 0x4000, x1, y1, 0xFFFF);
+    draw::drawGlowLine(*frame, shade, x0, y0, 0x4000, x1, y1, 0xFFFF);
     benchmark::ClobberMemory();
   }
 }
@@ -64,33 +64,33 @@ BENCHMARK(BM_DrawGlowLine);
 
 // A 100 x 100 depth-tested quad with a depth slope across and down. Each pass draws it one unit
 // nearer than the last, so every pass writes every pixel and its depth.
-template <bool kPlain>
+template <bool kReference>
 void depthQuad(benchmark::State& state) {
   auto frame = benchFrame();
   auto depth = std::make_unique<core::DepthBuffer>();
   core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
-  auto edges = std::make_unique<engine3d::EdgeTable>();
+  auto edges = std::make_unique<draw::EdgeTable>();
   std::int32_t lift = 2000000000;
   for (auto _ : state) {
     if (--lift < 0) {
       lift = 2000000000;
       core::clearDepthBuffer(*depth, 0xFFFFFFFFu);
     }
-    const engine3d::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
-    const engine3d::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
-    const engine3d::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
-    const engine3d::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
-    if (kPlain)
-      engine3d::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+    const draw::ScreenVertex a{200 * 65536, 150 * 65536, lift + 4000, 0};
+    const draw::ScreenVertex b{300 * 65536, 150 * 65536, lift + 9000, 0};
+    const draw::ScreenVertex c{300 * 65536, 250 * 65536, lift + 12000, 0};
+    const draw::ScreenVertex d{200 * 65536, 250 * 65536, lift + 7000, 0};
+    if (kReference)
+      draw::fillDepthQuadReference(*frame, *depth, *edges, a, b, c, d, 0x00336699);
     else
-      engine3d::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
+      draw::fillDepthQuad(*frame, *depth, *edges, a, b, c, d, 0x00336699);
     benchmark::ClobberMemory();
   }
 }
 void BM_FillDepthQuad(benchmark::State& state) { depthQuad<false>(state); }
-void BM_FillDepthQuadPlain(benchmark::State& state) { depthQuad<true>(state); }
+void BM_FillDepthQuadReference(benchmark::State& state) { depthQuad<true>(state); }
 BENCHMARK(BM_FillDepthQuad);
-BENCHMARK(BM_FillDepthQuadPlain);
+BENCHMARK(BM_FillDepthQuadReference);
 
 // A ball of 3,920 faces (40 rings of 49 quads, each split in two) 180 units across, the size of
 // scene D's objects, turned to the angle 37 and projected at full size as the scene does.
@@ -124,13 +124,13 @@ assets::Mesh benchBall() {
 }
 
 // Scene D's solid drawing of the ball: depth keys, sort, fills and outlines.
-template <bool kPlain>
+template <bool kReference>
 void solidMesh(benchmark::State& state) {
   auto frame = benchFrame();
   auto tables = std::make_unique<engine3d::SolidMeshTables>();
   const assets::Mesh mesh = benchBall();
   for (auto _ : state) {
-    if (kPlain)
+    if (kReference)
       engine3d::drawSolidMeshReference(mesh, *frame, *tables, core::kViewportClip);
     else
       engine3d::drawSolidMesh(mesh, *frame, *tables, core::kViewportClip);
@@ -138,9 +138,9 @@ void solidMesh(benchmark::State& state) {
   }
 }
 void BM_DrawSolidMesh(benchmark::State& state) { solidMesh<false>(state); }
-void BM_DrawSolidMeshPlain(benchmark::State& state) { solidMesh<true>(state); }
+void BM_DrawSolidMeshReference(benchmark::State& state) { solidMesh<true>(state); }
 BENCHMARK(BM_DrawSolidMesh);
-BENCHMARK(BM_DrawSolidMeshPlain);
+BENCHMARK(BM_DrawSolidMeshReference);
 
 // The depth sort of the ball's 3,920 face keys (the sums of their three depths): the radix sort
 // with its check, and the quicksort it stands in for.
@@ -151,7 +151,7 @@ void sortFaces(benchmark::State& state) {
   const std::int32_t count = mesh.faceCount;
   std::vector<float> keys;
   for (const assets::MeshFace& f : mesh.faces) {
-    keys.push_back(static_cast<float>(static_cast<long double>(mesh.cameraVertices[f.a].z) +
+    keys.push_back(static_cast<float>(static_cast<core::Extended>(mesh.cameraVertices[f.a].z) +
                                       mesh.cameraVertices[f.b].z + mesh.cameraVertices[f.c].z));
   }
   for (auto _ : state) {

@@ -1,5 +1,5 @@
-// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain long
-// double form.
+// scenes_bench.cpp: scene E's warp: the AVX2 and the two-wide double forms against the plain
+// Extended form.
 // Figures are read against BM_BandMemcpy.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 
 #include "assets/images.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/warp.hpp"
+#include "effects/warp.hpp"
 
 namespace {
 
@@ -42,16 +42,16 @@ void runWarp(benchmark::State& state, WarpForm form) {
   }
 }
 
-void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarp); }
+void BM_SceneEWarp(benchmark::State& state) { runWarp(state, marovel::effects::drawWarp); }
 BENCHMARK(BM_SceneEWarp);
 
-void BM_SceneEWarpSse2(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpSse2); }
+void BM_SceneEWarpSse2(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpSse2); }
 BENCHMARK(BM_SceneEWarpSse2);
 
-void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpDouble); }
+void BM_SceneEWarpDouble(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpDouble); }
 BENCHMARK(BM_SceneEWarpDouble);
 
-void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::scenes::drawWarpReference); }
+void BM_SceneEWarpReference(benchmark::State& state) { runWarp(state, marovel::effects::drawWarpReference); }
 BENCHMARK(BM_SceneEWarpReference);
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include "show/loading.hpp"
 #include "scenes/presentation.hpp"
 #include "show/startup.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace {
 
@@ -46,10 +47,10 @@ void BM_LoadingSteps(benchmark::State& state) {
   double totalMs = 0;
   for (auto _ : state) {
     auto p = std::make_unique<marovel::scenes::Presentation>();
-    marovel::core::VirtualCounter counter;
-    marovel::core::VirtualSleeper sleeper(counter);
-    marovel::display::NullPresenter presenter;
-    marovel::music::ScriptedMusic music;
+    marovel::headless::VirtualCounter counter;
+    marovel::headless::VirtualSleeper sleeper(counter);
+    marovel::headless::NullPresenter presenter;
+    marovel::headless::ScriptedMusic music;
     marovel::show::staticInitialise(*p);
     marovel::show::allocateScreenFrame(*p);
     p->clock.counter = &counter;

@@ -1,6 +1,7 @@
 # browser.cmake: the browser build, configured by `make web` with emcmake into build-web/.
-# The presentation's layers, the music pieces that need no SDL2, the page back-ends of src/web
-# and the browser entry point become marovel.js + marovel.wasm; the page and the data set go
+# The portable layers, the headless and page back-ends (src/platform/headless, src/platform/web),
+# the run modes of src/app and the browser entry point (src/app/browser) become marovel.js +
+# marovel.wasm; the page and the data set go
 # beside them, so build-web/site/ is a static folder any web server can host.
 set(MAROVEL_WEB_ZLIB "" CACHE PATH "zlib built with emscripten (scripts/web-deps.sh)")
 set(MAROVEL_WEB_OPENMPT "" CACHE PATH "libopenmpt built with emscripten (scripts/web-deps.sh)")
@@ -11,17 +12,11 @@ foreach(var MAROVEL_WEB_ZLIB MAROVEL_WEB_OPENMPT MAROVEL_WEB_DATA)
   endif()
 endforeach()
 
+# By folder: a new unit in one of these folders is in the page too.
 set(sources)
-foreach(layer archive core assets engine3d effects scenes show web)
-  file(GLOB layer_sources CONFIGURE_DEPENDS src/${layer}/*.cpp)
-  list(APPEND sources ${layer_sources})
-endforeach()
-# NOTE: the music and display pieces without SDL2, and the app units the page's modes use; a new
-# unit those modes need goes here too.
-foreach(unit music/module_player music/sync_ring music/fade music/offline_music music/scripted_music
-        display/null_presenter app/browser_main app/frame_hash app/frame_rate app/frame_verify app/offline_run
-        app/scene_bench app/headless_rig app/data_dir)
-  list(APPEND sources src/${unit}.cpp)
+foreach(folder archive core assets draw engine3d effects scenes show music platform/headless platform/web app app/browser)
+  file(GLOB folder_sources CONFIGURE_DEPENDS src/${folder}/*.cpp)
+  list(APPEND sources ${folder_sources})
 endforeach()
 
 # The objects are compiled once; the page's program and its profiling twin (below) link them.
@@ -41,7 +36,7 @@ set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIO
 # Bulk memory makes memcpy and memset the wasm instructions instead of a call out to JavaScript for
 # large blocks (the band copies); every browser with SIMD128 has it.
 target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2 -mbulk-memory)
-set(page ${CMAKE_SOURCE_DIR}/src/web)
+set(page ${CMAKE_SOURCE_DIR}/src/platform/web)
 
 # marovel_web_program(TARGET SITE [LINK_OPTIONS...]): the objects linked into SITE/marovel.js +
 # marovel.wasm, with the page, its audio worklet and marovel.yip copied beside them.
@@ -56,7 +51,7 @@ function(marovel_web_program target site)
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['emscripten_sleep','marovel_canvas_wait_frame']"
     -sASYNCIFY_STACK_SIZE=65536
     # Drawing and the module renderer never sleep: left uninstrumented, they run at full speed.
-    "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','OpenMPT::*','openmpt::*']"
+    "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','marovel::draw::*','OpenMPT::*','openmpt::*']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
     -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
     "-sEXPORTED_FUNCTIONS=['_main','_marovel_pump_audio']"

@@ -3,19 +3,25 @@
 
 The folders of src/ and tools/ form floors, from the bottom up (docs/architecture.md):
 
-    archive < core < assets < engine3d | effects < scenes < show < music | display < web < app | tools
+    archive < core < assets | draw < engine3d | effects < scenes < show < music
+            < platform/headless | platform/sdl | platform/web < app | tools
 
 A file may include headers of its own folder and of folders on lower floors. Folders that share a
-floor (engine3d and effects, music and display, app and tools) do not include each other. The
-platform back-ends see only the seams in core (and the archive, to read the module); the browser's
-back-end stands on the music back-end, whose player, sync ring and fade it shares. Every source
-folder must have a floor, so a new folder is placed on purpose.
+floor (assets and draw, engine3d and effects, the three platform folders, app and tools) do not include each
+other. The platform back-ends see only the seams in core, the archive and the music pieces they
+play the module with. Every source folder must have a floor, so a new folder is placed on
+purpose. A folder is the first folder under src/, or the first two under src/platform/; src/app's
+subfolders (native/, browser/) belong to app.
+
+Platform headers (SDL, X11, emscripten) are included only under src/platform/ and by the entry
+points in src/app/: every other folder is portable.
 
 It also keeps the one switch of instruction sets: only core/isa.hpp tests the compiler's
 processor macros (__x86_64__, __SSE2__, __ARM_NEON, __wasm__, ...) and only core/simd.hpp
 includes an intrinsics header; every other unit tests the MAROVEL_SIMD_* names.
 
-Exits 0 when the includes keep the order and the switch, 1 with one line per offence otherwise.
+Exits 0 when the includes keep the order, the platform rule and the switch, 1 with one line per
+offence otherwise.
 Usage: scripts/check-layers.py [SOURCE_DIR]   (default: the repository holding this script)
 """
 
@@ -28,13 +34,15 @@ FLOORS = {
     "archive": 0,
     "core": 1,
     "assets": 2,
+    "draw": 2,
     "engine3d": 3,
     "effects": 3,
     "scenes": 4,
     "show": 5,
     "music": 6,
-    "display": 6,
-    "web": 7,
+    "platform/headless": 7,
+    "platform/sdl": 7,
+    "platform/web": 7,
     "app": 8,
     "tools": 8,
 }
@@ -42,9 +50,14 @@ FLOORS = {
 # Folders that may see only some of the floors below them.
 ONLY_SEES = {
     "music": {"archive", "core"},
-    "display": {"core"},
-    "web": {"archive", "core", "music"},
+    "platform/headless": {"core"},
+    "platform/sdl": {"archive", "core", "music"},
+    "platform/web": {"archive", "core", "music"},
 }
+
+# Folders whose units may include a platform's own headers.
+PLATFORM_FOLDERS = {"platform/headless", "platform/sdl", "platform/web", "app"}
+PLATFORM_HEADER = re.compile(r'^\s*#\s*include\s+<(SDL\w*\.h|SDL2/[^>]+|X11/[^>]+|emscripten[^>]*)>')
 
 ROOTS = ("src", "tools")
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc")
@@ -55,12 +68,21 @@ INTRINSICS = re.compile(r'^\s*#\s*include\s+<(\w*intrin\.h|arm_neon\.h|wasm_simd
 SWITCH_FILES = {"src/core/isa.hpp": ISA_TEST, "src/core/simd.hpp": INTRINSICS}
 
 
+def layer_of(parts):
+    """The layer of a path given as its folders and name under src/: the first folder, or the
+    first two under platform/."""
+    if len(parts) < 2:
+        return None
+    if parts[0] == "platform" and len(parts) > 2:
+        return "platform/" + parts[1]
+    return parts[0]
+
+
 def folder_of(root, path_in_root):
-    """The layer a file belongs to: its first folder under src/, or "tools" for tools/."""
+    """The layer a file belongs to: its layer under src/, or "tools" for tools/."""
     if root == "tools":
         return "tools"
-    parts = path_in_root.split("/")
-    return parts[0] if len(parts) > 1 else None
+    return layer_of(path_in_root.split("/"))
 
 
 def source_lines(source_dir, roots):
@@ -92,7 +114,7 @@ def scan(source_dir):
         target = m.group(1).split("/")
         if len(target) < 2 or target[0] not in src_folders:
             continue  # a header beside the file, or a generated one
-        yield (f"{root}/{rel}", number, folder_of(root, rel), target[0], m.group(1))
+        yield (f"{root}/{rel}", number, folder_of(root, rel), layer_of(target), m.group(1))
 
 
 def isa_offences(source_dir):
@@ -103,6 +125,13 @@ def isa_offences(source_dir):
         for pattern in (ISA_TEST, INTRINSICS):
             if pattern.match(line) and SWITCH_FILES.get(path) is not pattern:
                 yield path, number, line.strip()
+
+
+def platform_offences(source_dir):
+    """Yields (file, line number, text) for every platform header included by a portable folder."""
+    for root, rel, number, line in source_lines(source_dir, ("src",)):
+        if PLATFORM_HEADER.match(line) and folder_of(root, rel) not in PLATFORM_FOLDERS:
+            yield f"{root}/{rel}", number, line.strip()
 
 
 def breaks(own, target):
@@ -181,9 +210,15 @@ def main(argv):
         print(f"{path}:{number}: {text}: instruction sets are tested only in src/core/isa.hpp "
               "(MAROVEL_SIMD_*) and their intrinsics included only by src/core/simd.hpp")
         switch += 1
+    portable = 0
+    for path, number, text in platform_offences(source_dir):
+        print(f"{path}:{number}: {text}: platform headers are included only under src/platform/ "
+              "and by the entry points in src/app/")
+        portable += 1
     print(f"check-layers: {found} include(s) against the order, {len(loops)} folder cycle(s), "
+          f"{portable} platform header(s) in a portable folder, "
           f"{switch} instruction-set test(s) outside the switch")
-    return 1 if found or loops or switch else 0
+    return 1 if found or loops or switch or portable else 0
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 # the browser tests, and what fetching and building the dependencies' sources needs).
 # With --arm64, also the arm64 cross toolchain, the arm64 -dev packages beside the amd64 ones
 # (multiarch) and qemu to run what it builds.
+# With --format, also clang-format (for `make format`).
 # Cheap when everything is present: it only calls apt-get when a package is missing.
 set -euo pipefail
 
@@ -22,6 +23,7 @@ arm64_libs=(
 )
 case "${1:-}" in
   --package) packages+=(lintian) ;;
+  --format) packages+=(clang-format) ;;
   --web) packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils) ;;
   --arm64)
     packages+=(crossbuild-essential-arm64 qemu-user-static libsimde-dev)

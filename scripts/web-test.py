@@ -305,7 +305,7 @@ def group_of(name):
     return "other"
 
 
-# The page's calls that start and stop the profiler (src/app/browser_main.cpp).
+# The page's calls that start and stop the profiler (src/app/browser/browser_main.cpp).
 PROFILER_HOOKS = ("marovel_profile_start", "marovel_profile_end")
 
 

@@ -9,58 +9,23 @@
 #include "scenes/presentation.hpp"
 #include "show/startup.hpp"
 #include "music/offline_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
 
 namespace {
 
-// NOTE: the same lockstep as capture's presenter (app/capture.cpp): frame n of the main loop
-// goes out, then the counter moves to the time of frame n + 1. Frames before the music starts
-// (loading bar, black pause) are not handed over, as a capture without --loading leaves them out.
-class VerifyPresenter final : public core::Presenter {
+// Frames before the music starts (loading bar, black pause) are not handed over, as a capture
+// without --loading leaves them out.
+class VerifyReceiver final : public FrameReceiver {
  public:
-  VerifyPresenter(const VerifyOptions& options, const scenes::Presentation& p, music::OfflineMusic& music,
-                  core::VirtualCounter& counter, const VerifyFrameHandler& onFrame)
-      : options_(options), p_(p), music_(music), counter_(counter), onFrame_(onFrame) {}
-
-  void blit(const core::FrameBuffer& frame) override {
-    if (!music_.playing()) return;
-    if (!betweenFrames_) {
-      if (frames_ == 0) base_ = counter_.value;
-      onFrame_(frames_, frame, p_.musicOrder);
-      ++frames_;
-    }
-    scheduleNextPass();
+  explicit VerifyReceiver(const VerifyFrameHandler& onFrame) : onFrame_(onFrame) {}
+  void mainFrame(std::uint64_t n, const core::FrameBuffer& frame, std::uint32_t position) override {
+    onFrame_(n, frame, position & 0xFFFF);
   }
-  bool pumpMessages(bool&) override { return false; }
-  void done() override {}
-  void showFailure(const char* caption, const char* text) override {
-    std::fprintf(stderr, "marovel: %s: %s\n", caption, text);
-  }
-  std::uint64_t frames() const { return frames_; }
 
  private:
-  // The same passes between frames as capture (unpresentedPassBefore).
-  void scheduleNextPass() {
-    const std::uint32_t now = counter_.value - base_;
-    const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(frames_, options_.rate));
-    betweenFrames_ = false;
-    if (const std::optional<std::uint32_t> pass = unpresentedPassBefore(music_, now, nextFrame)) {
-      betweenFrames_ = true;
-      counter_.value = base_ + *pass;
-      return;
-    }
-    counter_.value = base_ + nextFrame;
-  }
-
-  const VerifyOptions& options_;
-  const scenes::Presentation& p_;
-  music::OfflineMusic& music_;
-  core::VirtualCounter& counter_;
   const VerifyFrameHandler& onFrame_;
-  std::uint64_t frames_ = 0;
-  std::uint32_t base_ = 0;
-  bool betweenFrames_ = false;  // the coming pass is an unpresented one
 };
 
 }  // namespace
@@ -83,12 +48,12 @@ int runFrameVerify(const VerifyOptions& options, const VerifyFrameHandler& onFra
   }
 
   std::unique_ptr<scenes::Presentation> p = newOfflinePresentation();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
-  music::OfflineMusic music(p->archive, counter, sleeper, {options.fromOrder, options.toOrder}, false);
-  VerifyPresenter presenter(options, *p, music, counter, onFrame);
-  if (const int code = runOffline(*p, counter, sleeper, music, presenter); code != 0) return code;
-  if (frames) *frames = presenter.frames();
+  headless::VirtualCounter counter;
+  VerifyReceiver receiver(onFrame);
+  OfflinePacer pacer(options.rate, *p, counter, receiver);
+  music::OfflineMusic music(p->archive, counter, pacer, {options.fromOrder, options.toOrder}, false);
+  if (const int code = runOffline(*p, counter, music, pacer); code != 0) return code;
+  if (frames) *frames = pacer.frames();
   return 0;
 }
 

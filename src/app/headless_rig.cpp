@@ -2,13 +2,12 @@
 #include "app/headless_rig.hpp"
 
 #include "show/loading.hpp"
+#include "scenes/scene_c.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {
 
 HeadlessRig::HeadlessRig() {
-  show::staticInitialise(*p);
-  show::allocateScreenFrame(*p);
   p->clock.counter = &counter;
   p->presenter = &presenter;
   p->sleeper = &sleeper;
@@ -18,7 +17,7 @@ HeadlessRig::HeadlessRig() {
 void HeadlessRig::load() {
   show::mountPresentationArchive(*p);
   show::runLoadingSequence(*p);
-  show::fillSceneCTables(*p);
+  scenes::fillSceneCTables(p->scenes.c);
   core::clockStart(p->clock);
 }
 

@@ -6,18 +6,20 @@
 
 #include "core/clock.hpp"
 #include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 #include "core/seams.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
 
 struct HeadlessRig {
-  std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper{counter};
-  display::NullPresenter presenter;
-  music::ScriptedMusic music;
+  std::unique_ptr<scenes::Presentation> p = show::newPresentation();
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper{counter};
+  headless::NullPresenter presenter;
+  headless::ScriptedMusic music;
 
   // Static initialisation and screenFrame done, the seams plugged in.
   HeadlessRig();

@@ -1,29 +1,77 @@
-// offline_run.cpp: the wiring of an offline run, shared by capture and the verify mode.
+// offline_run.cpp: the offline pacer and the wiring of an offline run, shared by capture and the
+// verify mode.
 #include "app/offline_run.hpp"
 
-#include "show/main_loop.hpp"
+#include <cstdio>
+#include <optional>
+
 #include "show/startup.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
 
-std::unique_ptr<scenes::Presentation> newOfflinePresentation() {
-  auto p = std::make_unique<scenes::Presentation>();
-  show::staticInitialise(*p);
-  show::allocateScreenFrame(*p);
-  return p;
+void FrameReceiver::showFailure(const char* caption, const char* text) {
+  std::fprintf(stderr, "marovel: %s: %s\n", caption, text);
 }
 
-int runOffline(scenes::Presentation& p, core::VirtualCounter& counter, core::Sleeper& sleeper,
-               music::OfflineMusic& music, core::Presenter& presenter) {
-  p.clock.counter = &counter;
-  p.presenter = &presenter;
-  p.sleeper = &sleeper;
-  p.music = &music;
-  show::mountPresentationArchive(p);
-  if (const int code = show::finishStartup(p); code != 0) return code;
-  p.clock.accumulated = music.startMs();
-  show::runMainLoop(p);
-  return 0;
+OfflinePacer::OfflinePacer(FrameRate rate, const scenes::Presentation& p, headless::VirtualCounter& counter,
+                           FrameReceiver& receiver)
+    : rate_(rate), p_(p), counter_(counter), receiver_(receiver) {}
+
+void OfflinePacer::blit(const core::FrameBuffer& frame) {
+  if (!musicPlaying()) {
+    receiver_.startupFrame(frame);
+    return;
+  }
+  if (betweenFrames_) {
+    receiver_.unpresentedPass();
+  } else {
+    // NOTE: nothing sleeps between playMusic and the first pass, so the counter here is the one
+    // the music counts its time from.
+    if (frames_ == 0) base_ = counter_.value;
+    receiver_.mainFrame(frames_, frame, p_.musicOrder | (p_.musicRow << 16));
+    ++frames_;
+  }
+  scheduleNextPass();
+}
+
+bool OfflinePacer::pumpMessages(bool&) {
+  if (!receiver_.stopRequested()) return false;
+  // Stopped between frames, the run ends at the next frame's time, as without the extra passes.
+  if (betweenFrames_) {
+    betweenFrames_ = false;
+    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(frames_, rate_));
+  }
+  return true;
+}
+
+void OfflinePacer::sleepMilliseconds(std::uint32_t ms) {
+  if (!musicPlaying()) receiver_.startupHeld(ms);
+  counter_.value += ms;
+}
+
+// The next pass reads the next frame's time, unless the music moves on between now and then to a
+// row that frame will not hear: then an unpresented pass runs at the row's first millisecond.
+void OfflinePacer::scheduleNextPass() {
+  const std::uint32_t now = counter_.value - base_;
+  const auto nextFrame = static_cast<std::uint32_t>(frameTimeMs(frames_, rate_));
+  betweenFrames_ = false;
+  if (!receiver_.stopRequested()) {
+    if (const std::optional<std::uint32_t> pass = unpresentedPassBefore(*music_, now, nextFrame)) {
+      betweenFrames_ = true;
+      counter_.value = base_ + *pass;
+      return;
+    }
+  }
+  counter_.value = base_ + nextFrame;
+}
+
+std::unique_ptr<scenes::Presentation> newOfflinePresentation() { return show::newPresentation(); }
+
+int runOffline(scenes::Presentation& p, headless::VirtualCounter& counter, music::OfflineMusic& music,
+               OfflinePacer& pacer) {
+  pacer.attach(music);
+  return show::runPresentation(p, {&counter, &pacer, &music, &pacer, {}});
 }
 
 }  // namespace marovel::app

@@ -1,24 +1,83 @@
 // offline_run.hpp: the run on a virtual counter with the song rendered offline, as capture and
-// the browser's verify mode make it: the presentation, then the start-up and the main loop with
-// the counter, sleeper, music and presenter of the caller.
+// the browser's verify mode make it. One pacer moves the virtual clock for both: it is the run's
+// presenter and sleeper, hands every presented frame to a FrameReceiver (which only receives), and
+// after each pass sets the counter to the next pass's time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "app/frame_rate.hpp"
+#include "core/clock.hpp"
 #include "core/seams.hpp"
 #include "music/offline_music.hpp"
 #include "scenes/presentation.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
+
+// What an offline run does with its frames. Only mainFrame must be given.
+class FrameReceiver {
+ public:
+  virtual ~FrameReceiver() = default;
+  // A frame presented before the music plays (the loading bar, the black frame).
+  virtual void startupFrame(const core::FrameBuffer& frame) { (void)frame; }
+  // The start-up sleeps ms with the last start-up frame on screen.
+  virtual void startupHeld(std::uint32_t ms) { (void)ms; }
+  // Frame n (from 0) of the main loop, at the music position (order | row << 16).
+  virtual void mainFrame(std::uint64_t n, const core::FrameBuffer& frame, std::uint32_t position) = 0;
+  // A pass that ran between two frames and was not presented.
+  virtual void unpresentedPass() {}
+  // True when the run must end (an interrupt, a failed write): the main loop takes its quit path.
+  virtual bool stopRequested() { return false; }
+  // The main loop has ended.
+  virtual void finished() {}
+  // A start-up failure's box: the text goes to stderr.
+  virtual void showFailure(const char* caption, const char* text);
+};
+
+// The pacer of an offline run. Frame n of the main loop is shown at frameTimeMs(n) after the
+// music started; between two frames an unpresented pass runs where the music moves on to a row
+// the next frame would not hear (unpresentedPassBefore). Sleeps move the counter on. The offline
+// music sleeps on the pacer (its fade), so it is made after the pacer; runOffline attaches it.
+class OfflinePacer final : public core::Presenter, public core::Sleeper {
+ public:
+  OfflinePacer(FrameRate rate, const scenes::Presentation& p, headless::VirtualCounter& counter,
+               FrameReceiver& receiver);
+
+  // The music whose start and rows the pacer follows.
+  void attach(const music::OfflineMusic& music) { music_ = &music; }
+
+  void blit(const core::FrameBuffer& frame) override;
+  bool pumpMessages(bool& escapePressed) override;
+  void done() override { receiver_.finished(); }
+  void showFailure(const char* caption, const char* text) override { receiver_.showFailure(caption, text); }
+  void sleepMilliseconds(std::uint32_t ms) override;
+
+  // Main-loop frames handed over so far.
+  std::uint64_t frames() const { return frames_; }
+
+ private:
+  void scheduleNextPass();
+  bool musicPlaying() const { return music_ != nullptr && music_->playing(); }
+
+  FrameRate rate_;
+  const scenes::Presentation& p_;
+  const music::OfflineMusic* music_ = nullptr;
+  headless::VirtualCounter& counter_;
+  FrameReceiver& receiver_;
+  std::uint64_t frames_ = 0;
+  std::uint32_t base_ = 0;      // the counter when the music started
+  bool betweenFrames_ = false;  // the coming pass is an unpresented one
+};
 
 // A presentation initialised and with its screen frame, ready for the offline music to read its
 // archive.
 std::unique_ptr<scenes::Presentation> newOfflinePresentation();
 
-// Wires counter, sleeper, music and presenter into p, mounts the data set, runs the start-up and
-// then the main loop until the show ends. An excerpt's clock starts where the whole run's clock
-// would be at that moment of the song. Returns the start-up's exit code when it fails, else 0.
-int runOffline(scenes::Presentation& p, core::VirtualCounter& counter, core::Sleeper& sleeper,
-               music::OfflineMusic& music, core::Presenter& presenter);
+// Runs p with the counter, the offline music and the pacer as its seams (show::runPresentation).
+// Returns the start-up's exit code when it fails, else 0.
+int runOffline(scenes::Presentation& p, headless::VirtualCounter& counter, music::OfflineMusic& music,
+               OfflinePacer& pacer);
 
 }  // namespace marovel::app

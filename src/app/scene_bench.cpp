@@ -30,8 +30,9 @@
 #include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "show/startup.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::app {
 
@@ -109,7 +110,7 @@ void drawOne(scenes::Presentation& p, int entry) {
   const scenes::SceneEntryPoints& e = p.sceneEntries;
   core::FrameBuffer& screen = *p.screenFrame;
   switch (entry) {
-    case 0: e.sceneA(p); e.overlay(p); break;
+    case 0: e.sceneA(p, screen); e.overlay(p); break;
     case 1: e.sceneB(p, screen); break;
     case 2: e.sceneC(p, screen); e.overlay(p); break;
     case 3: e.sceneD(p, screen); break;
@@ -124,7 +125,7 @@ void drawOne(scenes::Presentation& p, int entry) {
 // frames to samples (the per-frame settings are a few stores, timed with the scene calls). The
 // clock only adds up counter differences modulo 2^32, so going back to a scene's start is as good
 // as a fresh run.
-void runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::ScriptedMusic& music,
+void runScene(scenes::Presentation& p, headless::VirtualCounter& counter, headless::ScriptedMusic& music,
               const SceneRun& scene, int first, int count, std::vector<double>& samples) {
   const std::uint32_t sceneStart = scene.firstOrder * kRowsPerOrder * kRowMs;
   for (int batch = first; batch < first + count; batch += kFramesPerSample) {
@@ -136,7 +137,7 @@ void runScene(scenes::Presentation& p, core::VirtualCounter& counter, music::Scr
       const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
       const std::uint32_t row = rowIndex % kRowsPerOrder;
       music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
-      music.position = music::makePosition(order, row);
+      music.position = headless::makePosition(order, row);
       p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
       p.musicLevel = music.readMusicLevel();
       p.musicOrder = order;

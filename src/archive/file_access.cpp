@@ -63,25 +63,6 @@ std::uint32_t bytesFor(std::uint32_t count, std::uint32_t recordSize) {
   return n > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(n);
 }
 
-// Sequential read from a plain descriptor until n bytes or the end of the file.
-std::int64_t readPlainSequential(int fd, void* buffer, std::uint64_t n, std::int32_t& error) {
-  error = 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::uint64_t done = 0;
-  while (done < n) {
-    const std::uint64_t want = std::min<std::uint64_t>(n - done, 1u << 30);
-    const ssize_t got = ::read(fd, out + done, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::uint64_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
-}
-
 // Bytes the archive file really holds from `offset` on (0 when it cannot tell).
 std::uint64_t bytesAvailableFrom(const Archive& archive, std::uint64_t offset) {
   struct stat info {};

@@ -57,15 +57,20 @@ int openPlainReadOnly(const std::string& path, std::int32_t& error) {
   return fd;
 }
 
-// Positioned read that keeps going until n bytes or the end of the file.
-std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n,
-                         std::int32_t& error) {
+namespace {
+
+// The one read loop: up to 1 GiB per call, a call interrupted by a signal is made again, and a
+// short read goes on until n bytes or the end of the file. Reads from `offset` on (pread) when
+// `positioned`, otherwise from the descriptor's own position (read).
+std::int64_t readUntilDone(int fd, bool positioned, std::uint64_t offset, void* buffer, std::uint64_t n,
+                           std::int32_t& error) {
   error = 0;
   auto* out = static_cast<unsigned char*>(buffer);
   std::uint64_t done = 0;
   while (done < n) {
     const std::uint64_t want = n - done > (1u << 30) ? (1u << 30) : n - done;
-    const ssize_t got = ::pread(fd, out + done, want, static_cast<off_t>(offset + done));
+    const ssize_t got = positioned ? ::pread(fd, out + done, want, static_cast<off_t>(offset + done))
+                                   : ::read(fd, out + done, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -75,6 +80,19 @@ std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64
     done += static_cast<std::uint64_t>(got);
   }
   return static_cast<std::int64_t>(done);
+}
+
+}  // namespace
+
+// Positioned read that keeps going until n bytes or the end of the file.
+std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n,
+                         std::int32_t& error) {
+  return readUntilDone(fd, true, offset, buffer, n, error);
+}
+
+// Sequential read from the descriptor's position until n bytes or the end of the file.
+std::int64_t readPlainSequential(int fd, void* buffer, std::uint64_t n, std::int32_t& error) {
+  return readUntilDone(fd, false, 0, buffer, n, error);
 }
 
 // Close; 0 or the errno.

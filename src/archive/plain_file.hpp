@@ -24,6 +24,9 @@ int openPlainReadOnly(const std::string& path, std::int32_t& error);
 std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n,
                          std::int32_t& error);
 
+// Reads up to n bytes from the descriptor's own position on, as readPlainAt does.
+std::int64_t readPlainSequential(int fd, void* buffer, std::uint64_t n, std::int32_t& error);
+
 // Closes a descriptor; 0 or the errno.
 std::int32_t closePlain(int fd);
 

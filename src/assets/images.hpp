@@ -88,7 +88,7 @@ struct SphereTexture {
   std::vector<float> warpMapU;       // 640 x 360
 };
 
-// Fills warpMapV and warpMapU (long double arithmetic, every stored value a float).
+// Fills warpMapV and warpMapU (Extended arithmetic, every stored value a float).
 void buildWarpMaps(SphereTexture& sphere);
 
 // Reads "sphereb.tga" (pixels after the 18-byte header) into texels and builds both warp maps.

@@ -7,17 +7,11 @@
 
 namespace marovel::core {
 
-// A free-running millisecond counter that wraps at 2^32 (the real one lives in display/).
+// A free-running millisecond counter that wraps at 2^32 (the back-ends live in src/platform/).
 struct MillisecondCounter {
   virtual ~MillisecondCounter() = default;
   // The counter's current value in milliseconds.
   virtual std::uint32_t now() = 0;
-};
-
-// A counter that reads whatever the owner last set; used by tests, capture and bench modes.
-struct VirtualCounter final : MillisecondCounter {
-  std::uint32_t value = 0;
-  std::uint32_t now() override { return value; }
 };
 
 // The clock state. counter must be set before the first reading.

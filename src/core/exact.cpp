@@ -17,7 +17,7 @@ std::int32_t floorToIntReference(Extended value) { return toInt32(extmath::floor
 
 std::int32_t roundHalfEvenReference(Extended value) {
   const Extended down = extmath::floor(value);
-  const Extended diff = value - down;  // exact for long double in [0, 1)
+  const Extended diff = value - down;  // exact for Extended in [0, 1)
   if (diff < 0.5L) return toInt32(down);
   if (diff > 0.5L) return toInt32(down + 1.0L);
   return toInt32(extmath::fmod(down, 2.0L) == 0.0L ? down : down + 1.0L);

@@ -101,22 +101,22 @@ void blendBytes(const std::uint8_t* source, std::uint8_t* band, std::size_t k, s
 
 }  // namespace
 
-void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& frame,
+void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame,
                        std::uint32_t factor) {
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
 #if defined(MAROVEL_SIMD_AVX2)
-  if (path == BlendPath::kAvx2 && haveAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
+  if (form == SimdForm::kAvx2 && haveAvx2()) k = blendAvx2(source, band, k, kBandBytes, factor);
 #endif
 #if defined(MAROVEL_SIMD_SSE2)
-  if (path != BlendPath::kBytes) k = blendSse2(source, band, k, kBandBytes, factor);
+  if (form != SimdForm::kReference) k = blendSse2(source, band, k, kBandBytes, factor);
 #endif
   blendBytes(source, band, k, kBandBytes, factor);
 }
 
 void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
   if (factor == 0) return;  // r = d exactly
-  blendViewportWith(BlendPath::kAvx2, source, frame, factor);
+  blendViewportWith(SimdForm::kAvx2, source, frame, factor);
 }
 
 void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/isa.hpp"
+
 namespace marovel::core {
 
 inline constexpr int kFrameWidth = 640;
@@ -61,12 +63,10 @@ void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint
 // The byte-at-a-time form of blendViewport, kept as the reference the fast form is tested against.
 void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
 
-// The vector forms of blendViewport, selectable so tests can compare each with the reference.
-// kAvx2 falls back to kSse2 on processors without AVX2; kBytes is the plain loop.
-enum class BlendPath { kBytes, kSse2, kAvx2 };
-
-// blendViewport through the given path (the factor-0 shortcut included in none of them).
-void blendViewportWith(BlendPath path, const std::uint8_t* source, FrameBuffer& frame,
+// blendViewport in the given form (kReference, kSse2, kAvx2; kAvx2 falls back to kSse2 on
+// processors without AVX2), so tests can compare each with the reference. The factor-0 shortcut
+// is in none of them.
+void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame,
                        std::uint32_t factor);
 
 // Adds amount to the blue, green and red bytes of pixel (x, y), each clamped at 255; the spare byte

@@ -19,10 +19,21 @@
 //                         32-bit halves instead.
 //
 // Every fast path keeps a plain `…Reference` form beside it that gives the same bytes, and a test
-// holds the two together. A new form (a `…Simd128` or `…Neon` one) gets its name here first.
+// holds the two together. Fast paths are named after what they use (`…Sse2`, `…Avx2`, `…Avx512`;
+// `…Double` computes in double where the reference computes in Extended). A test or benchmark
+// picks a form through `…With(SimdForm, …)`. A new form (`…Simd128`, `…Neon`) gets its macro
+// here, its value in SimdForm, its functions beside the others and its case in each `…With`.
 #pragma once
 
 #include <cfloat>
+
+namespace marovel::core {
+
+// The forms a fast path comes in, for the `…With` entry points. A form the processor lacks falls
+// back to the next one down that it has (kAvx512 to kAvx2 or kSse2); kReference is the plain form.
+enum class SimdForm { kReference, kSse2, kAvx2, kAvx512 };
+
+}  // namespace marovel::core
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MAROVEL_SIMD_SSE2 1

@@ -1,5 +1,5 @@
 // math.hpp: the engine's vector and matrix records and their fourteen operations.
-// Sums and products are formed in long double, left to right, and rounded to float when stored.
+// Sums and products are formed in Extended, left to right, and rounded to float when stored.
 // The operations are also reachable through two tables of function pointers that
 // installMathOperations fills once at start-up; the plain functions below are what it installs.
 #pragma once

@@ -1,8 +1,9 @@
 // seams.hpp: the three seams between the presentation core and the platform.
 // The main loop and the start-up reach the outside world only through these: the millisecond
 // counter (MillisecondCounter, core/clock.hpp) with the blocking sleep that goes with it, a music
-// source, and a presenter with its event pump. Live play plugs in SDL2 and libopenmpt; tests, the benchmark and capture plug in
-// virtual counters, scripted music and null presenters. No SDL or libopenmpt header is seen here.
+// source, and a presenter with its event pump. Live play plugs in SDL2 and libopenmpt (src/platform/sdl), the page its own
+// (src/platform/web); tests, the benchmark and capture plug in virtual counters, scripted music and
+// null presenters (src/platform/headless). No SDL or libopenmpt header is seen here.
 #pragma once
 
 #include <cstdint>
@@ -15,22 +16,13 @@ namespace marovel::core {
 struct FrameBuffer;
 
 // The blocking sleep of the start-up pause and the music fade. Live play really sleeps; a virtual
-// timer advances its VirtualCounter instead, so the counter and the sleeps stay consistent.
+// timer (platform/headless/virtual_clock.hpp) advances its counter instead, so the counter and
+// the sleeps stay consistent.
 class Sleeper {
  public:
   virtual ~Sleeper() = default;
   // Blocks for the given number of milliseconds.
   virtual void sleepMilliseconds(std::uint32_t ms) = 0;
-};
-
-// A sleeper for virtual time: sleeping advances the virtual counter.
-class VirtualSleeper final : public Sleeper {
- public:
-  explicit VirtualSleeper(VirtualCounter& counter) : counter_(counter) {}
-  void sleepMilliseconds(std::uint32_t ms) override { counter_.value += ms; }
-
- private:
-  VirtualCounter& counter_;
 };
 
 // Outcome of a music start-up call; the failure texts are the ones the user sees.
@@ -56,7 +48,13 @@ class MusicSource {
   virtual std::uint32_t readMusicLevel() = 0;
   // Fades the music volume out (25 steps of 50 ms), frees the module and releases the output.
   virtual void stopMusic() = 0;
+  // The song time, in milliseconds, at which playMusic starts: 0 for the whole song, the first
+  // order's time for an excerpt. The demo clock starts there.
+  virtual std::uint32_t startMs() const { return 0; }
 };
+
+// The title of the window (the page's title in the browser).
+inline constexpr const char* kWindowTitle = "marovel:54 - cold!gearwheelz";
 
 // Puts finished frames on screen and reports what the viewer did.
 class Presenter {

@@ -6,7 +6,7 @@
 
 #include "assets/images.hpp"
 #include "core/tables.hpp"
-#include "core/sprites.hpp"
+#include "draw/sprites.hpp"
 
 namespace marovel::effects {
 namespace {
@@ -65,8 +65,8 @@ void composeBackdrop(const BackdropImages& images, core::FrameBuffer& frame, cor
 
   // NOTE: columns 350..360 of the lower band and 480..489 of the upper stay unblended here; scene
   // G's twisted object blends the rectangle from column 350 to 489, rows 258 to 385.
-  core::blendAlphaRect(frame, work, 0, kLowerBaseRow - kGreetsRows + 1, 350, kGreetsRows);
-  core::blendAlphaRect(frame, work, 490, kUpperTopRow, 150, kGreetsRows);
+  draw::blendAlphaRect(frame, work, 0, kLowerBaseRow - kGreetsRows + 1, 350, kGreetsRows);
+  draw::blendAlphaRect(frame, work, 490, kUpperTopRow, 150, kGreetsRows);
 }
 
 }  // namespace marovel::effects

@@ -38,7 +38,7 @@ inline std::uint32_t addedPixel(std::uint32_t old, std::uint32_t s) {
 // unsigned compares: a negative displacement wraps to a huge value and is skipped like one past
 // the end.
 template <bool kAdd>
-void bumpRowPlain(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
+void bumpRowReference(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
                   int first, int last) {
   const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
   const std::uint8_t* here = heights + i * kPlaneWidth;
@@ -65,11 +65,11 @@ void fillRowsAfterPass(core::FrameBuffer& frame, const std::uint32_t* base) {
 }
 
 template <bool kAdd>
-void bumpPlain(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+void bumpReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                const std::uint32_t* base) {
   for (int i = 1; i <= kLastRow; ++i) {
     fillRow(frame, i - 1, base);
-    bumpRowPlain<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
+    bumpRowReference<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
   }
   fillRowsAfterPass(frame, base);
 }
@@ -131,7 +131,7 @@ template <bool kAdd>
         _mm256_storeu_si256(target, _mm256_blendv_epi8(old, drawn, valid));
       }
     }
-    bumpRowPlain<kAdd>(out, heights, texture, i, j, kLastColumn);
+    bumpRowReference<kAdd>(out, heights, texture, i, j, kLastColumn);
   }
   fillRowsAfterPass(frame, base);
 }
@@ -195,56 +195,56 @@ void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::
         _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(valid, drawn), _mm_andnot_si128(valid, old)));
       }
     }
-    bumpRowPlain<kAdd>(out, heights, texture, i, j, kLastColumn);
+    bumpRowReference<kAdd>(out, heights, texture, i, j, kLastColumn);
   }
   fillRowsAfterPass(frame, base);
 }
 #endif
 
 template <bool kAdd>
-void bump(BumpPath path, core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
+void bump(core::SimdForm path, core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
           const std::uint32_t* base = nullptr) {
 #if defined(MAROVEL_SIMD_AVX2)
-  if (path == BumpPath::kAvx2 && core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
+  if (path == core::SimdForm::kAvx2 && core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
 #endif
 #if defined(MAROVEL_SIMD_SSE2)
-  if (path != BumpPath::kPlain) return bumpSse2<kAdd>(frame, heights, texture, base);
+  if (path != core::SimdForm::kReference) return bumpSse2<kAdd>(frame, heights, texture, base);
 #endif
-  bumpPlain<kAdd>(frame, heights, texture, base);
+  bumpReference<kAdd>(frame, heights, texture, base);
 }
 
 }  // namespace
 
 void drawBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bump<false>(BumpPath::kAvx2, frame, heights, texture);
+  bump<false>(core::SimdForm::kAvx2, frame, heights, texture);
 }
 
 void addBumpMap(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bump<true>(BumpPath::kAvx2, frame, heights, texture);
+  bump<true>(core::SimdForm::kAvx2, frame, heights, texture);
 }
 
 void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                        std::uint32_t base) {
-  bump<false>(BumpPath::kAvx2, frame, heights, texture, &base);
+  bump<false>(core::SimdForm::kAvx2, frame, heights, texture, &base);
 }
 
 void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                       std::uint32_t base) {
-  bump<true>(BumpPath::kAvx2, frame, heights, texture, &base);
+  bump<true>(core::SimdForm::kAvx2, frame, heights, texture, &base);
 }
 
-void bumpMapWith(BumpPath path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
+void bumpMapWith(core::SimdForm path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
                  const std::uint8_t* texture, const std::uint32_t* base) {
   if (add) return bump<true>(path, frame, heights, texture, base);
   bump<false>(path, frame, heights, texture, base);
 }
 
 void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<false>(frame, heights, texture, nullptr);
+  bumpReference<false>(frame, heights, texture, nullptr);
 }
 
 void addBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
-  bumpPlain<true>(frame, heights, texture, nullptr);
+  bumpReference<true>(frame, heights, texture, nullptr);
 }
 
 }  // namespace marovel::effects

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 
 namespace marovel::effects {
 
@@ -24,14 +25,13 @@ void drawBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, co
 void addBumpMapOnFill(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
                       std::uint32_t base);
 
-// Which form does the pass: kAvx2 falls back to kSse2 on processors without AVX2, and kSse2 to
-// kPlain in builds without SSE2 intrinsics. Selectable so tests can hold each to the reference;
-// the browser build runs kSse2 on wasm SIMD128.
-enum class BumpPath { kPlain, kSse2, kAvx2 };
+// bumpMapWith's form (core::SimdForm): kAvx2 falls back to kSse2 on processors without AVX2, and
+// kSse2 to kReference in builds without SSE2 intrinsics. Tests hold each to the reference; the
+// browser build runs kSse2 on wasm SIMD128.
 
 // addBumpMap (add) or drawBumpMap through the given form, on a band filled with *base first
 // (in the same pass) when base is not null.
-void bumpMapWith(BumpPath path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
+void bumpMapWith(core::SimdForm path, bool add, core::FrameBuffer& frame, const std::uint8_t* heights,
                  const std::uint8_t* texture, const std::uint32_t* base);
 
 // The position-at-a-time forms of drawBumpMap and addBumpMap, kept as the references.

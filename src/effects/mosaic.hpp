@@ -1,5 +1,4 @@
-// mosaic.hpp: block averaging (the mosaic of scenes B and D) and the 3x3 box filter that softens
-// scene C's level meter. Images are 32-bit pixels (blue, green, red, spare); only the colour
+// mosaic.hpp: block averaging (the mosaic of scenes B and D). Images are 32-bit pixels (blue, green, red, spare); only the colour
 // bytes are read and written. Nothing is kept between calls.
 #pragma once
 
@@ -38,13 +37,5 @@ inline std::uint32_t meanOf(std::uint32_t n, MeanDivisor d) {
 // The block-at-a-time form of drawMosaic, kept as the reference.
 void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
                          std::int32_t dx, std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);
-
-// Replaces columns x0+3 .. x1-7 of rows y0+4 .. y1-4 (stride w) by the sum of their 3x3
-// neighbourhood over 8, clamped at 255, left to right and top to bottom. src and dst may be the
-// same image: then the filter reads pixels it has already replaced, which smears brightness right
-// and down. Rectangles narrower than 10 columns (x1 - x0 < 10) are rejected and touch nothing;
-// when y1 - y0 < 8 there is no row to filter.
-void blurRect(std::uint32_t w, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-              const std::uint32_t* src, std::uint32_t* dst);
 
 }  // namespace marovel::effects

@@ -1,4 +1,4 @@
-// sine_path.cpp: the path patterns. Each term is computed in long double, rounded to the nearest
+// sine_path.cpp: the path patterns. Each term is computed in Extended, rounded to the nearest
 // integer (ties to even) on its own, and the two terms are summed in 32 bits and cut to 16.
 #include "effects/sine_path.hpp"
 

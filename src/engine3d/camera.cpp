@@ -86,7 +86,7 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
 namespace {
 
 // The long double projection of one vertex: the reference, and the fast path's fallback.
-inline void projectVertexExtended(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
+inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
                                   const core::Matrix34& m, Ext scaleX, Ext scaleY) {
   core::matrixOperations.transformPoint(c, vertex, m);
   if (Ext{c.z} > kNearPlane) {
@@ -154,7 +154,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     float cx, cy, cz;
     if (!rowToFloat(xx, xy, xz, xw, px, py, pz, cx) || !rowToFloat(yx, yy, yz, yw, px, py, pz, cy) ||
         !rowToFloat(zx, zy, zz, zw, px, py, pz, cz)) {
-      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      projectVertexReference(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
     cameraVertices[i] = core::Vector3{cx, cy, cz, 0.0f};
@@ -164,7 +164,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     std::int32_t x, y;
     if (!floorFast(static_cast<double>(cx) * scaleX / cz, x) ||
         !floorFast(static_cast<double>(cy) * scaleY / cz, y)) {
-      projectVertexExtended(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
+      projectVertexReference(v, cameraVertices[i], projected[i], m, scaleXExt, scaleYExt);
       continue;
     }
     projected[i].x = x;

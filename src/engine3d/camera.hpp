@@ -18,7 +18,7 @@ struct Camera {
   float fieldOfView;   // horizontal, degrees, across the 640-pixel width
   float roll;          // degrees about the viewing direction
   float distance;      // derived: |target - position|
-  // The two scales stay in long double: rounded to float, 320 / tan(45 degrees with the float pi)
+  // The two scales stay in Extended: rounded to float, 320 / tan(45 degrees with the float pi)
   // would become exactly 320 and a point on the 80-pixel line would land one 1/256 step right.
   core::Extended scaleX;  // derived: pixels per unit of x/z
   core::Extended scaleY;  // derived
@@ -40,11 +40,11 @@ void computeCamera(Camera& camera);
 // z > 1; the others keep their previous projected values.
 void projectMesh(assets::Mesh& mesh, const Camera& camera);
 
-// projectMesh one vertex at a time in double (with the same long double fallback), as it runs
+// projectMesh one vertex at a time in double (with the same Extended fallback), as it runs
 // without AVX2.
 void projectMeshDouble(assets::Mesh& mesh, const Camera& camera);
 
-// The plain long double form of projectMesh, kept as the reference the fast form is tested against.
+// The plain Extended form of projectMesh, kept as the reference the fast form is tested against.
 void projectMeshReference(assets::Mesh& mesh, const Camera& camera);
 
 }  // namespace marovel::engine3d

@@ -18,7 +18,7 @@ float coordinate(const TrackPoint& p, int axis) {
 float coordinate(const core::Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 }  // namespace
 
-// u and B stay in long double; A alone is rounded to a float before the final sum.
+// u and B stay in Extended; A alone is rounded to a float before the final sum.
 float cubicBezier(float t, float p0, float d0, float d1, float p3) {
   const Ext one = 1.0f;
   const Ext three = 3.0f;

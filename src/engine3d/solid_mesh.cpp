@@ -9,9 +9,13 @@
 #include "core/bounded.hpp"
 #include "core/exact.hpp"
 #include "core/simd.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/glow.hpp"
 
 namespace marovel::engine3d {
+
+using draw::drawAdditiveLine;
+using draw::fillTriangle;
+using draw::fillTriangleReference;
 
 namespace {
 

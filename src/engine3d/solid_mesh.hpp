@@ -11,7 +11,7 @@
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/clip.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/raster.hpp"
 
 namespace marovel::engine3d {
 
@@ -25,13 +25,13 @@ inline constexpr std::int32_t kMaxSortedFaces = 4000;
 struct SolidMeshTables {
   std::int32_t faceOrder[kMaxSortedFaces];
   float faceDepth[kMaxSortedFaces];
-  EdgeTable edges;
+  draw::EdgeTable edges;
   // The radix sort's two buffers of (key bits, face index) pairs.
   std::uint64_t radixItems[2][kMaxSortedFaces];
   bool overflowReported = false;
 };
 
-// target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (long double, stored as
+// target.vertices[i] := (to[i] - from[i]) * t / 128 + from[i] for x, y, z (Extended, stored as
 // float), t in 0..127. Only the vertices all three meshes have are written.
 // Where extended precision is the software type, through the double form; where it is the
 // hardware's, the plain form is the faster.
@@ -74,7 +74,7 @@ void sortFacesByDepthReference(SolidMeshTables& tables, std::int32_t lo, std::in
 void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,
                    const core::ClipRect& lineClip);
 
-// drawSolidMesh in its plain form: long double depth keys, rounding and shading for every face,
+// drawSolidMesh in its plain form: Extended depth keys, rounding and shading for every face,
 // the table-walking triangle filler and drawAdditiveLine. The reference the fast form is tested
 // against, byte for byte.
 void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMeshTables& tables,

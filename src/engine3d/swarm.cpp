@@ -6,10 +6,12 @@
 #include "archive/file_access.hpp"
 #include "assets/images.hpp"
 #include "core/exact.hpp"
-#include "core/sprites.hpp"
-#include "engine3d/sprite_scale.hpp"
+#include "draw/sprites.hpp"
+#include "draw/sprite_scale.hpp"
 
 namespace marovel::engine3d {
+
+using draw::drawScaledSprite;
 
 namespace {
 
@@ -129,7 +131,7 @@ void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
     if (v < 0) v = 0;  // a negative brightness would index the blit's table out of bounds
     const std::int32_t x = core::roundHalfEven(sx) + 320 - kSwarmSpriteSide / 2;
     const std::int32_t y = core::roundHalfEven(sy) + 240 - kSwarmSpriteSide / 2;
-    core::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
+    draw::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
                                 sprites[i % 3], frame, spriteClip);
   }
 }

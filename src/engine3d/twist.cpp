@@ -5,10 +5,12 @@
 
 #include "archive/file_access.hpp"
 #include "core/exact.hpp"
-#include "core/sprites.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/sprites.hpp"
+#include "draw/glow.hpp"
 
 namespace marovel::engine3d {
+
+using draw::drawAlphaGlowLine;
 
 namespace {
 
@@ -92,7 +94,7 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
     drawAlphaGlowLine(mask, shade, fixed(xA, 65536.0L), fixed(yA, 65536.0L), fixed(iA, 256.0L), fixed(xB, 65536.0L),
                       fixed(yB, 65536.0L), fixed(iB, 256.0L));
   }
-  core::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
+  draw::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
 }
 
 }  // namespace marovel::engine3d

@@ -8,6 +8,12 @@
 
 namespace marovel::engine3d {
 
+using draw::drawGlowLine;
+using draw::fixed16_t;
+using draw::glow8_t;
+using draw::glowLineOffScreen;
+using draw::kFixOne;
+
 namespace {
 
 constexpr core::Extended kFadePerUnit = 96.0L;
@@ -40,7 +46,7 @@ glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z) {
   return std::clamp(i, 0, std::max(maxIntensity, 0));
 }
 
-// In front of the near plane (z > 1) the double difference is the long double one: z * 96 is exact
+// In front of the near plane (z > 1) the double difference is the Extended one: z * 96 is exact
 // (26 significant bits from 2^-18 up), and so is maxIntensity - z * 96 while it stays below 2^35
 // in magnitude; beyond that it lies below -2^34 in both forms and clamps to 0. A difference that is
 // not below 0 is below maxIntensity < 2^31, where truncation is the floor. NaN and the ends behind

@@ -11,7 +11,7 @@
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/glow.hpp"
 
 namespace marovel::engine3d {
 
@@ -24,17 +24,17 @@ inline constexpr core::Extended kNearCut = 1.01L;  // where an edge crossing the
 // (bits 24, 25, 26: a-b, b-c, c-a) of faces with a vertex at z > 1, into the colour bytes.
 void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade,
                            assets::Mesh& mesh, AnimatedCamera& scene, float time,
-                           glow8_t maxIntensity);
+                           draw::glow8_t maxIntensity);
 
 // The intensity of an edge end at depth z: floor(maxIntensity - z * 96) clamped to 0..maxIntensity,
-// from double arithmetic where that is exact (z > 1); the plain long double form beside it.
-glow8_t wireFadeIntensity(glow8_t maxIntensity, float z);
-glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z);
+// from double arithmetic where that is exact (z > 1); the plain Extended form beside it.
+draw::glow8_t wireFadeIntensity(draw::glow8_t maxIntensity, float z);
+draw::glow8_t wireFadeIntensityReference(draw::glow8_t maxIntensity, float z);
 
 // Draws the edge between vertices ia and ib: intensity floor(maxIntensity - z * 96) per end,
 // clamped to 0..maxIntensity; an end behind the near plane moves to depth 1.01 at full intensity
 // (overwriting its projected vertex); ends beyond 32,767 pixels drop the edge.
 void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
-                  const Camera& camera, std::int32_t ia, std::int32_t ib, glow8_t maxIntensity);
+                  const Camera& camera, std::int32_t ia, std::int32_t ib, draw::glow8_t maxIntensity);
 
 }  // namespace marovel::engine3d

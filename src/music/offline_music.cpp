@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "archive/file_access.hpp"
-#include "music/live_music.hpp"
+#include "music/start_failures.hpp"
 
 namespace marovel::music {
 

@@ -60,7 +60,7 @@ class OfflineMusic final : public core::MusicSource, public MusicVolume {
   bool playing() const { return playing_; }
   int sampleRate() const { return sampleRate_; }
   // The song time at which the capture starts, in whole milliseconds (0 for the whole song).
-  std::uint32_t startMs() const { return startMs_; }
+  std::uint32_t startMs() const override { return startMs_; }
   // The song time, in microseconds, at which the captured part ends: an order past toOrder is
   // heard, or the song's last audio has been heard.
   std::int64_t endUs() const { return endUs_; }

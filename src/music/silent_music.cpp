@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "archive/file_access.hpp"
-#include "music/live_music.hpp"
+#include "music/start_failures.hpp"
 
 namespace marovel::music {
 

@@ -30,7 +30,7 @@ class SilentMusic final : public core::MusicSource, public MusicVolume {
   // Starts playback at the beginning of `order` (call before playMusic); startMs() then gives
   // the song time of that moment.
   void setStartOrder(int order) { startOrder_ = order; }
-  std::uint32_t startMs() const { return startMs_; }
+  std::uint32_t startMs() const override { return startMs_; }
 
   int musicVolume() const override { return volume_; }
   void setMusicVolume(std::uint32_t volume) override { volume_ = static_cast<int>(volume); }

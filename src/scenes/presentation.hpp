@@ -31,21 +31,8 @@
 
 namespace marovel::scenes {
 
-inline constexpr int kRingCount = 30;    // scene C's ring records, numbered 1 to 30
-inline constexpr int kShapePoints = 9;   // points of each of scene C's outline shapes
 inline constexpr int kTkMeshCount = 7;   // scene D's morph targets "tk1._3d" .. "tk7._3d"
 inline constexpr int kFlareTextureCount = 3;
-
-// One ring of scene C's tunnel, four signed 32-bit integers in this order.
-struct RingRecord {
-  std::int32_t centreX = 0;
-  std::int32_t centreY = 0;
-  std::int32_t depth = 0;
-  std::int32_t angle = 0;
-};
-
-// One point of a scene C outline shape (the scenes' own outline point type).
-using ShapePoint = OutlinePoint;
 
 // The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
 using ImageBlock = std::vector<std::uint8_t>;
@@ -62,13 +49,13 @@ struct Presentation;
 // the status overlay; schedule tests put recorders in their place.
 struct SceneEntryPoints {
   void (*initSceneE)(Presentation&) = scenes::initSceneE;  // loading step 18
-  void (*sceneA)(Presentation&) = scenes::drawSceneA;
-  void (*sceneB)(Presentation&, core::FrameBuffer&) = scenes::drawSceneB;
-  void (*sceneC)(Presentation&, core::FrameBuffer&) = scenes::drawSceneC;
-  void (*sceneD)(Presentation&, core::FrameBuffer&) = scenes::drawSceneD;
-  void (*sceneE)(Presentation&, core::FrameBuffer&) = scenes::drawSceneE;
-  void (*sceneF)(Presentation&, core::FrameBuffer&) = scenes::drawSceneF;
-  void (*sceneG)(Presentation&, core::FrameBuffer&) = scenes::drawSceneG;
+  SceneDraw sceneA = scenes::drawSceneA;
+  SceneDraw sceneB = scenes::drawSceneB;
+  SceneDraw sceneC = scenes::drawSceneC;
+  SceneDraw sceneD = scenes::drawSceneD;
+  SceneDraw sceneE = scenes::drawSceneE;
+  SceneDraw sceneF = scenes::drawSceneF;
+  SceneDraw sceneG = scenes::drawSceneG;
   void (*overlay)(Presentation&);  // the status overlay the main loop adds after scenes A and C
   SceneEntryPoints();
 };
@@ -102,13 +89,6 @@ struct Presentation {
   std::uint32_t sceneDStart = 0;
   float sceneDScale = 0.0f;  // 0.01f from loading step 20
   std::uint32_t sceneAFrameCount = 0;
-
-  // --- scene C's tables (filled after loading step 29) ---
-  std::array<RingRecord, kRingCount> ringList{};  // record i is ringList[i - 1]
-  std::int32_t ringCounter = 0;
-  std::array<ShapePoint, kShapePoints> circleShape{};
-  std::array<ShapePoint, kShapePoints> squareShape{};
-  std::array<ShapePoint, kShapePoints> starShape{};
 
   // --- start-up, loading and the window ---
   int displayDepth = 0;              // 32, 24, 16, or 0 for the desktop's depth

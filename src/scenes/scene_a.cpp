@@ -11,7 +11,7 @@
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "effects/bump_map.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/glow.hpp"
 #include "engine3d/swarm.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
@@ -72,8 +72,7 @@ void buildPlanes(Presentation& p, std::uint32_t t) {
 
 // The 118 x 45 grey dots at columns 10..127, rows 370..414: v = 2a + b (weights swapped against
 // the texture plane); the spare byte of each dot pixel is kept.
-void drawDotMap(Presentation& p, std::uint32_t t) {
-  core::FrameBuffer& frame = *p.screenFrame;
+void drawDotMap(Presentation& p, core::FrameBuffer& frame, std::uint32_t t) {
   // Each sampled row's stretch of both images read at once: a = M >> 2 and b = F >> 2 (F zero
   // below row 320) at every eighth column.
   std::uint8_t rowM[kDotColumns];
@@ -99,20 +98,19 @@ void drawDotMap(Presentation& p, std::uint32_t t) {
 
 }  // namespace
 
-void drawSceneA(Presentation& p) {
-  core::FrameBuffer& frame = *p.screenFrame;
+void drawSceneA(Presentation& p, core::FrameBuffer& frame) {
   const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
 
   buildPlanes(p, t);
   effects::drawBumpMapOnFill(frame, p.bytePlane2.get(), p.bytePlane1.get(), 0);
-  drawDotMap(p, t);
+  drawDotMap(p, frame, t);
 
   // The thin frame around the dot map.
   const core::ClipRect& clip = p.clipRects.lineClip;
-  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);
-  engine3d::drawAdditiveLine(frame, clip, 9, 416, kFrameBrightness, 128, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 9, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 128, 369, kFrameBrightness, 128, 416, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 369, kFrameBrightness, 128, 369, kFrameBrightness);
+  draw::drawAdditiveLine(frame, clip, 9, 416, kFrameBrightness, 128, 416, kFrameBrightness);
 
   // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
   if (p.musicOrder > 3) {

@@ -24,7 +24,7 @@ constexpr std::uint8_t kWhiteByte = 255;  // every byte of the white band, the s
 constexpr std::uint32_t kMaxFadeFactor = 255;
 constexpr std::uint32_t kKeyTimeOffset = 1099;
 constexpr core::Extended kKeyTimeScale = 0.02L;
-constexpr engine3d::glow8_t kPeakIntensity = 0xBFFF;
+constexpr draw::glow8_t kPeakIntensity = 0xBFFF;
 
 }  // namespace
 

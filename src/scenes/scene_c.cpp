@@ -11,11 +11,13 @@
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_c.hpp"
 #include "effects/level_meter.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
-#include "core/sprites.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/blur.hpp"
+#include "draw/sprites.hpp"
+#include "draw/glow.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
 
@@ -37,19 +39,17 @@ constexpr std::int32_t kSpriteHalf = 32;
 constexpr std::size_t kSpriteBytes = kSpriteSize * kSpriteSize * 4;
 constexpr int kMorphRows = 63;  // row 63 reaches the target outline
 
-using Shape = std::array<ShapePoint, kShapePoints>;
+using Shape = std::array<OutlinePoint, kOutlinePoints>;
 
-void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) {
-  for (int k = 0; k < kOutlinePoints; ++k) to[k] = {from[k].x, from[k].y};
-}
+void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) { to = from; }
 
 // The outline pair of the order (only orders 12..15 set one; others keep the last pair).
 void pickOutlinePair(Presentation& p, SceneCState& st) {
   switch (p.musicOrder) {
-    case 12: copyShape(st.morphFrom, p.circleShape); copyShape(st.morphTo, p.squareShape); break;
-    case 13: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.starShape); break;
-    case 14: copyShape(st.morphFrom, p.starShape); copyShape(st.morphTo, p.squareShape); break;
-    case 15: copyShape(st.morphFrom, p.squareShape); copyShape(st.morphTo, p.circleShape); break;
+    case 12: copyShape(st.morphFrom, p.scenes.c.circleShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
+    case 13: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.starShape); break;
+    case 14: copyShape(st.morphFrom, p.scenes.c.starShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
+    case 15: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.circleShape); break;
     default: break;
   }
 }
@@ -74,14 +74,14 @@ std::int16_t phase(std::uint32_t value) { return static_cast<std::int16_t>(value
 // Drops ring record 1, moves the others one slot nearer and makes a new far ring 30 from the
 // ring counter's place on the path.
 void recycleRings(Presentation& p) {
-  for (int m = 1; m < kRingCount; ++m) p.ringList[m - 1] = p.ringList[m];
-  const auto n = static_cast<std::uint32_t>(p.ringCounter);
-  RingRecord& r = p.ringList[kRingCount - 1];
+  for (int m = 1; m < kRingCount; ++m) p.scenes.c.ringList[m - 1] = p.scenes.c.ringList[m];
+  const auto n = static_cast<std::uint32_t>(p.scenes.c.ringCounter);
+  RingRecord& r = p.scenes.c.ringList[kRingCount - 1];
   r.depth = kNewRingDepth;
   r.centreX = effects::sinePathX(phase(10 * n), 1, 30) + 195;
   r.centreY = effects::sinePathY(phase(10 * n), 1, 30) + 185;
   r.angle = effects::sinePathY(phase(2 * n), 2, 180);
-  p.ringCounter = static_cast<std::int32_t>(n + 1);
+  p.scenes.c.ringCounter = static_cast<std::int32_t>(n + 1);
 }
 
 void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
@@ -89,7 +89,7 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
   const std::int32_t sway = effects::sineScreenX(phase(st.sceneCFrameCount), 3, 80);
   const std::uint8_t* sprite = bytesOrBlack(p.flareTextures[0], kSpriteBytes);
   for (int i = 0; i < kRingCount; ++i) {
-    RingRecord& ring = p.ringList[i];
+    RingRecord& ring = p.scenes.c.ringList[i];
     const std::int32_t z = ring.depth + kDepthBias;
     std::int32_t lineBrightness = 255 - (z >> 3);
     if (lineBrightness < 0) lineBrightness = 0;
@@ -104,17 +104,17 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
       q.x = (r.x / 11) * kFocal / z + ring.centreX;
       q.y = (r.y / 17) * kFocal / z + ring.centreY;
       if (spriteBrightness > 0 && q.x - kSpriteHalf < 379 && q.y - kSpriteHalf < 299) {
-        core::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
+        draw::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
                                     static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
                                     p.clipRects.spriteClip);
       }
     }
     for (int k = 0; k < 7; ++k) {
-      engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+      draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
                                  lineBrightness, st.ringPoints[k + 1].x, st.ringPoints[k + 1].y,
                                  lineBrightness);
     }
-    engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
+    draw::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
                                lineBrightness, st.ringPoints[7].x, st.ringPoints[7].y,
                                lineBrightness);
 
@@ -124,7 +124,7 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
 
     if (i != 0) {
       for (int k = 0; k < 8; ++k) {
-        engine3d::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
+        draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
                                    lineBrightness, st.previousRingPoints[k].x,
                                    st.previousRingPoints[k].y, lineBrightness);
       }
@@ -146,18 +146,39 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
   // The window frame, drawn inside the window clip; the rings then stay inside the frame lines.
   core::ClipRect& lineClip = p.clipRects.lineClip;
   lineClip = kWindowClip;
-  engine3d::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 380, 300, kFrameStartBrightness, 10, 300, kFrameEndBrightness);
-  engine3d::drawAdditiveLine(frame, lineClip, 10, 300, kFrameStartBrightness, 10, 70, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 10, 70, kFrameStartBrightness, 380, 70, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 380, 70, kFrameStartBrightness, 380, 300, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 380, 300, kFrameStartBrightness, 10, 300, kFrameEndBrightness);
+  draw::drawAdditiveLine(frame, lineClip, 10, 300, kFrameStartBrightness, 10, 70, kFrameEndBrightness);
   lineClip = kRingClip;
 
   drawRings(p, st, frame);
 
   effects::recordMusicLevel(*p.levelMeter, readMusicLevel(p));
   effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
-  effects::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
+  draw::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
   ++st.sceneCFrameCount;
+}
+
+// Scene C's fixed tables, built once after loading.
+void fillSceneCTables(SceneCState& c) {
+  c.circleShape = {{{0, 1000}, {707, 707}, {1000, 0}, {707, -707}, {0, -1000}, {-707, -707},
+                    {-1000, 0}, {-707, 707}, {0, 0}}};
+  c.squareShape = {{{0, 1000}, {1000, 1000}, {1000, 0}, {1000, -1000}, {0, -1000},
+                    {-1000, -1000}, {-1000, 0}, {-1000, 1000}, {0, 0}}};
+  c.starShape = {{{0, 2000}, {500, 500}, {2000, 0}, {500, -500}, {0, -2000}, {-500, -500},
+                  {-2000, 0}, {-500, 500}, {0, 0}}};
+  c.ringCounter = 0;
+  for (int i = 1; i <= kRingCount; ++i) {
+    const std::int32_t n = c.ringCounter;
+    RingRecord& ring = c.ringList[i - 1];
+    ring.depth = 200 * i - 200;
+    // The sine paths take and return 16-bit values; the results widen before the centre is added.
+    ring.centreX = std::int32_t{effects::sinePathX(static_cast<std::int16_t>(10 * n), 1, 30)} + 195;
+    ring.centreY = std::int32_t{effects::sinePathY(static_cast<std::int16_t>(10 * n), 1, 30)} + 185;
+    ring.angle = effects::sinePathY(static_cast<std::int16_t>(2 * n), 2, 180);
+    ++c.ringCounter;
+  }
 }
 
 }  // namespace marovel::scenes

@@ -16,23 +16,26 @@
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
 #include "core/tables.hpp"
-#include "core/sprites.hpp"
+#include "draw/sprites.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/glow.hpp"
+#include "draw/glow.hpp"
 #include "core/math.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/raster.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/scenes.hpp"
-#include "scenes/warp.hpp"
+#include "effects/warp.hpp"
 
 namespace marovel::scenes {
+
+using effects::drawWarp;
+using effects::kWarpTextureSide;
 
 namespace {
 
 constexpr std::uint32_t kGlowLayerColour = 0x00FFFFFFu;  // white, fully transparent
 constexpr std::uint32_t kFarDepth = 0x7FFFFFFu;          // the depth band's empty value
 constexpr std::int32_t kScreenCentre = 240 * 65536;      // 16.16 pixel 240 on both axes
-constexpr engine3d::glow8_t kWireIntensity = 65535;
+constexpr draw::glow8_t kWireIntensity = 65535;
 constexpr std::size_t kTextureBytes = kWarpTextureSide * kWarpTextureSide * 4;
 
 constexpr int latticeIndex(int a, int b, int d) {
@@ -86,7 +89,7 @@ void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
   const auto& pv = st.latticeMesh.projectedVertices;
   const auto& cv = st.latticeMesh.cameraVertices;
   auto quad = [&](int q1, int q2, int q3, int q4) {
-    engine3d::fillDepthQuad(frame, *st.sceneEDepth, *st.edges, pv[q1], pv[q2], pv[q3], pv[q4],
+    draw::fillDepthQuad(frame, *st.sceneEDepth, *st.edges, pv[q1], pv[q2], pv[q3], pv[q4],
                             quadColour(cv[q1].z, cv[q3].z));
   };
   for (int i = 1; i <= 5; ++i) {
@@ -114,7 +117,7 @@ void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTa
   auto line = [&](int ia, int ib) {
     const core::ProjectedVertex& a = pv[ia];
     const core::ProjectedVertex& b = pv[ib];
-    engine3d::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x,
+    draw::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x,
                                 b.y, b.z, kWireIntensity);
   };
   for (int i = 0; i <= 6; ++i) {
@@ -263,7 +266,7 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   drawInnerCube(st, frame);
   drawOuterGrid(st, work, core::sharedShadeTable());
   if (!isEmpty(reach)) {
-    core::blendAlphaRect(frame, work, reach.xMin, reach.yMin, reach.xMax - reach.xMin + 1,
+    draw::blendAlphaRect(frame, work, reach.xMin, reach.yMin, reach.xMax - reach.xMin + 1,
                          reach.yMax - reach.yMin + 1);
   }
 }

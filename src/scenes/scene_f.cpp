@@ -25,11 +25,11 @@ constexpr std::uint32_t kBaseColour = 0x01222340u;  // blue 64, green 35, red 34
 constexpr core::Extended kRollPerTick = 0.08L;         // degrees per 20 ms
 constexpr std::uint32_t kKeyTimeOffset = 2333;
 constexpr core::Extended kKeyTimeScale = 0.01L;
-constexpr engine3d::glow8_t kPeakIntensity = 0xFFFF;
+constexpr draw::glow8_t kPeakIntensity = 0xFFFF;
 
 }  // namespace
 
-// The flight's key time at clockTicks(40) = ticks: (ticks + 2333) * 0.01 in long double, as a float.
+// The flight's key time at clockTicks(40) = ticks: (ticks + 2333) * 0.01 in Extended, as a float.
 float sceneFKeyTime(std::uint32_t ticks) {
   return static_cast<float>(static_cast<core::Extended>(ticks + kKeyTimeOffset) * kKeyTimeScale);
 }

@@ -1,7 +1,8 @@
 // scene_state.hpp: what the scenes keep from one frame to the next. The presentation owns one
 // SceneStates; each scene with state of its own has a named struct in it, so a test or the
-// benchmark can start a scene from a fresh instance. Values the main loop also touches
-// (sceneAFrameCount, sceneDStart, sceneDScale, scene C's ring list) live in the Presentation.
+// benchmark can start a scene from a fresh instance (scene C's is in scene_c.hpp, with its
+// tables). Values the main loop also touches (sceneAFrameCount, sceneDStart, sceneDScale) live in
+// the Presentation.
 #pragma once
 
 #include <array>
@@ -12,30 +13,11 @@
 #include "engine3d/camera.hpp"
 #include "core/clip.hpp"
 #include "core/math.hpp"
-#include "engine3d/raster.hpp"
+#include "draw/raster.hpp"
+#include "scenes/scene_c.hpp"
 #include "engine3d/solid_mesh.hpp"
 
 namespace marovel::scenes {
-
-inline constexpr int kOutlinePoints = 9;  // points 1..8 form an outline, point 9 is the origin
-
-// One point of a scene C outline, signed 32-bit.
-struct OutlinePoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-};
-
-// Scene C: the outline pair of the current order, this pass's outline, the projected points of the
-// current and previous ring, and the pass counter that sways the rings. Point k of the Parts'
-// numbering (1..9) is index k - 1.
-struct SceneCState {
-  std::array<OutlinePoint, kOutlinePoints> morphFrom{};
-  std::array<OutlinePoint, kOutlinePoints> morphTo{};
-  std::array<OutlinePoint, kOutlinePoints> morphOutline{};  // indices 0..7 used
-  std::array<OutlinePoint, kOutlinePoints> ringPoints{};
-  std::array<OutlinePoint, kOutlinePoints> previousRingPoints{};
-  std::uint32_t sceneCFrameCount = 0;
-};
 
 // Scene D: the pass counter of the 16-pass mosaic dissolve, and the solid renderer's depth sort
 // table and edge table (scene D is their only user).
@@ -60,7 +42,7 @@ struct SceneEState {
   // The band pixels of sceneEDepth that may hold something other than the empty depth: the whole
   // band until the first pass has filled it, then what the last pass's lattice could reach.
   core::ClipRect depthWritten = core::kViewportClip;
-  std::unique_ptr<engine3d::EdgeTable> edges = std::make_unique<engine3d::EdgeTable>();
+  std::unique_ptr<draw::EdgeTable> edges = std::make_unique<draw::EdgeTable>();
 };
 
 struct SceneStates {

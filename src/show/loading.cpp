@@ -9,7 +9,6 @@
 #include "effects/status_overlay.hpp"
 #include "core/tables.hpp"
 #include "effects/backdrop.hpp"
-#include "effects/sine_path.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
 
@@ -140,26 +139,6 @@ bool runLoadingSequence(scenes::Presentation& p) {
     if (!endStep(p)) return false;
   }
   return true;
-}
-
-void fillSceneCTables(scenes::Presentation& p) {
-  p.circleShape = {{{0, 1000}, {707, 707}, {1000, 0}, {707, -707}, {0, -1000}, {-707, -707},
-                    {-1000, 0}, {-707, 707}, {0, 0}}};
-  p.squareShape = {{{0, 1000}, {1000, 1000}, {1000, 0}, {1000, -1000}, {0, -1000},
-                    {-1000, -1000}, {-1000, 0}, {-1000, 1000}, {0, 0}}};
-  p.starShape = {{{0, 2000}, {500, 500}, {2000, 0}, {500, -500}, {0, -2000}, {-500, -500},
-                  {-2000, 0}, {-500, 500}, {0, 0}}};
-  p.ringCounter = 0;
-  for (int i = 1; i <= scenes::kRingCount; ++i) {
-    const std::int32_t n = p.ringCounter;
-    scenes::RingRecord& ring = p.ringList[i - 1];
-    ring.depth = 200 * i - 200;
-    // The sine paths take and return 16-bit values; the results widen before the centre is added.
-    ring.centreX = std::int32_t{effects::sinePathX(static_cast<std::int16_t>(10 * n), 1, 30)} + 195;
-    ring.centreY = std::int32_t{effects::sinePathY(static_cast<std::int16_t>(10 * n), 1, 30)} + 185;
-    ring.angle = effects::sinePathY(static_cast<std::int16_t>(2 * n), 2, 180);
-    ++p.ringCounter;
-  }
 }
 
 }  // namespace marovel::show

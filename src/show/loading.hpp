@@ -34,7 +34,5 @@ bool drainStartupEvents(scenes::Presentation& p);
 // a drain asked to stop; the remaining steps are skipped.
 bool runLoadingSequence(scenes::Presentation& p);
 
-// Fills circleShape, squareShape, starShape and the 30 records of ringList; ringCounter ends at 30.
-void fillSceneCTables(scenes::Presentation& p);
 
 }  // namespace marovel::show

@@ -25,30 +25,49 @@ void blendStored(scenes::Presentation& p, std::uint32_t factor) {
 }
 
 // A crossfade row: capture on rows 0 and 1, draw the new scene, blend the stored image over it.
-void crossfadeInto(scenes::Presentation& p, void (*scene)(scenes::Presentation&, core::FrameBuffer&), bool overlay) {
+void crossfadeInto(scenes::Presentation& p, scenes::SceneDraw scene, bool overlay) {
   if (p.musicRow < kCaptureRows) capture(p);
   scene(p, *p.screenFrame);
   if (overlay) p.sceneEntries.overlay(p);
   blendStored(p, crossfadeFactor(p.musicRow));
 }
 
+constexpr std::uint32_t kAnyRow = UINT32_MAX;
+constexpr std::uint32_t kAnyOrder = UINT32_MAX;
+
+// One line of the schedule: the orders and the rows of each order it holds for.
+struct ScheduleEntry {
+  std::uint32_t firstOrder, lastOrder;
+  std::uint32_t firstRow, endRow;  // rows firstRow .. endRow - 1
+  ScheduleRow row;
+};
+
+// The scene schedule, tried from the top; the first line that holds picks the pass's action.
+constexpr ScheduleEntry kSchedule[] = {
+    {kLastOrder + 1, kAnyOrder, 0, kAnyRow, ScheduleRow::kQuit},
+    {kLastOrder, kLastOrder, kEndFadeFirstRow, kAnyRow, ScheduleRow::kEndFade},
+    {28, 28, 0, kFadeRows, ScheduleRow::kFadeIntoG},
+    {28, kLastOrder, 0, kAnyRow, ScheduleRow::kSceneG},
+    {24, 24, 0, kFadeRows, ScheduleRow::kFadeIntoF},
+    {24, 27, 0, kAnyRow, ScheduleRow::kSceneF},
+    {20, 20, 0, kFadeRows, ScheduleRow::kFadeIntoE},
+    {20, 23, 0, kAnyRow, ScheduleRow::kSceneE},
+    {16, 16, 0, kCaptureRows, ScheduleRow::kCopyIntoD},
+    {16, 19, 0, kAnyRow, ScheduleRow::kSceneD},
+    {12, 12, 0, kFadeRows, ScheduleRow::kFadeIntoC},
+    {12, 15, 0, kAnyRow, ScheduleRow::kSceneC},
+    {8, 11, 0, kAnyRow, ScheduleRow::kSceneB},
+    {0, 7, 0, kAnyRow, ScheduleRow::kSceneA},
+};
+
 }  // namespace
 
 ScheduleRow scheduleRowFor(std::uint32_t order, std::uint32_t row) {
-  if (order > kLastOrder) return ScheduleRow::kQuit;
-  if (order == kLastOrder && row >= kEndFadeFirstRow) return ScheduleRow::kEndFade;
-  if (order == 28 && row < kFadeRows) return ScheduleRow::kFadeIntoG;
-  if (order >= 28) return ScheduleRow::kSceneG;
-  if (order == 24 && row < kFadeRows) return ScheduleRow::kFadeIntoF;
-  if (order >= 24) return ScheduleRow::kSceneF;
-  if (order == 20 && row < kFadeRows) return ScheduleRow::kFadeIntoE;
-  if (order >= 20) return ScheduleRow::kSceneE;
-  if (order == 16 && row < kCaptureRows) return ScheduleRow::kCopyIntoD;
-  if (order >= 16) return ScheduleRow::kSceneD;
-  if (order == 12 && row < kFadeRows) return ScheduleRow::kFadeIntoC;
-  if (order >= 12) return ScheduleRow::kSceneC;
-  if (order >= 8) return ScheduleRow::kSceneB;
-  return ScheduleRow::kSceneA;
+  for (const ScheduleEntry& entry : kSchedule) {
+    if (order >= entry.firstOrder && order <= entry.lastOrder && row >= entry.firstRow && row < entry.endRow)
+      return entry.row;
+  }
+  return ScheduleRow::kSceneA;  // not reached: the table covers every order and row
 }
 
 std::uint32_t crossfadeFactor(std::uint32_t row) { return kMaxFactor - 32u * row; }
@@ -106,7 +125,7 @@ void runScheduleRow(scenes::Presentation& p, ScheduleRow row) {
       e.sceneB(p, screen);
       break;
     case ScheduleRow::kSceneA:
-      e.sceneA(p);
+      e.sceneA(p, screen);
       e.overlay(p);
       break;
   }

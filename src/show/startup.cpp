@@ -1,4 +1,5 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
+#include "scenes/scene_c.hpp"
 #include "show/startup.hpp"
 
 #include <algorithm>
@@ -73,9 +74,11 @@ int finishStartup(scenes::Presentation& p) {
   // A request to stop during loading or the pause skips the rest; the first main-loop pass then
   // runs the quit path (or, after Escape alone, waits for the quit message without drawing).
   if (!runLoadingSequence(p)) return 0;
-  fillSceneCTables(p);
+  scenes::fillSceneCTables(p.scenes.c);
 
-  p.music->surveyAudioDevices();
+  // The survey runs for its side effects on the back-end (each device tried and freed in turn);
+  // nothing reads its count or table afterwards.
+  (void)p.music->surveyAudioDevices();
   const core::MusicStartResult music = p.music->initMusic(kMusicFrequency, "marovel.mo3");
   if (!music.ok) {
     p.presenter->showFailure(kDefaultCaption, music.message.c_str());
@@ -94,11 +97,29 @@ int finishStartup(scenes::Presentation& p) {
   return 0;
 }
 
-int runPresentation(scenes::Presentation& p) {
+std::unique_ptr<scenes::Presentation> newPresentation() {
+  auto p = std::make_unique<scenes::Presentation>();
+  staticInitialise(*p);
+  allocateScreenFrame(*p);
+  return p;
+}
+
+int runPresentation(scenes::Presentation& p, const Backends& backends) {
+  p.clock.counter = backends.counter;
+  p.sleeper = backends.sleeper;
+  p.music = backends.music;
+  p.presenter = backends.presenter;
   mountPresentationArchive(p);
   const int startup = finishStartup(p);
   if (startup != 0) return startup;
+  // Started part-way, the clock reads what it would at that moment of a whole run.
+  p.clock.accumulated = p.music->startMs();
+  if (backends.playing) backends.playing();
   return runMainLoop(p);
+}
+
+int runPresentation(scenes::Presentation& p) {
+  return runPresentation(p, {p.clock.counter, p.sleeper, p.music, p.presenter, {}});
 }
 
 }  // namespace marovel::show

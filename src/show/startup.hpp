@@ -5,6 +5,8 @@
 // runs the main loop until the quit path.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,27 @@ void mountPresentationArchive(scenes::Presentation& p);
 // remaining steps are skipped and 0 is returned, and the main loop's first pass ends the run.
 int finishStartup(scenes::Presentation& p);
 
+// A presentation after the static initialisation, with its screen frame: what every run mode
+// starts from.
+std::unique_ptr<scenes::Presentation> newPresentation();
+
+// The four seams a run mode plugs into the presentation (none owned).
+struct Backends {
+  core::MillisecondCounter* counter = nullptr;
+  core::Sleeper* sleeper = nullptr;
+  core::MusicSource* music = nullptr;
+  core::Presenter* presenter = nullptr;
+  // Called once the start-up has succeeded, just before the main loop's first pass (may be empty).
+  std::function<void()> playing;
+};
+
+// The seams plugged in (runPresentation follows). Every run mode starts through here: live,
+// silent, capture, verify, the page and the tests.
+int runPresentation(scenes::Presentation& p, const Backends& backends);
+
 // staticInitialise must have run, screenFrame be allocated and the seams plugged in. Mounts,
-// loads, starts the music and runs the main loop; returns the process exit code.
+// loads, starts the music, starts the clock at the music's startMs and runs the main loop;
+// returns the process exit code.
 int runPresentation(scenes::Presentation& p);
 
 }  // namespace marovel::show

@@ -22,6 +22,7 @@
 #include "show/startup.hpp"
 #include "music/offline_music.hpp"
 #include "test_paths.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -110,7 +111,7 @@ namespace fs = std::filesystem;
 // Presents nowhere and moves the counter one frame (100 ms) on after every main-loop frame.
 class StepPresenter final : public core::Presenter {
  public:
-  explicit StepPresenter(core::VirtualCounter& counter) : counter_(counter) {}
+  explicit StepPresenter(headless::VirtualCounter& counter) : counter_(counter) {}
   void blit(const core::FrameBuffer&) override {
     ++blits;
     counter_.value += 100;
@@ -121,7 +122,7 @@ class StepPresenter final : public core::Presenter {
   std::uint64_t blits = 0;
 
  private:
-  core::VirtualCounter& counter_;
+  headless::VirtualCounter& counter_;
 };
 
 TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
@@ -147,8 +148,8 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
   auto p = std::make_unique<scenes::Presentation>();
   show::staticInitialise(*p);
   show::allocateScreenFrame(*p);
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   StepPresenter presenter(counter);
   music::OfflineMusic music(p->archive, counter, sleeper, {}, false);
   p->clock.counter = &counter;

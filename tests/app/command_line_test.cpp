@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/command_line.hpp"
+#include "app/native/command_line.hpp"
 #include "app/data_dir.hpp"
 
 namespace marovel::app {

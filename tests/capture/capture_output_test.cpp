@@ -1,5 +1,5 @@
 // The capture clock, the frame-rate parser and the WAV layout.
-#include "app/capture_output.hpp"
+#include "app/native/capture_output.hpp"
 
 #include <gtest/gtest.h>
 

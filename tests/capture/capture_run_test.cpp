@@ -2,7 +2,7 @@
 // same excerpt are identical file for file, the loading frames and the sound's lead-in agree, the
 // sound lasts exactly to the end of the fade-out, the whole song ends through the quit path, bad
 // options are refused and a missing ffmpeg is explained.
-#include "app/capture.hpp"
+#include "app/native/capture.hpp"
 #include "capture/forged_data_run.hpp"
 #include "test_paths.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.hpp"
+#include "app/native/capture.hpp"
 #include "app/frame_hash.hpp"
 #include "capture/forged_data_run.hpp"
 

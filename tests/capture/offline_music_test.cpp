@@ -11,9 +11,10 @@
 #include "archive/directory.hpp"
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "music/live_music.hpp"
+#include "music/start_failures.hpp"
 #include "music/silent_music.hpp"
 #include "test_paths.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::music {
 namespace {
@@ -31,8 +32,8 @@ class OfflineSong : public ::testing::Test {
 };
 
 TEST_F(OfflineSong, PositionAndLevelMatchPlaybackAgainstTheCounterForTheWholeSong) {
-  core::VirtualCounter offlineCounter, silentCounter;
-  core::VirtualSleeper offlineSleeper(offlineCounter), silentSleeper(silentCounter);
+  headless::VirtualCounter offlineCounter, silentCounter;
+  headless::VirtualSleeper offlineSleeper(offlineCounter), silentSleeper(silentCounter);
   OfflineMusic offline(files_, offlineCounter, offlineSleeper, {}, false);
   SilentMusic silent(files_, silentCounter, silentSleeper);
   ASSERT_TRUE(offline.initMusic(kSampleRate, "marovel.mo3").ok);
@@ -61,8 +62,8 @@ TEST_F(OfflineSong, PositionAndLevelMatchPlaybackAgainstTheCounterForTheWholeSon
 }
 
 TEST_F(OfflineSong, ExcerptStartsOnItsFirstOrderAndEndsAfterItsLast) {
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   OfflineMusic music(files_, counter, sleeper, {20, 21}, false);
   ASSERT_TRUE(music.initMusic(kSampleRate, "marovel.mo3").ok);
   music.playMusic();
@@ -83,8 +84,8 @@ TEST_F(OfflineSong, ExcerptStartsOnItsFirstOrderAndEndsAfterItsLast) {
 }
 
 TEST_F(OfflineSong, AnOrderTheSongNeverPlaysIsRefused) {
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   // Orders run 0..31 in the forged song; a range starting past them cannot be captured.
   OfflineMusic music(files_, counter, sleeper, {40, -1}, false);
   EXPECT_FALSE(music.initMusic(kSampleRate, "marovel.mo3").ok);
@@ -92,8 +93,8 @@ TEST_F(OfflineSong, AnOrderTheSongNeverPlaysIsRefused) {
 
 TEST(OfflineMusicFailure, AMissingModuleFailsLikeLivePlay) {
   archive::ArchiveSystem files;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   OfflineMusic music(files, counter, sleeper, {}, true);
   const core::MusicStartResult result = music.initMusic(kSampleRate, "no-such-module.mo3");
   EXPECT_FALSE(result.ok);

@@ -1,5 +1,6 @@
 // The demo clock over a virtual millisecond counter.
 #include "core/clock.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ class ClockTicksCase : public ::testing::TestWithParam<TicksCase> {};
 
 TEST_P(ClockTicksCase, DividesByTheTruncatedPeriod) {
   const TicksCase c = GetParam();
-  VirtualCounter counter;
+  headless::VirtualCounter counter;
   counter.value = 5000;
   DemoClock clock;
   clock.counter = &counter;
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TicksCase{999, 40, 39}, TicksCase{0, 1000, 0}, TicksCase{12345, 1000, 12345}));
 
 TEST(DemoClock, AllRatesShareOneAccumulatedTime) {
-  VirtualCounter counter;
+  headless::VirtualCounter counter;
   DemoClock clock;
   clock.counter = &counter;
   clockStart(clock);
@@ -50,7 +51,7 @@ TEST(DemoClock, AllRatesShareOneAccumulatedTime) {
 }
 
 TEST(DemoClock, CounterWrapGivesTheTrueDifference) {
-  VirtualCounter counter;
+  headless::VirtualCounter counter;
   counter.value = 4294967290u;
   DemoClock clock;
   clock.counter = &counter;
@@ -66,7 +67,7 @@ TEST(DemoClock, CounterWrapGivesTheTrueDifference) {
 }
 
 TEST(DemoClock, StartDropsTheTimeBeforeItButKeepsAccumulated) {
-  VirtualCounter counter;
+  headless::VirtualCounter counter;
   DemoClock clock;
   clock.counter = &counter;
   counter.value = 100000;  // time before the music starts is not counted

@@ -82,7 +82,7 @@ TEST(BlendViewport, FastFormMatchesReferenceByteForByte) {
   for (std::size_t i = 0; i < kFramePixels; ++i) a->pixels[i] = (x = x * 1103515245u + 12345u);
   for (std::uint32_t factor : {0u, 1u, 31u, 127u, 128u, 129u, 250u, 255u, 256u, 300u, 70000u,
                                0xFFFFFFFFu}) {
-    for (BlendPath path : {BlendPath::kBytes, BlendPath::kSse2, BlendPath::kAvx2}) {
+    for (SimdForm path : {SimdForm::kReference, SimdForm::kSse2, SimdForm::kAvx2}) {
       auto fast = std::make_unique<FrameBuffer>(*a);
       *b = *a;
       blendViewportWith(path, source.data(), *fast, factor);

@@ -16,7 +16,7 @@ TEST(VectorMath, LengthAndDot) {
   EXPECT_EQ(vectorLength(Vector3{3, 4, 0, 9}), 5.0L);
   EXPECT_EQ(vectorDot(Vector3{1, 2, 3, 100}, Vector3{4, -5, 6, 100}), 12.0L);
   // Unrounded: 0.1f * 0.1f kept to 64 bits, not rounded to a float.
-  const long double expected = static_cast<long double>(0.1f) * 0.1f;
+  const Extended expected = static_cast<Extended>(0.1f) * 0.1f;
   EXPECT_EQ(vectorDot(Vector3{0.1f, 0, 0, 0}, Vector3{0.1f, 0, 0, 0}), expected);
 }
 

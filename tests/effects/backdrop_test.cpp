@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/tables.hpp"
-#include "core/sprites.hpp"
+#include "draw/sprites.hpp"
 
 namespace marovel::effects {
 namespace {
@@ -101,8 +101,8 @@ TEST(Backdrop, BlendsOnlyTheTwoTextRectangles) {
   auto expected = std::make_unique<FrameBuffer>();
   std::memset(expected->pixels, 0x5C, sizeof(expected->pixels));
   std::memcpy(expected->bandBytes(), images->back01.data(), core::kBandBytes);
-  core::blendAlphaRectReference(*expected, *work, 0, 354, 350, 32);
-  core::blendAlphaRectReference(*expected, *work, 490, 258, 150, 32);
+  draw::blendAlphaRectReference(*expected, *work, 0, 354, 350, 32);
+  draw::blendAlphaRectReference(*expected, *work, 490, 258, 150, 32);
   ASSERT_EQ(std::memcmp(expected->pixels, frame->pixels, core::kFrameBytes), 0);
 }
 

@@ -196,7 +196,7 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
       ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0) << "add " << add << " base " << base;
     }
     // Each form on its own (the SSE2 one is what the browser runs), bare and filled as it goes.
-    for (BumpPath path : {BumpPath::kPlain, BumpPath::kSse2, BumpPath::kAvx2}) {
+    for (core::SimdForm path : {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
       auto bare = sentinelFrame();
       for (std::size_t k = 0; k < core::kFramePixels; ++k) bare->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
       bumpMapWith(path, add != 0, *bare, planes.heights.data(), planes.texture.data(), nullptr);

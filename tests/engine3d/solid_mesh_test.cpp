@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/directory.hpp"
-#include "engine3d/draw_fixture.hpp"
+#include "draw/draw_fixture.hpp"
 #include "test_paths.hpp"
 
 namespace marovel::engine3d {

@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/draw_fixture.hpp"
-#include "engine3d/sprite_scale.hpp"
+#include "draw/draw_fixture.hpp"
+#include "draw/sprite_scale.hpp"
 
 namespace marovel::engine3d {
+
+using draw::drawScaledSprite;
+using draw::drawScaledSpriteReference;
 namespace {
 
 using testing::blackFrame;

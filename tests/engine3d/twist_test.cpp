@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/extended.hpp"
-#include "engine3d/draw_fixture.hpp"
+#include "draw/draw_fixture.hpp"
 
 namespace marovel::engine3d {
 namespace {

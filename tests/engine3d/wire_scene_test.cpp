@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/exact.hpp"
-#include "engine3d/draw_fixture.hpp"
+#include "draw/draw_fixture.hpp"
 
 namespace marovel::engine3d {
+
+using draw::glow8_t;
 namespace {
 
 using testing::blackFrame;
@@ -120,8 +122,8 @@ TEST_P(NearPlaneCut, MovesTheNearEndToDepth101AtFullIntensity) {
     auto frame = blackFrame();
     drawWireEdge(*frame, shadeTable(), f.mesh, f.camera, 0, 1, 0xFFFF);
     const core::ProjectedVertex& cut = f.mesh.projectedVertices[nearFirst ? 0 : 1];
-    const long double s = (10.0L - 1.01L) / (10.0L - GetParam().nearZ);
-    const long double nx = 0.2f, ny = 0.1f;
+    const core::Extended s = (core::Extended(10.0L) - 1.01L) / (core::Extended(10.0L) - GetParam().nearZ);
+    const core::Extended nx = 0.2f, ny = 0.1f;
     EXPECT_EQ(cut.x, core::floorToInt(((nx - 2.0L) * s + 2.0L) * (f.camera.scaleX * 256.0L)));
     EXPECT_EQ(cut.y, core::floorToInt(((ny - 1.0L) * s + 1.0L) * (f.camera.scaleY * 256.0L)));
     EXPECT_EQ(cut.z, 256);
@@ -159,7 +161,7 @@ TEST(WireEdge, BothEndsBeyondTheFarLimitAreNotDrawn) {
   EXPECT_EQ(testing::litPixels(*empty), 0);
 }
 
-// The double form of the fade against the long double one: depths where maxIntensity - z * 96 is
+// The double form of the fade against the Extended one: depths where maxIntensity - z * 96 is
 // whole, a float step either side, the ends of the clamp, huge and odd depths, and a random spread.
 TEST(WireFadeIntensity, MatchesThePlainFormAtTheBoundaries) {
   const float inf = std::numeric_limits<float>::infinity();

@@ -64,15 +64,15 @@ TEST_P(MorphShape, IsClosedAndWoundInwardWithTheFirstShapesFaces) {
   const assets::Mesh faces = loadBuilt(kMorphNames[0]);
   const assets::Mesh shape = loadBuilt(kMorphNames[GetParam()]);
   std::map<std::pair<int, int>, int> directed;
-  long double volume = 0;
+  double volume = 0;
   for (const assets::MeshFace& f : faces.faces) {
     const int idx[3] = {f.a, f.b, f.c};
     for (int e = 0; e < 3; ++e) ++directed[{idx[e], idx[(e + 1) % 3]}];
     const auto& a = shape.vertices[f.a];
     const auto& b = shape.vertices[f.b];
     const auto& c = shape.vertices[f.c];
-    volume += (long double)a.x * (b.y * c.z - b.z * c.y) - (long double)a.y * (b.x * c.z - b.z * c.x) +
-              (long double)a.z * (b.x * c.y - b.y * c.x);
+    volume += (double)a.x * (b.y * c.z - b.z * c.y) - (double)a.y * (b.x * c.z - b.z * c.x) +
+              (double)a.z * (b.x * c.y - b.y * c.x);
   }
   for (const auto& [edge, count] : directed) {
     EXPECT_EQ(count, 1);

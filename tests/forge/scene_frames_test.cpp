@@ -13,10 +13,11 @@
 #include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "show/startup.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
 #include "preview.hpp"
 #include "test_paths.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::forge {
 namespace {
@@ -41,8 +42,8 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
   rig.load();
   std::filesystem::current_path(previous);
   const std::unique_ptr<scenes::Presentation>& p = rig.p;
-  core::VirtualCounter& counter = rig.counter;
-  music::ScriptedMusic& music = rig.music;
+  headless::VirtualCounter& counter = rig.counter;
+  headless::ScriptedMusic& music = rig.music;
 
   // Forty frames, 16 ms apart, from row 16 of the order on (scene D dissolves over its first 16).
   // Scene B fades its picture in during order 8 first.
@@ -66,7 +67,7 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
     p->musicRow = 16 + std::uint32_t(n) / 8;
     p->sceneDTime = core::clockTicks(p->clock, 50) - p->sceneDStart;
     switch (s.entry) {
-      case 0: e.sceneA(*p); e.overlay(*p); break;
+      case 0: e.sceneA(*p, screen); e.overlay(*p); break;
       case 1: e.sceneB(*p, screen); break;
       case 2: e.sceneC(*p, screen); e.overlay(*p); break;
       case 3: e.sceneD(*p, screen); break;

@@ -18,13 +18,17 @@
 #include "show/loading.hpp"
 #include "show/main_loop.hpp"
 #include "show/startup.hpp"
-#include "music/audio_output.hpp"
-#include "music/live_music.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/live_music.hpp"
+#include "platform/headless/scripted_music.hpp"
 #include "music/tiny_xm.hpp"
 #include "show/timeline_fixture.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::music {
+// The device back-end and the scripted source live in the platform folders.
+using namespace marovel::sdl;
+using namespace marovel::headless;
 namespace {
 
 // Writes a module of `orders` orders of 4 rows, 120 ms a row, and returns its path. An order lasts
@@ -105,8 +109,8 @@ TEST_P(DeviceLostMidSong, TheHeardPositionWalksOnToTheSongsEnd) {
   // machine does not hide a whole order from it.
   const std::string path = writeModule("loss.xm", 4, 8);
   archive::ArchiveSystem files;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   FaultyOutput output;
   output.refuseReopen = c.refuseReopen;
   LiveMusic music(files, sleeper, 0, &output);

@@ -6,12 +6,15 @@
 
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "music/device_survey.hpp"
+#include "platform/sdl/device_survey.hpp"
 #include "music/fade.hpp"
 #include "music/module_player.hpp"
 #include "music/sync_ring.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::music {
+// The device back-end and the scripted source live in the platform folders.
+using namespace marovel::sdl;
 namespace {
 
 struct RecordingVolume : MusicVolume {
@@ -23,8 +26,8 @@ struct RecordingVolume : MusicVolume {
 
 TEST(FadeOut, TwentyFiveStepsFrom100To4Over1250Ms) {
   RecordingVolume volume;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   EXPECT_EQ(fadeOutMusic(volume, sleeper), 25);
   ASSERT_EQ(volume.set.size(), 25u);
   for (std::size_t i = 0; i < 25; ++i) EXPECT_EQ(volume.set[i], 100u - 4u * i);
@@ -33,8 +36,8 @@ TEST(FadeOut, TwentyFiveStepsFrom100To4Over1250Ms) {
 
 TEST(FadeOut, StopsWithoutSettingZeroOrBelow) {
   RecordingVolume volume;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   volume.volume = 10;
   EXPECT_EQ(fadeOutMusic(volume, sleeper), 3);
   EXPECT_EQ(volume.set, (std::vector<std::uint32_t>{10, 6, 2}));

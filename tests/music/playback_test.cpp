@@ -11,13 +11,17 @@
 #include "archive/archive_system.hpp"
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "music/live_music.hpp"
+#include "platform/sdl/live_music.hpp"
 #include "music/module_player.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/scripted_music.hpp"
 #include "music/silent_music.hpp"
 #include "music/tiny_xm.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::music {
+// The device back-end and the scripted source live in the platform folders.
+using namespace marovel::sdl;
+using namespace marovel::headless;
 namespace {
 
 using testing::makeTinyXm;
@@ -73,8 +77,8 @@ TEST(ModulePlayer, PublishesEachSubChunkAndTheSongsEndPastOrder31) {
 
 struct SilentRig {
   archive::ArchiveSystem files;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper{counter};
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper{counter};
   SilentMusic music{files, counter, sleeper};
 };
 
@@ -151,8 +155,8 @@ TEST_F(LiveMusicTest, HeardPositionWalksThroughTheOrdersAndReportsTheEnd) {
   spec.speed = 1;  // 80 ms per order, 240 ms in all
   const std::string path = writeModule("live.xm", makeTinyXm(spec));
   archive::ArchiveSystem files;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);  // the fade's sleeps take no real time here
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);  // the fade's sleeps take no real time here
   LiveMusic music(files, sleeper, 0);
   const core::MusicStartResult r = music.initMusic(44100, path.c_str());
   ASSERT_TRUE(r.ok) << r.message;
@@ -176,8 +180,8 @@ TEST_F(LiveMusicTest, HeardPositionWalksThroughTheOrdersAndReportsTheEnd) {
 TEST_F(LiveMusicTest, ADriverThatCannotStartFailsWithTheInitText) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   archive::ArchiveSystem files;
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper(counter);
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper(counter);
   LiveMusic music(files, sleeper, 0);
   const core::MusicStartResult r = music.initMusic(44100, "whatever.mo3");
   EXPECT_FALSE(r.ok);

@@ -36,7 +36,7 @@ TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
   SceneAFixture f;
   f.setTime(GetParam().ms);
   f.setPosition(1, 0);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   const std::size_t t = GetParam().ms / 20;
   for (int y = 0; y < 360; y += 3)
     for (int x = 0; x < 640; x += 5) {
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Times, SceneAPlanes,
 TEST(SceneA, RowsBelow320TakeImageMAlone) {
   SceneAFixture f;
   f.setTime(20 * 77);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   for (int y = 321; y < 360; ++y)
     for (int x = 0; x < 640; ++x)
       ASSERT_EQ(f.p->bytePlane1[y * 640 + x], f.m(static_cast<std::size_t>(y) * 4096 + x + 77) >> 2);
@@ -71,7 +71,7 @@ TEST(SceneA, RowsBelow320TakeImageMAlone) {
 TEST(SceneA, DotMapAtTimeZero) {
   SceneAFixture f;
   std::memset(f.screen().bytes(), 0x77, core::kFrameBytes);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   const std::uint32_t v = 2 * (f.m(0) >> 2) + (f.fm(38 * 4096 + 3456) >> 2);
   EXPECT_EQ(SceneFixture::pixel(f.screen(), 10, 370), v << 16 | v << 8 | v);
   // The last dot: column 127 (x = 936), row 414 (y = 352, below row 320: M alone, doubled).
@@ -82,7 +82,7 @@ TEST(SceneA, DotMapAtTimeZero) {
 // The dot map's frame: four additive lines of 155 around it.
 TEST(SceneA, DotMapFrameLines) {
   SceneAFixture f;
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   // The corner (9, 369) gets 155 added (saturating) to whatever the bump pass left there.
   const std::uint32_t corner = SceneFixture::pixel(f.screen(), 9, 369);
   EXPECT_GE(corner & 0xFF, 155u);
@@ -93,12 +93,12 @@ TEST(SceneA, DotMapFrameLines) {
 TEST(SceneA, SwarmFadesInFromOrderFour) {
   SceneAFixture f;
   f.setPosition(3, 63);
-  for (int i = 0; i < 5; ++i) drawSceneA(*f.p);
+  for (int i = 0; i < 5; ++i) drawSceneA(*f.p, *f.p->screenFrame);
   EXPECT_EQ(f.p->sceneAFrameCount, 0u);
   f.setPosition(4, 0);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   EXPECT_EQ(f.p->sceneAFrameCount, 1u);
-  for (int i = 0; i < 40; ++i) drawSceneA(*f.p);
+  for (int i = 0; i < 40; ++i) drawSceneA(*f.p, *f.p->screenFrame);
   EXPECT_EQ(f.p->sceneAFrameCount, 32u);
 }
 
@@ -109,14 +109,14 @@ TEST(SceneA, FirstPassOfOrderFourDrawsTheSwarmAtFactorOne) {
   engine3d::initSpriteSwarm(f.p->spriteSwarm, f.p->random);
   f.setTime(30000);
   f.setPosition(3, 10);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   auto expected = std::make_unique<core::FrameBuffer>(f.screen());
   const std::uint8_t* const sprites[3] = {f.p->flareTextures[0].data(), f.p->flareTextures[1].data(),
                                           f.p->flareTextures[2].data()};
   engine3d::SpriteSwarm swarm = f.p->spriteSwarm;
   engine3d::drawSpriteSwarm(*expected, swarm, sprites, 1500.0f, 1, f.p->clipRects.spriteClip);
   f.setPosition(4, 0);
-  drawSceneA(*f.p);
+  drawSceneA(*f.p, *f.p->screenFrame);
   EXPECT_EQ(std::memcmp(expected->bytes(), f.screen().bytes(), core::kFrameBytes), 0);
 }
 

@@ -15,7 +15,7 @@ using testing::SceneFixture;
 
 struct SceneCFixture : SceneFixture {
   SceneCFixture() {
-    show::fillSceneCTables(*p);
+    scenes::fillSceneCTables(p->scenes.c);
     p->hatterImage = testing::hashedBytes(core::kBandBytes, 5);
     // Keep every colour byte below 255 so an added grey always shows.
     for (std::uint8_t& b : p->hatterImage) b &= 0x7F;
@@ -28,8 +28,8 @@ TEST(SceneC, OrderTwelveRowZeroOutlineIsTheCircle) {
   f.setPosition(12, 0);
   drawSceneC(*f.p, f.screen());
   for (int k = 0; k < 8; ++k) {
-    EXPECT_EQ(f.p->scenes.c.morphOutline[k].x, f.p->circleShape[k].x) << k;
-    EXPECT_EQ(f.p->scenes.c.morphOutline[k].y, f.p->circleShape[k].y) << k;
+    EXPECT_EQ(f.p->scenes.c.morphOutline[k].x, f.p->scenes.c.circleShape[k].x) << k;
+    EXPECT_EQ(f.p->scenes.c.morphOutline[k].y, f.p->scenes.c.circleShape[k].y) << k;
   }
 }
 
@@ -38,8 +38,8 @@ TEST(SceneC, OrderTwelveRowSixtyThreeReachesTheSquare) {
   f.setPosition(12, 63);
   drawSceneC(*f.p, f.screen());
   for (int k = 0; k < 8; ++k) {
-    EXPECT_NEAR(f.p->scenes.c.morphOutline[k].x, f.p->squareShape[k].x, 1) << k;
-    EXPECT_NEAR(f.p->scenes.c.morphOutline[k].y, f.p->squareShape[k].y, 1) << k;
+    EXPECT_NEAR(f.p->scenes.c.morphOutline[k].x, f.p->scenes.c.squareShape[k].x, 1) << k;
+    EXPECT_NEAR(f.p->scenes.c.morphOutline[k].y, f.p->scenes.c.squareShape[k].y, 1) << k;
   }
 }
 
@@ -48,19 +48,19 @@ TEST(SceneC, OrderTwelveRowSixtyThreeReachesTheSquare) {
 // depth 5800 from the ring counter (and, being in slot 30, moved by this pass's loop too).
 TEST(SceneC, RingAtDepthMinus220IsRecycled) {
   SceneCFixture f;
-  f.p->ringList[0].depth = -220;
-  const auto before = f.p->ringList;
-  ASSERT_EQ(f.p->ringCounter, 30);
+  f.p->scenes.c.ringList[0].depth = -220;
+  const auto before = f.p->scenes.c.ringList;
+  ASSERT_EQ(f.p->scenes.c.ringCounter, 30);
   f.setPosition(13, 5);
   drawSceneC(*f.p, f.screen());
-  EXPECT_EQ(f.p->ringCounter, 31);
-  EXPECT_EQ(f.p->ringList[0].depth, before[1].depth);
-  EXPECT_EQ(f.p->ringList[0].centreX, before[1].centreX);
+  EXPECT_EQ(f.p->scenes.c.ringCounter, 31);
+  EXPECT_EQ(f.p->scenes.c.ringList[0].depth, before[1].depth);
+  EXPECT_EQ(f.p->scenes.c.ringList[0].centreX, before[1].centreX);
   for (int i = 1; i < 29; ++i) {
-    EXPECT_EQ(f.p->ringList[i].depth, before[i + 1].depth - 88) << i;
-    EXPECT_EQ(f.p->ringList[i].angle, before[i + 1].angle) << i;
+    EXPECT_EQ(f.p->scenes.c.ringList[i].depth, before[i + 1].depth - 88) << i;
+    EXPECT_EQ(f.p->scenes.c.ringList[i].angle, before[i + 1].angle) << i;
   }
-  const scenes::RingRecord& fresh = f.p->ringList[29];
+  const scenes::RingRecord& fresh = f.p->scenes.c.ringList[29];
   EXPECT_EQ(fresh.depth, 5800 - 88);
   EXPECT_EQ(fresh.centreX, effects::sinePathX(300, 1, 30) + 195);
   EXPECT_EQ(fresh.centreY, effects::sinePathY(300, 1, 30) + 185);
@@ -69,11 +69,11 @@ TEST(SceneC, RingAtDepthMinus220IsRecycled) {
 
 TEST(SceneC, LastRingRecycledKeepsTheNewDepth) {
   SceneCFixture f;
-  f.p->ringList[29].depth = -220;
+  f.p->scenes.c.ringList[29].depth = -220;
   f.setPosition(13, 5);
   drawSceneC(*f.p, f.screen());
-  EXPECT_EQ(f.p->ringCounter, 31);
-  EXPECT_EQ(f.p->ringList[29].depth, 5800);
+  EXPECT_EQ(f.p->scenes.c.ringCounter, 31);
+  EXPECT_EQ(f.p->scenes.c.ringList[29].depth, 5800);
 }
 
 struct DepthCase {
@@ -87,7 +87,7 @@ class SceneCRingLight : public ::testing::TestWithParam<DepthCase> {};
 // inside of the window shows the picture untouched; at 1739 the lines add 1.
 TEST_P(SceneCRingLight, WindowInsideShowsThePictureOnlyWhenRingsAreDark) {
   SceneCFixture f;
-  for (scenes::RingRecord& r : f.p->ringList) r.depth = GetParam().depth + 88;
+  for (scenes::RingRecord& r : f.p->scenes.c.ringList) r.depth = GetParam().depth + 88;
   f.setPosition(14, 20);
   drawSceneC(*f.p, f.screen());
   bool changed = false;

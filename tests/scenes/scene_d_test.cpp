@@ -48,7 +48,7 @@ TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
   EXPECT_EQ(f.p->sceneDStart, 6150u);
   EXPECT_EQ(f.p->sceneTime, 6150u);
   EXPECT_EQ(f.p->scenes.d.sceneDMosaicCount, 1u);
-  EXPECT_EQ(f.p->sceneDScale, static_cast<float>(static_cast<long double>(0.01f) + 0.1L));
+  EXPECT_EQ(f.p->sceneDScale, static_cast<float>(static_cast<core::Extended>(0.01f) + 0.1L));
   EXPECT_FLOAT_EQ(f.p->sceneDScale, 0.11f);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(f.p->tkWorkMesh.vertices[i].x, workBefore[i].x);

@@ -11,6 +11,7 @@
 #include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "show/startup.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::scenes::testing {
 
@@ -42,7 +43,7 @@ inline std::vector<std::uint8_t> hashedBytes(std::size_t size, std::uint32_t sal
 }
 
 struct SceneFixture {
-  core::VirtualCounter counter;
+  headless::VirtualCounter counter;
   FixedMusic music;
   std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
 

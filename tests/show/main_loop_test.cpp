@@ -11,7 +11,7 @@
 namespace marovel::show {
 namespace {
 
-using music::makePosition;
+using headless::makePosition;
 using testing::Drain;
 using testing::sceneLog;
 using testing::TimelineRig;

@@ -9,6 +9,7 @@
 #include "show/main_loop.hpp"
 #include "show/startup.hpp"
 #include "show/timeline_fixture.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::show {
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // drain at or after that moment takes it.
 class TimedQuitPresenter : public testing::ScriptedPresenter {
  public:
-  TimedQuitPresenter(const core::VirtualCounter& counter, std::uint32_t quitAt, bool escape)
+  TimedQuitPresenter(const headless::VirtualCounter& counter, std::uint32_t quitAt, bool escape)
       : counter_(counter), quitAt_(quitAt), escape_(escape) {}
   bool pumpMessages(bool& escapePressed) override {
     ++pumps;
@@ -85,7 +86,7 @@ class TimedQuitPresenter : public testing::ScriptedPresenter {
   }
 
  private:
-  const core::VirtualCounter& counter_;
+  const headless::VirtualCounter& counter_;
   std::uint32_t quitAt_;
   bool escape_;
 };

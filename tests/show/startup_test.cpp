@@ -68,17 +68,17 @@ TEST(LoadingBar, TwentyNineFramesPixelForPixel) {
 
 TEST(SceneCTables, ShapesAndThirtyRingsAtTheirDepths) {
   TimelineRig rig;
-  fillSceneCTables(*rig.p);
-  EXPECT_EQ(rig.p->ringCounter, 30);
-  for (int i = 1; i <= scenes::kRingCount; ++i) EXPECT_EQ(rig.p->ringList[i - 1].depth, 200 * i - 200);
-  EXPECT_EQ(rig.p->circleShape[1].x, 707);
-  EXPECT_EQ(rig.p->circleShape[7].x, -707);
-  EXPECT_EQ(rig.p->circleShape[7].y, 707);
-  EXPECT_EQ(rig.p->squareShape[5].x, -1000);
-  EXPECT_EQ(rig.p->squareShape[5].y, -1000);
-  EXPECT_EQ(rig.p->starShape[4].y, -2000);
-  EXPECT_EQ(rig.p->starShape[8].x, 0);
-  EXPECT_EQ(rig.p->starShape[8].y, 0);
+  scenes::fillSceneCTables(rig.p->scenes.c);
+  EXPECT_EQ(rig.p->scenes.c.ringCounter, 30);
+  for (int i = 1; i <= scenes::kRingCount; ++i) EXPECT_EQ(rig.p->scenes.c.ringList[i - 1].depth, 200 * i - 200);
+  EXPECT_EQ(rig.p->scenes.c.circleShape[1].x, 707);
+  EXPECT_EQ(rig.p->scenes.c.circleShape[7].x, -707);
+  EXPECT_EQ(rig.p->scenes.c.circleShape[7].y, 707);
+  EXPECT_EQ(rig.p->scenes.c.squareShape[5].x, -1000);
+  EXPECT_EQ(rig.p->scenes.c.squareShape[5].y, -1000);
+  EXPECT_EQ(rig.p->scenes.c.starShape[4].y, -2000);
+  EXPECT_EQ(rig.p->scenes.c.starShape[8].x, 0);
+  EXPECT_EQ(rig.p->scenes.c.starShape[8].y, 0);
 }
 
 // A rig that runs the real start-up (the assets are missing here, so the loaders pad with zeros).
@@ -109,7 +109,7 @@ TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
   EXPECT_EQ(rig.music.plays, 1);
   EXPECT_TRUE(rig.p->sceneDStartPending);
   EXPECT_EQ(rig.p->sceneDScale, 0.01f);
-  EXPECT_EQ(rig.p->ringCounter, 30);
+  EXPECT_EQ(rig.p->scenes.c.ringCounter, 30);
   // Every buffer exists and workFrame starts black.
   ASSERT_TRUE(rig.p->workFrame && rig.p->fadeFrame && rig.p->spareFrame);
   ASSERT_TRUE(rig.p->bytePlane1 && rig.p->bytePlane2 && rig.p->bytePlane3);
@@ -117,7 +117,7 @@ TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
                           [](std::uint32_t v) { return v == 0; }));
   // The clock counts from playMusic: 40 ms later sceneTime is 2.
   rig.counter.value += 40;
-  rig.music.position = music::makePosition(2, 0);
+  rig.music.position = headless::makePosition(2, 0);
   EXPECT_EQ(runMainLoopPass(*rig.p), PassOutcome::kPresented);
   EXPECT_EQ(rig.p->sceneTime, 2u);
 }
@@ -138,7 +138,7 @@ TEST(Startup, MusicFailureShowsItsTextAndEndsWithCode1BeforePlaying) {
 TEST(Startup, WholeRunEndsThroughTheQuitPathWithCode0) {
   StartupRig rig;
   std::uint32_t reads = 0;
-  rig.music.script = [&] { return music::makePosition(reads++ / 4, 0); };  // 4 passes per order
+  rig.music.script = [&] { return headless::makePosition(reads++ / 4, 0); };  // 4 passes per order
   EXPECT_EQ(runPresentation(*rig.p), 0);
   EXPECT_EQ(rig.music.stops, 1);
   EXPECT_TRUE(rig.presenter.doneCalled);

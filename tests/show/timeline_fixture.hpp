@@ -10,8 +10,9 @@
 
 #include "core/frame_buffer.hpp"
 #include "scenes/presentation.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::testing {
 
@@ -34,9 +35,9 @@ inline void fillBand(core::FrameBuffer& f, std::uint32_t colour) {
   core::fillPixels(f.band(), core::kBandPixels, colour);
 }
 
-inline void recordA(scenes::Presentation& p) {
+inline void recordA(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'A';
-  fillBand(*p.screenFrame, kColourA);
+  fillBand(f, kColourA);
 }
 inline void recordB(scenes::Presentation&, core::FrameBuffer& f) {
   sceneLog() += 'B';
@@ -72,7 +73,7 @@ struct Drain {
 };
 
 // Replays drains in order (then empty ones), keeps a copy of every presented frame when asked.
-class ScriptedPresenter : public display::NullPresenter {
+class ScriptedPresenter : public headless::NullPresenter {
  public:
   std::deque<Drain> drains;
   bool keepFrames = false;
@@ -98,9 +99,9 @@ class ScriptedPresenter : public display::NullPresenter {
 
 struct TimelineRig {
   std::unique_ptr<scenes::Presentation> p = std::make_unique<scenes::Presentation>();
-  core::VirtualCounter counter;
-  core::VirtualSleeper sleeper{counter};
-  music::ScriptedMusic music;
+  headless::VirtualCounter counter;
+  headless::VirtualSleeper sleeper{counter};
+  headless::ScriptedMusic music;
   ScriptedPresenter presenter;
 
   TimelineRig() {

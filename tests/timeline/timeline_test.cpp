@@ -24,10 +24,11 @@
 #include "scenes/presentation.hpp"
 #include "core/seams.hpp"
 #include "show/startup.hpp"
-#include "display/null_presenter.hpp"
-#include "music/scripted_music.hpp"
+#include "platform/headless/null_presenter.hpp"
+#include "platform/headless/scripted_music.hpp"
 #include "scenes/scenes.hpp"
 #include "test_paths.hpp"
+#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel {
 namespace {
@@ -42,7 +43,7 @@ std::array<int, 7>& drawCounts() {
   return counts;
 }
 
-void countA(scenes::Presentation& p) { ++drawCounts()[0]; scenes::drawSceneA(p); }
+void countA(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[0]; scenes::drawSceneA(p, f); }
 void countB(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[1]; scenes::drawSceneB(p, f); }
 void countC(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[2]; scenes::drawSceneC(p, f); }
 void countD(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[3]; scenes::drawSceneD(p, f); }
@@ -75,9 +76,9 @@ RunResult runTimeline() {
 
   app::HeadlessRig rig;
   const std::unique_ptr<scenes::Presentation>& p = rig.p;
-  core::VirtualCounter& counter = rig.counter;
-  display::NullPresenter& presenter = rig.presenter;
-  music::ScriptedMusic& music = rig.music;
+  headless::VirtualCounter& counter = rig.counter;
+  headless::NullPresenter& presenter = rig.presenter;
+  headless::ScriptedMusic& music = rig.music;
   scenes::SceneEntryPoints& e = p->sceneEntries;
   e.sceneA = countA;
   e.sceneB = countB;
@@ -102,7 +103,7 @@ RunResult runTimeline() {
     const std::uint32_t index = (counter.value - playStart) / kRowMs;
     row = index % kRowsPerOrder;
     music.level = (index * 37u) % 256u;
-    result.lastPosition = music::makePosition(index / kRowsPerOrder, row);
+    result.lastPosition = headless::makePosition(index / kRowsPerOrder, row);
     return result.lastPosition;
   };
   // Three frames in each of rows 0 and 1 (where crossfades re-capture), then one every third row

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "images.hpp"
+#include "gears.hpp"
+#include "noise.hpp"
 #include "raster.hpp"
 #include "text.hpp"
 

@@ -1,4 +1,4 @@
-// raster.cpp: the shared drawing kit: noise, gears, blurs and byte conversions.
+// raster.cpp: the shared drawing kit: planes, pictures, blurs, lines and byte conversions.
 #include "raster.hpp"
 
 #include <algorithm>
@@ -6,114 +6,10 @@
 
 namespace marovel::forge {
 
-namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
-
 int wrapIndex(int i, int period) {
   if (period <= 0) return i;
   i %= period;
   return i < 0 ? i + period : i;
-}
-
-}  // namespace
-
-std::uint64_t Rng::next() {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-float Rng::uniform() { return float(next() >> 40) * (1.0f / 16777216.0f); }
-
-int Rng::below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
-
-float hash2(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = std::uint32_t(x) * 0x8DA6B343u ^ std::uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  h *= 0x297A2D39u;
-  h ^= h >> 15;
-  return float(h >> 8) * (1.0f / 16777216.0f);
-}
-
-float valueNoise(float x, float y, std::uint32_t seed, int periodX, int periodY) {
-  const float fx = std::floor(x), fy = std::floor(y);
-  const int ix = int(fx), iy = int(fy);
-  float tx = x - fx, ty = y - fy;
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  const int x0 = wrapIndex(ix, periodX), x1 = wrapIndex(ix + 1, periodX);
-  const int y0 = wrapIndex(iy, periodY), y1 = wrapIndex(iy + 1, periodY);
-  const float a = hash2(x0, y0, seed), b = hash2(x1, y0, seed);
-  const float c = hash2(x0, y1, seed), d = hash2(x1, y1, seed);
-  return mix(mix(a, b, tx), mix(c, d, tx), ty);
-}
-
-float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
-          int wrapHeight, float gain) {
-  float sum = 0, amplitude = 0.5f, total = 0;
-  float cell = scale;
-  for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
-    // With a wrap the cell is snapped so that a whole number of cells fits the period.
-    const float cx = px > 0 ? float(wrapWidth) / px : cell;
-    const float cy = py > 0 ? float(wrapHeight) / py : cell;
-    sum += amplitude * valueNoise(x / cx, y / cy, seed + 7919u * o, px, py);
-    total += amplitude;
-    amplitude *= gain;
-    cell *= 0.5f;
-  }
-  return sum / total;
-}
-
-float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
-             int wrapHeight) {
-  float sum = 0, amplitude = 0.5f, total = 0;
-  float cell = scale;
-  for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
-    const float cx = px > 0 ? float(wrapWidth) / px : cell;
-    const float cy = py > 0 ? float(wrapHeight) / py : cell;
-    float n = 1.0f - std::fabs(valueNoise(x / cx, y / cy, seed + 104729u * o, px, py) * 2 - 1);
-    sum += amplitude * n * n;
-    total += amplitude;
-    amplitude *= 0.5f;
-    cell *= 0.5f;
-  }
-  return sum / total;
-}
-
-float gearRadius(float theta, const Gear& gear) {
-  float f = (theta - gear.phase) * gear.teeth / kTwoPi;
-  f -= std::floor(f);
-  // A trapezoid tooth: tip plateau in the middle of the period, slanted flanks, flat root.
-  const float d = std::fabs(f - 0.5f);
-  const float s = 1.0f - smoothstep(0.16f, 0.30f, d);
-  return gear.rootRadius + (gear.tipRadius - gear.rootRadius) * s;
-}
-
-float gearDistance(float x, float y, const Gear& gear) {
-  const float dx = x - gear.cx, dy = y - gear.cy;
-  const float r = std::sqrt(dx * dx + dy * dy);
-  const float theta = std::atan2(dy, dx);
-  float d = r - gearRadius(theta, gear);
-  if (gear.boreRadius > 0) d = std::max(d, gear.boreRadius - r);
-  if (gear.spokes > 0 && gear.rimRadius > gear.hubRadius) {
-    // Windows between the spokes: inside the annulus hub..rim and away from every spoke.
-    const float annulus = std::max(gear.hubRadius - r, r - gear.rimRadius);
-    float f = (theta - gear.phase) * gear.spokes / kTwoPi;
-    f -= std::floor(f);
-    const float spokeHalf = 0.5f * std::max(6.0f, gear.rimRadius * 0.22f);
-    const float alongArc = std::fabs(f - 0.5f) * kTwoPi / gear.spokes * r;  // distance to spoke centre line
-    const float window = std::max(annulus, spokeHalf - alongArc);
-    d = std::max(d, -window);
-  }
-  return d;
 }
 
 float coverage(float distance, float soft) { return clamp01(0.5f - distance / soft); }

@@ -1,6 +1,6 @@
-// raster.hpp: the drawing kit the image generators share. Float planes and colour pictures,
-// hashed lattice noise that can wrap with a period, gear outlines as signed distances, a small
-// seeded generator, and the conversions to the byte layouts the presentation reads.
+// raster.hpp: the drawing kit the image generators share: float planes and colour pictures,
+// blending, blurs, anti-aliased lines and shapes painted from signed distances, and the
+// conversions to the byte layouts the presentation reads (noise.hpp and gears.hpp hold the rest).
 // Everything here is a pure function of its arguments: no clock, no global state.
 #pragma once
 
@@ -38,52 +38,8 @@ struct Picture {
   const Colour& at(int x, int y) const { return data[std::size_t(y) * width + x]; }
 };
 
-// splitmix64: a small seeded generator for placing things.
-struct Rng {
-  std::uint64_t state;
-  explicit Rng(std::uint64_t seed) : state(seed) {}
-  std::uint64_t next();
-  // Uniform in [0, 1).
-  float uniform();
-  // Uniform in [lo, hi).
-  float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
-  // Integer in [0, n).
-  int below(int n);
-};
-
-// Hash of a lattice point and a seed to [0, 1).
-float hash2(int x, int y, std::uint32_t seed);
-
-// Smooth value noise at (x, y); the lattice wraps with periodX / periodY cells when they are > 0.
-float valueNoise(float x, float y, std::uint32_t seed, int periodX = 0, int periodY = 0);
-
-// Fractal sum of octaves of value noise, about 0..1. The cell size of the first octave is `scale`
-// pixels; with wrapWidth / wrapHeight > 0 the result tiles with that period in pixels (the scale
-// must divide it).
-float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth = 0,
-          int wrapHeight = 0, float gain = 0.5f);
-
-// Ridged variant of fbm (sharp crests where the noise crosses its middle), about 0..1.
-float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth = 0,
-             int wrapHeight = 0);
-
-// A gear outline: tips at tipRadius, roots at rootRadius, `teeth` teeth turned by `phase`
-// radians; a bore of boreRadius and, when spokes > 0, windows between hubRadius and rimRadius.
-struct Gear {
-  float cx = 0, cy = 0;
-  float tipRadius = 50, rootRadius = 42;
-  int teeth = 12;
-  float phase = 0;
-  float boreRadius = 0;
-  int spokes = 0;
-  float hubRadius = 0, rimRadius = 0;
-};
-
-// Signed distance in pixels to the gear's solid (negative inside), approximate near the teeth.
-float gearDistance(float x, float y, const Gear& gear);
-
-// Radius of the tooth profile at angle theta (radians).
-float gearRadius(float theta, const Gear& gear);
+// i wrapped into 0..period-1 (i itself when period <= 0).
+int wrapIndex(int i, int period);
 
 // Anti-aliased coverage 0..1 from a signed distance (negative inside), edge width `soft` pixels.
 float coverage(float distance, float soft = 1.0f);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "gears.hpp"
 #include "raster.hpp"
 #include "text.hpp"
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gears.hpp"
+#include "noise.hpp"
 #include "raster.hpp"
 
 namespace marovel::forge {

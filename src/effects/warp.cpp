@@ -1,0 +1,270 @@
+// warp.cpp: the rotating, scrolling texture warp of scene E, plain and fast forms.
+#include "effects/warp.hpp"
+
+#include <cmath>
+
+
+#include "core/exact.hpp"
+#include "core/frame_buffer.hpp"
+#include "core/simd.hpp"
+
+namespace marovel::effects {
+
+namespace {
+
+constexpr int kRow = core::kFrameWidth;
+constexpr std::uint32_t kSideMask = kWarpTextureSide - 1;
+
+// Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer, ties
+// to even (the default rounding mode), and the low 32 bits of the sum hold that integer.
+constexpr double kRoundMagic = 6755399441055744.0;
+
+// The double result differs from the long double one by far less than 1e-12 for the map values
+// here (|U|, |V| < 1000); within this distance of a .5 boundary the long double form decides.
+constexpr double kBoundaryMargin = 1e-9;
+
+// True when a double value lies within the margin of a .5 rounding boundary.
+inline bool nearBoundary(double p) {
+  const double r = (p + kRoundMagic) - kRoundMagic;
+  return std::fabs(p - r) > 0.5 - kBoundaryMargin;
+}
+
+// Rounds a = U sin + V cos and b = V sin - U cos for the 640 pixels of a row in double (ties to
+// even) into rowA and rowB; returns true when any of them lies within the margin of a boundary.
+bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t* rowA,
+              std::int32_t* rowB) {
+#if defined(MAROVEL_SIMD_SSE2)
+  const __m128d s2 = _mm_set1_pd(sd);
+  const __m128d c2 = _mm_set1_pd(cd);
+  const __m128d magic = _mm_set1_pd(kRoundMagic);
+  const __m128d limit = _mm_set1_pd(0.5 - kBoundaryMargin);
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  __m128d near = _mm_setzero_pd();
+  for (int x = 0; x < kRow; x += 2) {
+    const __m128d ud = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(u + x))));
+    const __m128d vd = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(v + x))));
+    const __m128d pa = _mm_add_pd(_mm_mul_pd(ud, s2), _mm_mul_pd(vd, c2));
+    const __m128d pb = _mm_sub_pd(_mm_mul_pd(vd, s2), _mm_mul_pd(ud, c2));
+    const __m128d ra = _mm_sub_pd(_mm_add_pd(pa, magic), magic);
+    const __m128d rb = _mm_sub_pd(_mm_add_pd(pb, magic), magic);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rowA + x), _mm_cvttpd_epi32(ra));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rowB + x), _mm_cvttpd_epi32(rb));
+    const __m128d da = _mm_and_pd(_mm_sub_pd(pa, ra), absMask);
+    const __m128d db = _mm_and_pd(_mm_sub_pd(pb, rb), absMask);
+    near = _mm_or_pd(near, _mm_or_pd(_mm_cmpgt_pd(da, limit), _mm_cmpgt_pd(db, limit)));
+  }
+  return _mm_movemask_pd(near) != 0;
+#else
+  bool anyNear = false;
+  for (int x = 0; x < kRow; ++x) {
+    const double ud = u[x];
+    const double vd = v[x];
+    const double pa = ud * sd + vd * cd;
+    const double pb = vd * sd - ud * cd;
+    rowA[x] = static_cast<std::int32_t>((pa + kRoundMagic) - kRoundMagic);
+    rowB[x] = static_cast<std::int32_t>((pb + kRoundMagic) - kRoundMagic);
+    anyNear |= nearBoundary(pa) | nearBoundary(pb);
+  }
+  return anyNear;
+#endif
+}
+
+inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::int32_t b,
+                             std::uint32_t off) {
+  const std::uint32_t column = (static_cast<std::uint32_t>(a) + off) & kSideMask;
+  const std::uint32_t row = static_cast<std::uint32_t>(b) & kSideMask;
+  return texels[row * kWarpTextureSide + column];
+}
+
+// Redoes in long double the pixels of a row whose double value of a or b lies within the margin
+// of a .5 boundary, writing their texels into out.
+void redoNearPixels(const float* u, const float* v, core::Extended s, core::Extended c, double sd, double cd,
+                    const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  for (int x = 0; x < kRow; ++x) {
+    const core::Extended ul = u[x];
+    const core::Extended vl = v[x];
+    if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
+        nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
+      out[x] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
+    }
+  }
+}
+
+// The extended values of the `count` pixels from u, v on, as the plain form computes them.
+void redoGroup(int count, const float* u, const float* v, core::Extended s, core::Extended c,
+               const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  for (int k = 0; k < count; ++k) {
+    const core::Extended ul = u[k];
+    const core::Extended vl = v[k];
+    out[k] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
+  }
+}
+
+#if defined(MAROVEL_SIMD_SSE2)
+// One row four pixels at a time in float, with the bound and the redo of warpRowAvx2 below. The
+// nearest integer comes from adding and taking off 1.5 * 2^23, which leaves a float of magnitude
+// up to 2^22 rounded to a whole number (ties to even, as 1.5 * 2^23 is even), and the integer is
+// the difference of the two sums' bit patterns, where a float's unit in the last place is 1. A
+// lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every step is one
+// instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to integers differ
+// from x86's out of range and are left alone.
+void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
+                 std::uint32_t off, std::uint32_t* out) {
+  const __m128 s4 = _mm_set1_ps(static_cast<float>(s));
+  const __m128 c4 = _mm_set1_ps(static_cast<float>(c));
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 marginScale = _mm_set1_ps(0x1p-21f);
+  const __m128 marginFloor = _mm_set1_ps(0x1p-20f);
+  const __m128 magic = _mm_set1_ps(0x1.8p23f);
+  const __m128i magicBits = _mm_castps_si128(magic);
+  const __m128i side = _mm_set1_epi32(static_cast<int>(kSideMask));
+  const __m128i scroll = _mm_set1_epi32(static_cast<int>(off));
+  for (int x = 0; x < kRow; x += 4) {
+    const __m128 uf = _mm_loadu_ps(u + x);
+    const __m128 vf = _mm_loadu_ps(v + x);
+    const __m128 pa = _mm_add_ps(_mm_mul_ps(uf, s4), _mm_mul_ps(vf, c4));
+    const __m128 pb = _mm_sub_ps(_mm_mul_ps(vf, s4), _mm_mul_ps(uf, c4));
+    const __m128 sa = _mm_add_ps(pa, magic);
+    const __m128 sb = _mm_add_ps(pb, magic);
+    const __m128 da = _mm_and_ps(_mm_sub_ps(pa, _mm_sub_ps(sa, magic)), absMask);
+    const __m128 db = _mm_and_ps(_mm_sub_ps(pb, _mm_sub_ps(sb, magic)), absMask);
+    const __m128 size = _mm_add_ps(_mm_and_ps(uf, absMask), _mm_and_ps(vf, absMask));
+    const __m128 limit = _mm_sub_ps(half, _mm_add_ps(_mm_mul_ps(size, marginScale), marginFloor));
+    // "not at most", so that NaN counts as near
+    const __m128 near = _mm_or_ps(_mm_cmpnle_ps(da, limit), _mm_cmpnle_ps(db, limit));
+    if (_mm_movemask_ps(near) != 0) [[unlikely]] {
+      redoGroup(4, u + x, v + x, s, c, texels, off, out + x);
+      continue;
+    }
+    const __m128i a = _mm_sub_epi32(_mm_castps_si128(sa), magicBits);
+    const __m128i b = _mm_sub_epi32(_mm_castps_si128(sb), magicBits);
+    // texel (row b mod 256, column (a + off) mod 256)
+    const __m128i column = _mm_and_si128(_mm_add_epi32(a, scroll), side);
+    const __m128i row = _mm_slli_epi32(_mm_and_si128(b, side), 8);
+    alignas(16) std::uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_or_si128(row, column));
+    for (int k = 0; k < 4; ++k) out[x + k] = texels[index[k]];
+  }
+}
+#endif
+
+#if defined(MAROVEL_SIMD_AVX2)
+// One row eight pixels at a time in float. With sf and cf the floats nearest the long double sine
+// and cosine, the float value of a = U sf + V cf (two products and a sum, each rounded to float, no
+// fused multiply-add) lies within (|U| + |V|) * (2^-25 + 2^-24 + 2^-24) of the exact U sin + V cos,
+// and the long double value within (|U| + |V|) * 2^-63 of it; so the two differ by less than
+// (|U| + |V|) * 2^-22. Where the float value's distance to its nearest integer n (that distance is
+// exact in float) is at most 0.5 - M, with M = (|U| + |V|) * 2^-21 + 2^-20 covering that bound and
+// the rounding of M and 0.5 - M themselves, the long double value lies strictly inside the same
+// half-open unit around n and rounds to n too. The same holds for b. A group of eight with any
+// value beyond that threshold (or NaN, or too large for the float to hold a fraction, where M
+// exceeds 0.5) is redone in long double. The integers come from the conversion in the default
+// rounding mode: nearest, ties to even.
+[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, core::Extended s, core::Extended c,
+                                         const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+  const __m256 s8 = _mm256_set1_ps(static_cast<float>(s));
+  const __m256 c8 = _mm256_set1_ps(static_cast<float>(c));
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 marginScale = _mm256_set1_ps(0x1p-21f);
+  const __m256 marginFloor = _mm256_set1_ps(0x1p-20f);
+  const __m256i side = _mm256_set1_epi32(static_cast<int>(kSideMask));
+  const __m256i scroll = _mm256_set1_epi32(static_cast<int>(off));
+  for (int x = 0; x < kRow; x += 8) {
+    const __m256 uf = _mm256_loadu_ps(u + x);
+    const __m256 vf = _mm256_loadu_ps(v + x);
+    const __m256 pa = _mm256_add_ps(_mm256_mul_ps(uf, s8), _mm256_mul_ps(vf, c8));
+    const __m256 pb = _mm256_sub_ps(_mm256_mul_ps(vf, s8), _mm256_mul_ps(uf, c8));
+    const __m256i a = _mm256_cvtps_epi32(pa);
+    const __m256i b = _mm256_cvtps_epi32(pb);
+    const __m256 da = _mm256_and_ps(_mm256_sub_ps(pa, _mm256_cvtepi32_ps(a)), absMask);
+    const __m256 db = _mm256_and_ps(_mm256_sub_ps(pb, _mm256_cvtepi32_ps(b)), absMask);
+    const __m256 size = _mm256_add_ps(_mm256_and_ps(uf, absMask), _mm256_and_ps(vf, absMask));
+    const __m256 limit = _mm256_sub_ps(half, _mm256_add_ps(_mm256_mul_ps(size, marginScale), marginFloor));
+    // "not at most", so that NaN counts as near
+    const __m256 near = _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
+    if (_mm256_movemask_ps(near) != 0) [[unlikely]] {
+      redoGroup(8, u + x, v + x, s, c, texels, off, out + x);
+      continue;
+    }
+    // texel (row b mod 256, column (a + off) mod 256)
+    const __m256i column = _mm256_and_si256(_mm256_add_epi32(a, scroll), side);
+    const __m256i row = _mm256_slli_epi32(_mm256_and_si256(b, side), 8);
+    alignas(32) std::uint32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_or_si256(row, column));
+    for (int k = 0; k < 8; ++k) out[x + k] = texels[index[k]];
+  }
+}
+#endif
+
+}  // namespace
+
+void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+                       const float* warpV, float theta, std::uint32_t off) {
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  for (std::size_t i = 0; i < core::kBandPixels; ++i) {
+    const core::Extended u = warpU[i];
+    const core::Extended v = warpV[i];
+    const std::int32_t a = core::roundHalfEven(u * s + v * c);
+    const std::int32_t b = core::roundHalfEven(v * s - u * c);
+    band[i] = texelAt(texels, a, b, off);
+  }
+}
+
+void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                  float theta, std::uint32_t off) {
+#if defined(MAROVEL_SIMD_SSE2)
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  for (int y = 0; y < core::kBandRows; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kRow;
+    warpRowSse2(warpU + at, warpV + at, s, c, texels, off, band + at);
+  }
+#else
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
+#endif
+}
+
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+                    const float* warpV, float theta, std::uint32_t off) {
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  const double sd = static_cast<double>(s);
+  const double cd = static_cast<double>(c);
+  alignas(16) std::int32_t rowA[kRow];
+  alignas(16) std::int32_t rowB[kRow];
+  for (int y = 0; y < core::kBandRows; ++y) {
+    const float* u = warpU + static_cast<std::size_t>(y) * kRow;
+    const float* v = warpV + static_cast<std::size_t>(y) * kRow;
+    std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
+    // Both coordinates of the row's 640 pixels in double; a row with any value within the margin
+    // of a .5 boundary is redone pixel by pixel where it matters.
+    const bool anyNear = roundRow(u, v, sd, cd, rowA, rowB);
+    for (int x = 0; x < kRow; ++x) out[x] = texelAt(texels, rowA[x], rowB[x], off);
+    if (anyNear) redoNearPixels(u, v, s, c, sd, cd, texels, off, out);
+  }
+}
+
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
+              const float* warpV, float theta, std::uint32_t off) {
+#if defined(MAROVEL_SIMD_AVX2)
+  if (core::haveAvx2()) {
+    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+    for (int y = 0; y < core::kBandRows; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kRow;
+      warpRowAvx2(warpU + at, warpV + at, s, c, texels, off, band + at);
+    }
+    return;
+  }
+#endif
+#if defined(MAROVEL_SIMD_SSE2)
+  drawWarpSse2(band, texels, warpU, warpV, theta, off);
+#else
+  drawWarpDouble(band, texels, warpU, warpV, theta, off);
+#endif
+}
+
+}  // namespace marovel::effects

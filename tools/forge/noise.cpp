@@ -1,0 +1,80 @@
+// noise.cpp: the seeded generator and the hashed lattice noise.
+#include "noise.hpp"
+
+#include <cmath>
+
+#include "raster.hpp"
+
+namespace marovel::forge {
+
+std::uint64_t Rng::next() {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+float Rng::uniform() { return float(next() >> 40) * (1.0f / 16777216.0f); }
+
+int Rng::below(int n) { return n <= 0 ? 0 : int(next() % std::uint64_t(n)); }
+
+float hash2(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = std::uint32_t(x) * 0x8DA6B343u ^ std::uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return float(h >> 8) * (1.0f / 16777216.0f);
+}
+
+float valueNoise(float x, float y, std::uint32_t seed, int periodX, int periodY) {
+  const float fx = std::floor(x), fy = std::floor(y);
+  const int ix = int(fx), iy = int(fy);
+  float tx = x - fx, ty = y - fy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  const int x0 = wrapIndex(ix, periodX), x1 = wrapIndex(ix + 1, periodX);
+  const int y0 = wrapIndex(iy, periodY), y1 = wrapIndex(iy + 1, periodY);
+  const float a = hash2(x0, y0, seed), b = hash2(x1, y0, seed);
+  const float c = hash2(x0, y1, seed), d = hash2(x1, y1, seed);
+  return mix(mix(a, b, tx), mix(c, d, tx), ty);
+}
+
+float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
+          int wrapHeight, float gain) {
+  float sum = 0, amplitude = 0.5f, total = 0;
+  float cell = scale;
+  for (int o = 0; o < octaves; ++o) {
+    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
+    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
+    // With a wrap the cell is snapped so that a whole number of cells fits the period.
+    const float cx = px > 0 ? float(wrapWidth) / px : cell;
+    const float cy = py > 0 ? float(wrapHeight) / py : cell;
+    sum += amplitude * valueNoise(x / cx, y / cy, seed + 7919u * o, px, py);
+    total += amplitude;
+    amplitude *= gain;
+    cell *= 0.5f;
+  }
+  return sum / total;
+}
+
+float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
+             int wrapHeight) {
+  float sum = 0, amplitude = 0.5f, total = 0;
+  float cell = scale;
+  for (int o = 0; o < octaves; ++o) {
+    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
+    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
+    const float cx = px > 0 ? float(wrapWidth) / px : cell;
+    const float cy = py > 0 ? float(wrapHeight) / py : cell;
+    float n = 1.0f - std::fabs(valueNoise(x / cx, y / cy, seed + 104729u * o, px, py) * 2 - 1);
+    sum += amplitude * n * n;
+    total += amplitude;
+    amplitude *= 0.5f;
+    cell *= 0.5f;
+  }
+  return sum / total;
+}
+
+}  // namespace marovel::forge
