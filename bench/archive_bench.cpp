@@ -40,8 +40,8 @@ struct BenchArchive {
     auto write = [](const std::string& p, const std::vector<char>& bytes) {
       std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
-    static const char* const kWords[] = {"vertex", "face", "camera", "key", "0.125", "-3.5",
-                                         "glow", "ring", "\n", "1024", "flare", "order"};
+    static const char* const kWords[] = {"vertex", "face", "camera", "key",  "0.125", "-3.5",
+                                         "glow",   "ring", "\n",     "1024", "flare", "order"};
     for (int i = 0; i < 20; ++i) {  // text-like meshes and keys: 20 x 1.25 MB
       std::vector<char> text;
       text.reserve(1310720);

@@ -8,10 +8,10 @@
 
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
-#include "effects/status_overlay.hpp"
+#include "draw/sprites.hpp"
 #include "effects/bump_map.hpp"
 #include "effects/mosaic.hpp"
-#include "draw/sprites.hpp"
+#include "effects/status_overlay.hpp"
 
 namespace {
 

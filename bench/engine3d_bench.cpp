@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "core/clip.hpp"
 #include "draw/glow.hpp"
 #include "draw/raster.hpp"
-#include "engine3d/solid_mesh.hpp"
 #include "draw/sprite_scale.hpp"
+#include "engine3d/solid_mesh.hpp"
 
 namespace {
 
@@ -178,8 +178,10 @@ void rotateProject(benchmark::State& state) {
   assets::Mesh mesh = benchBall();
   float angle = 0;
   for (auto _ : state) {
-    if (kPlain) engine3d::rotateProjectMeshReference(mesh, angle, angle, angle, 320, 240, 2.01f);
-    else engine3d::rotateProjectMeshDouble(mesh, angle, angle, angle, 320, 240, 2.01f);
+    if (kPlain)
+      engine3d::rotateProjectMeshReference(mesh, angle, angle, angle, 320, 240, 2.01f);
+    else
+      engine3d::rotateProjectMeshDouble(mesh, angle, angle, angle, 320, 240, 2.01f);
     angle += 0.5f;
     benchmark::ClobberMemory();
   }
@@ -197,8 +199,10 @@ void morph(benchmark::State& state) {
   for (core::Vector3& v : to.vertices) v = {v.y * 1.3f, v.z * 0.7f, v.x * 1.1f, 0.0f};
   std::int32_t t = 0;
   for (auto _ : state) {
-    if (kPlain) engine3d::morphMeshReference(target, from, to, t);
-    else engine3d::morphMeshDouble(target, from, to, t);
+    if (kPlain)
+      engine3d::morphMeshReference(target, from, to, t);
+    else
+      engine3d::morphMeshDouble(target, from, to, t);
     t = (t + 1) & 127;
     benchmark::ClobberMemory();
   }

@@ -45,14 +45,20 @@ void run(benchmark::State& state, const std::vector<T>& values, Fn fn) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCount);
 }
 
-#define MAROVEL_EXTENDED_BENCH(name, expression)                                              \
-  void BM_Soft##name(benchmark::State& state) {                                                 \
-    run(state, arguments().soft, [](SoftExtended a, SoftExtended b) { (void)b; return expression; }); \
-  }                                                                                             \
-  BENCHMARK(BM_Soft##name);                                                                     \
-  void BM_Hardware##name(benchmark::State& state) {                                             \
-    run(state, arguments().hard, [](long double a, long double b) { (void)b; return expression; }); \
-  }                                                                                             \
+#define MAROVEL_EXTENDED_BENCH(name, expression)                      \
+  void BM_Soft##name(benchmark::State& state) {                       \
+    run(state, arguments().soft, [](SoftExtended a, SoftExtended b) { \
+      (void)b;                                                        \
+      return expression;                                              \
+    });                                                               \
+  }                                                                   \
+  BENCHMARK(BM_Soft##name);                                           \
+  void BM_Hardware##name(benchmark::State& state) {                   \
+    run(state, arguments().hard, [](long double a, long double b) {   \
+      (void)b;                                                        \
+      return expression;                                              \
+    });                                                               \
+  }                                                                   \
   BENCHMARK(BM_Hardware##name);
 
 using std::asin;
@@ -64,9 +70,9 @@ using std::sqrt;
 using std::tan;
 
 MAROVEL_EXTENDED_BENCH(Add, a + b)
-MAROVEL_EXTENDED_BENCH(Mul, a * b)
+MAROVEL_EXTENDED_BENCH(Mul, a* b)
 MAROVEL_EXTENDED_BENCH(Div, a / b)
-MAROVEL_EXTENDED_BENCH(Sqrt, sqrt(a * a))
+MAROVEL_EXTENDED_BENCH(Sqrt, sqrt(a* a))
 MAROVEL_EXTENDED_BENCH(Floor, floor(a))
 MAROVEL_EXTENDED_BENCH(ToFloat, static_cast<float>(a))
 MAROVEL_EXTENDED_BENCH(ToInt32, static_cast<std::int32_t>(a * 1000))

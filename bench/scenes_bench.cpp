@@ -27,7 +27,8 @@ WarpInputs& inputs() {
   return in;
 }
 
-using WarpForm = void (*)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
+using WarpForm = void (*)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float,
+                          std::uint32_t);
 
 // One form of the warp at a turning angle and scroll, as scene E draws it.
 void runWarp(benchmark::State& state, WarpForm form) {

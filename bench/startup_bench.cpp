@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "show/loading.hpp"
-#include "scenes/presentation.hpp"
-#include "show/startup.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/loading.hpp"
+#include "show/startup.hpp"
 
 namespace {
 

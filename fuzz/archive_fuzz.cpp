@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rng rng{static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size))) | 1u};
 
   ar::ArchiveSystem system;
-  const ar::Archive* archive = ar::mountArchive(system, scratch.path, static_cast<std::int32_t>(rng.next() & 1));
+  const ar::Archive* archive =
+      ar::mountArchive(system, scratch.path, static_cast<std::int32_t>(rng.next() & 1));
   const std::int32_t walk = ar::takeArchiveError(system);
   if (archive == nullptr) return 0;
   check(walk == 0 || walk == ar::kErrorBadLocalHeader || walk == ar::kErrorHeaderFieldTooLong ||
@@ -131,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint32_t records = 1 + rng.next() % (kMaxSlice / recordSize);
       // Exactly the bytes asked for, so ASan sees a read past them; left unset (not zeroed), so a
       // large slice costs only the pages a short member fills.
-      const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[static_cast<std::size_t>(records) * recordSize]);
+      const std::unique_ptr<std::uint8_t[]> buffer(
+          new std::uint8_t[static_cast<std::size_t>(records) * recordSize]);
       const std::uint32_t before = ar::filePosition(system, file);
       std::uint32_t delivered = 0;
       ar::readBlock(system, file, buffer.get(), records, &delivered);
@@ -142,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(delivered <= records);
       } else {
         check(code == ar::kErrorInflateRead || code == ar::kErrorInflateData ||
-              code == ar::kErrorUnsupportedMethod || code == ar::kErrorNoMemory ||
-              code == ar::kErrorZip64 || code == ar::kErrorEncrypted || code < 256);
+              code == ar::kErrorUnsupportedMethod || code == ar::kErrorNoMemory || code == ar::kErrorZip64 ||
+              code == ar::kErrorEncrypted || code < 256);
         check(after == before);
       }
     }

@@ -10,11 +10,11 @@
 #include <memory>
 #include <span>
 
-#include "engine3d/animated_scene.hpp"
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/tables.hpp"
 #include "core/math.hpp"
+#include "core/tables.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "engine3d/wire_scene.hpp"
 
 namespace {
@@ -31,9 +31,10 @@ as::Mesh makeCube() {
   as::Mesh m;
   m.vertexCount = 8;
   for (int i = 0; i < 8; ++i)
-    m.vertices.push_back({(i & 1) ? 100.0f : -100.0f, (i & 2) ? 100.0f : -100.0f,
-                          (i & 4) ? 100.0f : -100.0f, 1.0f});
-  const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    m.vertices.push_back(
+        {(i & 1) ? 100.0f : -100.0f, (i & 2) ? 100.0f : -100.0f, (i & 4) ? 100.0f : -100.0f, 1.0f});
+  const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   const std::uint32_t all = as::kEdgeAB | as::kEdgeBC | as::kEdgeCA;
   for (const auto& q : quads) {
     m.faces.push_back({q[0], q[1], q[2], all});

@@ -8,12 +8,12 @@
 #include <memory>
 #include <span>
 
-#include "engine3d/animated_scene.hpp"
 #include "assets/mesh.hpp"
-#include "core/frame_buffer.hpp"
-#include "core/tables.hpp"
 #include "core/clip.hpp"
+#include "core/frame_buffer.hpp"
 #include "core/math.hpp"
+#include "core/tables.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "engine3d/solid_mesh.hpp"
 #include "engine3d/wire_scene.hpp"
 

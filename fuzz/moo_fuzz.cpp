@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 4; ++i) {
     frame = 0;
     if (size >= 2 * i + 2) frame = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
-    if (i == 0 && reached > 0) frame = static_cast<std::int32_t>(static_cast<std::uint16_t>(frame) % (reached + 1));
+    if (i == 0 && reached > 0)
+      frame = static_cast<std::int32_t>(static_cast<std::uint16_t>(frame) % (reached + 1));
     ef::decodeMooFrame(*overlay, frame);
   }
   if (size > 0 && (data[0] & 1) != 0) {
@@ -106,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reached < ef::kMooFrameCount) {
     ef::decodeMooFrame(*overlay, reached);
     for (int k = 0; k < ef::kPanelBytes; k += 4)
-      check(overlay->statusPanel[k] == 0 && overlay->statusPanel[k + 1] == 0 && overlay->statusPanel[k + 2] == 0);
+      check(overlay->statusPanel[k] == 0 && overlay->statusPanel[k + 1] == 0 &&
+            overlay->statusPanel[k + 2] == 0);
   }
   ef::decodeMooFrame(*overlay, 0);
   ef::decodeMooFrame(*overlay, ef::kMooFrameCount - 1);

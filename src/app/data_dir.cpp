@@ -8,12 +8,11 @@ namespace marovel::app {
 
 const std::vector<std::string>& presentationFileNames() {
   static const std::vector<std::string> names = {
-      "marovel.yip", "marovel.mo3", "moo.dat",     "tarem._3d",   "tk1._3d",     "tk2._3d",
-      "tk3._3d",     "tk4._3d",     "tk5._3d",     "tk6._3d",     "tk7._3d",     "back01.tga",
-      "clouds.tga",  "greets.tga",  "radioact.s3d", "flare128.tga", "virtua.s3d", "virtua.key",
-      "tarem2.s3d",  "tarem2.key",  "sphereb.tga", "fm1gb.raw",   "mrvl1gb.raw", "hatter3.32",
-      "bumpmap.raw", "bumptex.raw", "lapp.raw",    "flare1.raw",  "flare2.raw",  "flare3.raw",
-      "marovel2.32"};
+      "marovel.yip",  "marovel.mo3",  "moo.dat",    "tarem._3d",   "tk1._3d",     "tk2._3d",    "tk3._3d",
+      "tk4._3d",      "tk5._3d",      "tk6._3d",    "tk7._3d",     "back01.tga",  "clouds.tga", "greets.tga",
+      "radioact.s3d", "flare128.tga", "virtua.s3d", "virtua.key",  "tarem2.s3d",  "tarem2.key", "sphereb.tga",
+      "fm1gb.raw",    "mrvl1gb.raw",  "hatter3.32", "bumpmap.raw", "bumptex.raw", "lapp.raw",   "flare1.raw",
+      "flare2.raw",   "flare3.raw",   "marovel2.32"};
   return names;
 }
 
@@ -28,8 +27,10 @@ DataDirContents inspectDataDirectory(const std::filesystem::path& dir) {
   }
   c.archive = std::filesystem::is_regular_file(dir / names[0], ec);
   for (std::size_t i = 1; i < names.size(); ++i) {
-    if (std::filesystem::is_regular_file(dir / names[i], ec)) ++c.looseAssets;
-    else if (c.firstMissing.empty()) c.firstMissing = names[i];
+    if (std::filesystem::is_regular_file(dir / names[i], ec))
+      ++c.looseAssets;
+    else if (c.firstMissing.empty())
+      c.firstMissing = names[i];
   }
   return c;
 }
@@ -71,8 +72,7 @@ std::vector<std::filesystem::path> defaultDataCandidates() {
 }
 
 std::string describeMissingData(const DataDirChoice& choice) {
-  std::string text =
-      "marovel: no presentation data found (marovel.yip, or every asset as a plain file) in:";
+  std::string text = "marovel: no presentation data found (marovel.yip, or every asset as a plain file) in:";
   for (const std::filesystem::path& dir : choice.searched) {
     text += "\n  " + dir.string();
     std::error_code ec;

@@ -18,10 +18,10 @@ const std::vector<std::string>& presentationFileNames();
 
 // What a directory holds of the data, as regular files.
 struct DataDirContents {
-  bool archive = false;          // marovel.yip
-  std::size_t looseAssets = 0;   // assets present as plain files
-  std::size_t assets = 0;        // assets the start-up reads
-  std::string firstMissing;      // the first asset not present as a plain file
+  bool archive = false;         // marovel.yip
+  std::size_t looseAssets = 0;  // assets present as plain files
+  std::size_t assets = 0;       // assets the start-up reads
+  std::string firstMissing;     // the first asset not present as a plain file
 };
 DataDirContents inspectDataDirectory(const std::filesystem::path& dir);
 

@@ -22,9 +22,7 @@ std::optional<FrameRate> parseFrameRate(const std::string& text) {
   return FrameRate{static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den)};
 }
 
-std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) {
-  return frame * 1000u * rate.den / rate.num;
-}
+std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) { return frame * 1000u * rate.den / rate.num; }
 
 std::optional<std::uint32_t> unpresentedPassBefore(const music::OfflineMusic& music, std::uint32_t now,
                                                    std::uint32_t nextFrame) {

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "app/offline_run.hpp"
-#include "scenes/presentation.hpp"
-#include "show/startup.hpp"
 #include "music/offline_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -36,7 +36,8 @@ std::string checkVerifyOptions(const VerifyOptions& o) {
   const auto order = [](int v) { return v >= -1 && v <= kLastOrder; };
   if (!order(o.fromOrder)) return "from-order must be 0 to 31";
   if (!order(o.toOrder)) return "to-order must be 0 to 31";
-  if (o.fromOrder >= 0 && o.toOrder >= 0 && o.toOrder < o.fromOrder) return "to-order must not come before from-order";
+  if (o.fromOrder >= 0 && o.toOrder >= 0 && o.toOrder < o.fromOrder)
+    return "to-order must not come before from-order";
   return {};
 }
 

@@ -15,7 +15,7 @@
 namespace marovel::app {
 
 struct VerifyOptions {
-  FrameRate rate;     // frames per second
+  FrameRate rate;      // frames per second
   int fromOrder = -1;  // excerpt: first order (0..31), -1 for the start
   int toOrder = -1;    // excerpt: last order (fromOrder..31), -1 for the end
 };

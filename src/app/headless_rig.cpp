@@ -1,8 +1,8 @@
 // headless_rig.cpp: wiring the headless back-ends into a presentation.
 #include "app/headless_rig.hpp"
 
-#include "show/loading.hpp"
 #include "scenes/scene_c.hpp"
+#include "show/loading.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {

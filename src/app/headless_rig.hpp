@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "core/clock.hpp"
-#include "scenes/presentation.hpp"
-#include "show/startup.hpp"
 #include "core/seams.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "show/startup.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 

@@ -11,8 +11,8 @@
 #include "core/clock.hpp"
 #include "core/seams.hpp"
 #include "music/offline_music.hpp"
-#include "scenes/presentation.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
 
 namespace marovel::app {
 

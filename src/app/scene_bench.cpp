@@ -26,13 +26,13 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "show/loading.hpp"
-#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "show/startup.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/loading.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -41,9 +41,9 @@ namespace {
 constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
 constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
 constexpr std::uint32_t kRowsPerOrder = 64;
-constexpr int kBandCopyRuns = 200;          // per round, so 2,000 in all
-constexpr int kCopiesPerSample = 50;        // band copies timed together
-constexpr int kFramesPerSample = 10;        // consecutive frames of a scene timed together
+constexpr int kBandCopyRuns = 200;    // per round, so 2,000 in all
+constexpr int kCopiesPerSample = 50;  // band copies timed together
+constexpr int kFramesPerSample = 10;  // consecutive frames of a scene timed together
 constexpr int kRounds = 10;
 
 // How far below the bench's own frame each layout starts the scene calls: spread over a page in
@@ -110,13 +110,29 @@ void drawOne(scenes::Presentation& p, int entry) {
   const scenes::SceneEntryPoints& e = p.sceneEntries;
   core::FrameBuffer& screen = *p.screenFrame;
   switch (entry) {
-    case 0: e.sceneA(p, screen); e.overlay(p); break;
-    case 1: e.sceneB(p, screen); break;
-    case 2: e.sceneC(p, screen); e.overlay(p); break;
-    case 3: e.sceneD(p, screen); break;
-    case 4: e.sceneE(p, screen); break;
-    case 5: e.sceneF(p, screen); break;
-    default: e.sceneG(p, screen); break;
+    case 0:
+      e.sceneA(p, screen);
+      e.overlay(p);
+      break;
+    case 1:
+      e.sceneB(p, screen);
+      break;
+    case 2:
+      e.sceneC(p, screen);
+      e.overlay(p);
+      break;
+    case 3:
+      e.sceneD(p, screen);
+      break;
+    case 4:
+      e.sceneE(p, screen);
+      break;
+    case 5:
+      e.sceneF(p, screen);
+      break;
+    default:
+      e.sceneG(p, screen);
+      break;
   }
 }
 
@@ -234,12 +250,13 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
     for (std::size_t s : chosen) {
       const SceneFigures& r = results[s];
       const Figures& w = r.layout[r.worst];
-      std::printf("%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
-                  "\"band_copies\": %.2f, \"best_median_ms\": %.4f, \"best_band_copies\": %.2f, "
-                  "\"worst_over_best\": %.3f, \"band_copy_ms\": %.5f, \"layouts\": [",
-                  s != chosen.front() ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
-                  w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].medianMs,
-                  r.layout[r.best].bandCopies, r.spread(), copyMs);
+      std::printf(
+          "%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
+          "\"band_copies\": %.2f, \"best_median_ms\": %.4f, \"best_band_copies\": %.2f, "
+          "\"worst_over_best\": %.3f, \"band_copy_ms\": %.5f, \"layouts\": [",
+          s != chosen.front() ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
+          w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].medianMs,
+          r.layout[r.best].bandCopies, r.spread(), copyMs);
       for (std::size_t l = 0; l < kLayouts; ++l) {
         std::printf("%s{\"stack_offset\": %zu, \"median_ms\": %.4f, \"band_copies\": %.2f}", l ? ", " : "",
                     kStackOffsets[l], r.layout[l].medianMs, r.layout[l].bandCopies);
@@ -249,22 +266,25 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
     std::printf("]\n");
     return 0;
   }
-  std::printf("%d frames per scene and layout, %zu stack offsets, timed %d frames at a time; "
-              "one band copy = %.4f ms\n", frames, kLayouts, kFramesPerSample, copyMs);
+  std::printf(
+      "%d frames per scene and layout, %zu stack offsets, timed %d frames at a time; "
+      "one band copy = %.4f ms\n",
+      frames, kLayouts, kFramesPerSample, copyMs);
   std::printf("scene  median_ms  p95_ms      fps  band_copies  best_copies  worst/best  |");
   for (std::size_t offset : kStackOffsets) std::printf("  at %-5zu", offset);
   std::printf("\n");
   for (std::size_t s : chosen) {
     const SceneFigures& r = results[s];
     const Figures& w = r.layout[r.worst];
-    std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", kScenes[s].name, w.medianMs,
-                w.p95Ms, w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].bandCopies,
+    std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", kScenes[s].name, w.medianMs, w.p95Ms,
+                w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].bandCopies,
                 r.spread());
     for (std::size_t l = 0; l < kLayouts; ++l) std::printf("  %8.1f", r.layout[l].bandCopies);
     std::printf("\n");
   }
-  std::printf("(median, p95, fps and band copies of each scene's slowest layout, over its batches'\n"
-              " times per frame; the columns after | give the band copies under each stack offset in bytes)\n");
+  std::printf(
+      "(median, p95, fps and band copies of each scene's slowest layout, over its batches'\n"
+      " times per frame; the columns after | give the band copies under each stack offset in bytes)\n");
   return 0;
 }
 

@@ -36,7 +36,7 @@ struct Archive {
   std::string name;  // base name plus extension, e.g. "marovel.yip"
   int file = -1;     // read-only descriptor of the archive file
   std::int32_t prefixOption = 0;
-  std::int32_t memberCount = 0;  // local headers walked
+  std::int32_t memberCount = 0;       // local headers walked
   std::vector<ArchiveEntry> entries;  // header order
 
   Archive() = default;
@@ -68,8 +68,8 @@ inline constexpr std::size_t kHeaderScratchBytes = kLocalHeaderFixedBytes + 255 
 // The whole state of the archive layer.
 struct ArchiveSystem {
   std::vector<std::unique_ptr<Archive>> mounted;  // mount order; the first match wins
-  std::int32_t archiveError = 0;    // outcome of the last operation (see error_codes.hpp)
-  std::int32_t pendingIoResult = 0; // plain-file result not yet taken (fileSize/filePosition)
+  std::int32_t archiveError = 0;                  // outcome of the last operation (see error_codes.hpp)
+  std::int32_t pendingIoResult = 0;               // plain-file result not yet taken (fileSize/filePosition)
   // Why the last archive that could not be opened failed (an errno); members not found anywhere
   // report it instead of 2, since they may be in that archive.
   std::int32_t unopenedArchiveError = 0;

@@ -33,8 +33,8 @@ bool readExactly(int file, std::uint64_t offset, std::uint8_t* buffer, std::uint
 
 // Widens the fields that a record marked with all ones from its zip64 extra field (which holds
 // them in the order size, compressed size, offset). False when the field is missing or short.
-bool widenFromZip64Extra(const std::uint8_t* extra, std::uint32_t length, CentralRecord& r,
-                         bool wideSize, bool wideCompressed, bool wideOffset) {
+bool widenFromZip64Extra(const std::uint8_t* extra, std::uint32_t length, CentralRecord& r, bool wideSize,
+                         bool wideCompressed, bool wideOffset) {
   std::uint32_t blockLength = 0;
   const std::uint8_t* block = findZip64Block(extra, length, blockLength);
   if (block == nullptr) return !(wideSize || wideCompressed || wideOffset);
@@ -86,7 +86,8 @@ std::int32_t placeDirectory(int file, const std::uint8_t* end, std::uint64_t end
   place.offset = le32(end + 16);
   place.endsBefore = endAt;
   if (le16(end + 4) != 0 || le16(end + 6) != 0) return kErrorNoCentralDirectory;  // one disk only
-  const bool marked = place.offset == kWideMarker32 || place.bytes == kWideMarker32 || place.count == kWideMarker16;
+  const bool marked =
+      place.offset == kWideMarker32 || place.bytes == kWideMarker32 || place.count == kWideMarker16;
   if (!locatorBefore) return marked ? kErrorZip64 : kErrorNone;
   std::uint8_t locator[kZip64LocatorBytes];
   const std::uint64_t locatorAt = endAt - kZip64LocatorBytes;
@@ -110,8 +111,9 @@ std::int32_t placeDirectory(int file, const std::uint8_t* end, std::uint64_t end
 }  // namespace
 
 const CentralRecord* CentralDirectory::find(std::uint64_t localOffset) const {
-  const auto it = std::lower_bound(records.begin(), records.end(), localOffset,
-                                   [](const CentralRecord& r, std::uint64_t at) { return r.localOffset < at; });
+  const auto it =
+      std::lower_bound(records.begin(), records.end(), localOffset,
+                       [](const CentralRecord& r, std::uint64_t at) { return r.localOffset < at; });
   return it != records.end() && it->localOffset == localOffset ? &*it : nullptr;
 }
 
@@ -159,15 +161,15 @@ std::int32_t readCentralDirectory(int file, CentralDirectory& out) {
       r.size = le32(h + 24);
       r.localOffset = le32(h + 42);
       r.name.assign(reinterpret_cast<const char*>(h + kCentralFixedBytes), nameLength);
-      if (!widenFromZip64Extra(h + kCentralFixedBytes + nameLength, extraLength, r,
-                               r.size == kWideMarker32, r.compressedSize == kWideMarker32,
-                               r.localOffset == kWideMarker32))
+      if (!widenFromZip64Extra(h + kCentralFixedBytes + nameLength, extraLength, r, r.size == kWideMarker32,
+                               r.compressedSize == kWideMarker32, r.localOffset == kWideMarker32))
         return kErrorNoCentralDirectory;
       out.records.push_back(std::move(r));
       at += recordBytes;
     }
-    std::stable_sort(out.records.begin(), out.records.end(),
-                     [](const CentralRecord& a, const CentralRecord& b) { return a.localOffset < b.localOffset; });
+    std::stable_sort(
+        out.records.begin(), out.records.end(),
+        [](const CentralRecord& a, const CentralRecord& b) { return a.localOffset < b.localOffset; });
     return kErrorNone;
   } catch (const std::bad_alloc&) {
     out.records.clear();

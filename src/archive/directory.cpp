@@ -37,7 +37,6 @@ constexpr std::size_t kOffSize = 18;
 constexpr std::size_t kOffNameLength = 22;
 constexpr std::size_t kOffExtraLength = 24;
 
-
 // The last path component ('/', '\' and a drive's ':' separate).
 std::string_view baseWithExtension(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\:");
@@ -84,7 +83,8 @@ std::int32_t widenLocalSizes(const std::uint8_t* extra, std::uint32_t extraLengt
     if (wideCompressed) wideCompressedValue = le64(block + 8);
   } else {
     std::uint32_t at = 0;
-    for (auto [wide, target] : {std::pair{wideSize, &wideSizeValue}, std::pair{wideCompressed, &wideCompressedValue}}) {
+    for (auto [wide, target] :
+         {std::pair{wideSize, &wideSizeValue}, std::pair{wideCompressed, &wideCompressedValue}}) {
       if (!wide) continue;
       if (at + 8 > blockLength) return kErrorBadLocalHeader;
       *target = le64(block + at);
@@ -136,8 +136,8 @@ std::int32_t measureDescriptor(const Archive& archive, std::uint64_t at, const C
     const std::uint64_t size = l.wide ? le64(p + 12) : le32(p + 8);
     if (le32(p) != r.crc || compressed != r.compressedSize || size != r.size) continue;
     if (firstMatch == 0) firstMatch = length;
-    const bool headerFollows =
-        length + 4 <= got && (le32(d + length) == kLocalHeaderSignature || le32(d + length) == kCentralHeaderSignature);
+    const bool headerFollows = length + 4 <= got && (le32(d + length) == kLocalHeaderSignature ||
+                                                     le32(d + length) == kCentralHeaderSignature);
     if (headerFollows || length == got) {
       bytes = length;
       return kErrorNone;
@@ -271,7 +271,8 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
     std::uint64_t descriptorBytes = 0;
     // Past 4 GB, a zip64 member's offsets are beyond what an entry holds, not a broken header.
     const std::int32_t beyondOffsets =
-        hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength) ? kErrorZip64 : kErrorBadLocalHeader;
+        hasZip64Block(scratch + kLocalHeaderFixedBytes + nameLength, extraLength) ? kErrorZip64
+                                                                                  : kErrorBadLocalHeader;
     if (!(flags & kFlagSizesFollowData)) {
       const std::int32_t code =
           widenLocalSizes(scratch + kLocalHeaderFixedBytes + nameLength, extraLength, compressedSize, size);
@@ -283,7 +284,8 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
       // The header's sizes are zero: without the recorded ones the member would read as empty
       // and the next header would be looked for inside its data.
       StreamedMember streamed;
-      const std::int32_t code = resolveStreamedMember(system, *archive, central, offset, dataOffset, streamed);
+      const std::int32_t code =
+          resolveStreamedMember(system, *archive, central, offset, dataOffset, streamed);
       if (code != kErrorNone) {
         system.archiveError = code;
         break;
@@ -336,8 +338,10 @@ Archive* mountArchive(ArchiveSystem& system, std::string_view fileName, std::int
 std::string normaliseMemberName(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
-    if (c == '/') c = '\\';
-    else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/')
+      c = '\\';
+    else if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
 }

@@ -174,17 +174,17 @@ void openFile(ArchiveSystem& system, ArchiveFile& file, std::uint32_t recordSize
 }
 
 // Reads n bytes of an open member at its position.
-std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
-                             std::uint32_t n, std::uint32_t& delivered) {
+std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination, std::uint32_t n,
+                             std::uint32_t& delivered) {
   delivered = 0;
   if (cursor.refusedWith != kErrorNone) return cursor.refusedWith;
   if (cursor.position >= cursor.size) return kErrorNone;
   if (n > cursor.size - cursor.position) n = cursor.size - cursor.position;
   if (cursor.method == kMethodStored) {
     std::int32_t error = 0;
-    const std::int64_t got = readPlainAt(cursor.archive->file,
-                                         static_cast<std::uint64_t>(cursor.dataOffset) + cursor.position,
-                                         destination, n, error);
+    const std::int64_t got =
+        readPlainAt(cursor.archive->file, static_cast<std::uint64_t>(cursor.dataOffset) + cursor.position,
+                    destination, n, error);
     if (got < 0) return error;
     cursor.position += static_cast<std::uint32_t>(got);
     delivered = static_cast<std::uint32_t>(got);
@@ -211,8 +211,7 @@ void readBlock(ArchiveSystem& system, ArchiveFile& file, void* buffer, std::uint
   const std::uint32_t recordSize = file.recordSize == 0 ? 1 : file.recordSize;
   if (MemberCursor* cursor = memberCursorOf(file)) {
     std::uint32_t bytes = 0;
-    const std::int32_t result =
-        readMemberSlice(system, *cursor, buffer, bytesFor(count, recordSize), bytes);
+    const std::int32_t result = readMemberSlice(system, *cursor, buffer, bytesFor(count, recordSize), bytes);
     if (result != kErrorNone) {
       system.archiveError = result;
       return;

@@ -16,15 +16,15 @@ namespace marovel::archive {
 
 // State words of a handle's `mode`.
 inline constexpr std::uint32_t kModeClosed = 0xD7B0;
-inline constexpr std::uint32_t kModeInput = 0xD7B1;   // open plain file (the only plain mode used)
+inline constexpr std::uint32_t kModeInput = 0xD7B1;  // open plain file (the only plain mode used)
 inline constexpr std::uint32_t kModeOutput = 0xD7B2;
 inline constexpr std::uint32_t kModeInOut = 0xD7B3;
 inline constexpr std::uint32_t kModeMember = 0xD7B4;  // open archived member
 
 // `handle` values that are not descriptors.
 inline constexpr std::int32_t kHandleNeverAssigned = 0;
-inline constexpr std::int32_t kHandleNone = -1;      // after assignFile
-inline constexpr std::int32_t kHandleMember = 65535; // while an archived member is open
+inline constexpr std::int32_t kHandleNone = -1;       // after assignFile
+inline constexpr std::int32_t kHandleMember = 65535;  // while an archived member is open
 
 // userData byte 15 holds this while an archived member is open; bytes 0..7 hold its cursor.
 inline constexpr std::uint8_t kMemberMarker = 127;
@@ -83,8 +83,8 @@ std::int32_t takeArchiveError(ArchiveSystem& system);
 // Reads n bytes of an open member at its position; 0 or a code (the entry's refusal code, for
 // every read of an encrypted member). Advances the position.
 // `delivered` receives the bytes that actually arrived.
-std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination,
-                             std::uint32_t n, std::uint32_t& delivered);
+std::int32_t readMemberSlice(ArchiveSystem& system, MemberCursor& cursor, void* destination, std::uint32_t n,
+                             std::uint32_t& delivered);
 
 // A whole file read by loadWholeFile. `bytes` owns what arrived (bytes.size() == delivered);
 // `size` is what the file's size said. A file that is shorter than its size claims, missing, or

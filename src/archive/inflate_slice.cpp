@@ -74,8 +74,8 @@ struct InflateGuard {
 };
 
 template <typename Sink>
-std::int32_t runInflate(ArchiveSystem& system, const MemberCursor& cursor, std::uint32_t count,
-                        Sink& sink, std::uint32_t& written) {
+std::int32_t runInflate(ArchiveSystem& system, const MemberCursor& cursor, std::uint32_t count, Sink& sink,
+                        std::uint32_t& written) {
   written = 0;
   if (cursor.method != kMethodDeflated) return kErrorUnsupportedMethod;
   std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[kInflateWindowSize]);
@@ -156,8 +156,8 @@ std::int32_t inflateSlice(ArchiveSystem& system, const MemberCursor& cursor, voi
 }
 
 // Decodes a range of a deflated member, appending to a growing vector.
-std::int32_t inflateSliceInto(ArchiveSystem& system, const MemberCursor& cursor,
-                              std::uint32_t count, std::vector<std::uint8_t>& out) {
+std::int32_t inflateSliceInto(ArchiveSystem& system, const MemberCursor& cursor, std::uint32_t count,
+                              std::vector<std::uint8_t>& out) {
   VectorSink sink{&out};
   std::uint32_t written = 0;
   try {

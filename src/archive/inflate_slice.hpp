@@ -20,7 +20,7 @@ std::int32_t inflateSlice(ArchiveSystem& system, const MemberCursor& cursor, voi
 // The same run for the range [cursor.position, cursor.position + count), appending to `out` as
 // the windows flush instead of writing into a buffer of the full size, so a header that claims a
 // huge size costs only the memory of what really decodes.
-std::int32_t inflateSliceInto(ArchiveSystem& system, const MemberCursor& cursor,
-                              std::uint32_t count, std::vector<std::uint8_t>& out);
+std::int32_t inflateSliceInto(ArchiveSystem& system, const MemberCursor& cursor, std::uint32_t count,
+                              std::vector<std::uint8_t>& out);
 
 }  // namespace marovel::archive

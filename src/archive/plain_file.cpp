@@ -1,10 +1,10 @@
 // plain_file.cpp: open, positioned read and close on POSIX descriptors.
 #include "archive/plain_file.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace marovel::archive {
 
@@ -85,8 +85,7 @@ std::int64_t readUntilDone(int fd, bool positioned, std::uint64_t offset, void* 
 }  // namespace
 
 // Positioned read that keeps going until n bytes or the end of the file.
-std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n,
-                         std::int32_t& error) {
+std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n, std::int32_t& error) {
   return readUntilDone(fd, true, offset, buffer, n, error);
 }
 

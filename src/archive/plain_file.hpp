@@ -21,8 +21,7 @@ int openPlainReadOnly(const std::string& path, std::int32_t& error);
 
 // Reads up to n bytes at `offset` (retrying short reads until the end of the file). Returns the
 // bytes read, or -1 with `error` set to the errno.
-std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n,
-                         std::int32_t& error);
+std::int64_t readPlainAt(int fd, std::uint64_t offset, void* buffer, std::uint64_t n, std::int32_t& error);
 
 // Reads up to n bytes from the descriptor's own position on, as readPlainAt does.
 std::int64_t readPlainSequential(int fd, void* buffer, std::uint64_t n, std::int32_t& error);

@@ -1,4 +1,5 @@
-// images.cpp: image layouts, the zero-padded block a short file gives, the held bytes of one, and the sphere warp maps.
+// images.cpp: image layouts, the zero-padded block a short file gives, the held bytes of one, and the sphere
+// warp maps.
 #include "assets/images.hpp"
 
 #include <algorithm>
@@ -45,8 +46,10 @@ std::vector<std::uint8_t> loadPadded(archive::ArchiveSystem& system, std::string
 std::vector<std::uint8_t> loadHeld(archive::ArchiveSystem& system, std::string_view name,
                                    std::size_t layoutBytes) {
   archive::WholeFile file = archive::loadWholeFile(system, name);
-  if (file.bytes.size() < layoutBytes) warnShort(name, layoutBytes, file.bytes.size());
-  else file.bytes.resize(layoutBytes);
+  if (file.bytes.size() < layoutBytes)
+    warnShort(name, layoutBytes, file.bytes.size());
+  else
+    file.bytes.resize(layoutBytes);
   return std::move(file.bytes);
 }
 

@@ -28,24 +28,25 @@ bool reject(Mesh& mesh, std::string_view fileName, const std::string& reason) {
 
 bool parseMesh(Mesh& mesh, std::span<const std::uint8_t> bytes, std::string_view fileName) {
   if (bytes.size() < kMeshHeaderBytes)
-    return reject(mesh, fileName, "file holds " + std::to_string(bytes.size()) +
-                                      " bytes, fewer than the 8-byte counts");
+    return reject(mesh, fileName,
+                  "file holds " + std::to_string(bytes.size()) + " bytes, fewer than the 8-byte counts");
   const std::int32_t vertexCount = readInt32(bytes.data());
   const std::int32_t faceCount = readInt32(bytes.data() + 4);
   if (vertexCount < 0 || faceCount < 0)
-    return reject(mesh, fileName, "negative count (vertices " + std::to_string(vertexCount) +
-                                      ", faces " + std::to_string(faceCount) + ")");
+    return reject(mesh, fileName,
+                  "negative count (vertices " + std::to_string(vertexCount) + ", faces " +
+                      std::to_string(faceCount) + ")");
   if (vertexCount > kMaxMeshVertices)
-    return reject(mesh, fileName, std::to_string(vertexCount) + " vertices, more than " +
-                                      std::to_string(kMaxMeshVertices));
+    return reject(mesh, fileName,
+                  std::to_string(vertexCount) + " vertices, more than " + std::to_string(kMaxMeshVertices));
   const std::size_t vertexBytes = static_cast<std::size_t>(vertexCount) * kVertexRecordBytes;
   const std::size_t faceBytes = static_cast<std::size_t>(faceCount) * kFaceRecordBytes;
   const std::size_t needed = kMeshHeaderBytes + vertexBytes + faceBytes;
   if (bytes.size() < needed)
-    return reject(mesh, fileName, std::to_string(vertexCount) + " vertices and " +
-                                      std::to_string(faceCount) + " faces need " +
-                                      std::to_string(needed) + " bytes, the file holds " +
-                                      std::to_string(bytes.size()));
+    return reject(mesh, fileName,
+                  std::to_string(vertexCount) + " vertices and " + std::to_string(faceCount) +
+                      " faces need " + std::to_string(needed) + " bytes, the file holds " +
+                      std::to_string(bytes.size()));
 
   Mesh loaded;
   loaded.vertexCount = vertexCount;
@@ -62,9 +63,9 @@ bool parseMesh(Mesh& mesh, std::span<const std::uint8_t> bytes, std::string_view
     const std::int32_t indices[3] = {face.a, face.b, face.c};
     for (std::int32_t index : indices)
       if (index < 0 || index >= vertexCount)
-        return reject(mesh, fileName, "face " + std::to_string(f) + " uses vertex " +
-                                          std::to_string(index) + " of " +
-                                          std::to_string(vertexCount));
+        return reject(mesh, fileName,
+                      "face " + std::to_string(f) + " uses vertex " + std::to_string(index) + " of " +
+                          std::to_string(vertexCount));
   }
   mesh = std::move(loaded);
   return true;
@@ -73,11 +74,9 @@ bool parseMesh(Mesh& mesh, std::span<const std::uint8_t> bytes, std::string_view
 bool loadMesh(archive::ArchiveSystem& system, Mesh& mesh, std::string_view fileName) {
   const archive::WholeFile file = archive::loadWholeFile(system, fileName);
   if (file.openError != 0)
-    return reject(mesh, fileName, "cannot be opened (archive code " +
-                                      std::to_string(file.openError) + ")");
+    return reject(mesh, fileName, "cannot be opened (archive code " + std::to_string(file.openError) + ")");
   if (file.readError != 0)
-    return reject(mesh, fileName, "cannot be read (archive code " +
-                                      std::to_string(file.readError) + ")");
+    return reject(mesh, fileName, "cannot be read (archive code " + std::to_string(file.readError) + ")");
   return parseMesh(mesh, file.bytes, fileName);
 }
 

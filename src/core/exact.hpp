@@ -57,7 +57,8 @@ inline std::int32_t storeWhole(Extended whole) {
 // infinities, NaNs), which the general form takes.
 inline bool splitSmall(const SoftExtended& v, std::uint64_t& whole, std::uint64_t& fraction) {
   const int exponent = v.biasedExponent() - SoftExtended::kExponentBias;
-  if (v.biasedExponent() == 0 || (v.significand() & SoftExtended::kIntegerBit) == 0 || exponent > 30) return false;
+  if (v.biasedExponent() == 0 || (v.significand() & SoftExtended::kIntegerBit) == 0 || exponent > 30)
+    return false;
   if (exponent < 0) {
     whole = 0;
     // below one half the fraction's top bits are all that matter: any bit below the half
@@ -104,7 +105,8 @@ inline std::int32_t roundHalfEven(Extended value) {
 #if defined(MAROVEL_SOFT_EXTENDED)
   if (std::uint64_t whole, fraction; exact_detail::splitSmall(value, whole, fraction)) {
     constexpr std::uint64_t kHalf = 1ull << 63;
-    const std::uint64_t nearest = whole + ((fraction > kHalf || (fraction == kHalf && (whole & 1) != 0)) ? 1 : 0);
+    const std::uint64_t nearest =
+        whole + ((fraction > kHalf || (fraction == kHalf && (whole & 1) != 0)) ? 1 : 0);
     if (value.signBit()) return static_cast<std::int32_t>(0 - static_cast<std::int64_t>(nearest));
     if (nearest <= 2147483647u) return static_cast<std::int32_t>(nearest);
   }

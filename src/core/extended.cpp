@@ -50,7 +50,8 @@ Rounded roundSignificand(int exponent, U128 sig, bool sticky, int precision, int
 std::uint64_t packBinary(bool negative, const Rounded& r, int precision, int bias, int maxBiased) {
   const int fractionBits = precision - 1;
   const int exponentShift = fractionBits;
-  const std::uint64_t signBit = std::uint64_t{negative} << (fractionBits + bitLength(std::uint64_t(maxBiased)));
+  const std::uint64_t signBit = std::uint64_t{negative}
+                                << (fractionBits + bitLength(std::uint64_t(maxBiased)));
   if (r.significand == 0) return signBit;
   std::uint64_t biased = 0;
   if (r.significand >> fractionBits) {
@@ -63,8 +64,8 @@ std::uint64_t packBinary(bool negative, const Rounded& r, int precision, int bia
 }
 
 // The exact SoftExtended of an IEEE binary value given by its fields.
-SoftExtended fromBinary(bool negative, std::uint64_t biased, std::uint64_t fraction, int precision,
-                        int bias, std::uint64_t maxBiased) {
+SoftExtended fromBinary(bool negative, std::uint64_t biased, std::uint64_t fraction, int precision, int bias,
+                        std::uint64_t maxBiased) {
   const int fractionBits = precision - 1;
   const std::uint16_t sign = negative ? SoftExtended::kSignBit : 0;
   if (biased == maxBiased) {
@@ -74,16 +75,16 @@ SoftExtended fromBinary(bool negative, std::uint64_t biased, std::uint64_t fract
                                   kTop | SoftExtended::kQuietBit | (fraction << (63 - fractionBits)));
   }
   if (biased == 0) return roundToExtended(negative, 1 - bias - fractionBits, fraction, false);
-  return SoftExtended::fromBits(
-      static_cast<std::uint16_t>(sign | (static_cast<int>(biased) - bias + kBias)),
-      kTop | (fraction << (63 - fractionBits)));
+  return SoftExtended::fromBits(static_cast<std::uint16_t>(sign | (static_cast<int>(biased) - bias + kBias)),
+                                kTop | (fraction << (63 - fractionBits)));
 }
 
 // SoftExtended to an IEEE binary format's bits: NaN payloads truncated and quieted.
 std::uint64_t toBinary(SoftExtended x, int precision, int bias, int maxBiased) {
   const int fractionBits = precision - 1;
   if (unsupported(x)) x = kDefaultNaN;
-  const std::uint64_t signBit = std::uint64_t{x.signBit()} << (fractionBits + bitLength(std::uint64_t(maxBiased)));
+  const std::uint64_t signBit = std::uint64_t{x.signBit()}
+                                << (fractionBits + bitLength(std::uint64_t(maxBiased)));
   const std::uint64_t infinityBits = signBit | (static_cast<std::uint64_t>(maxBiased) << fractionBits);
   if (x.isInfinite()) return infinityBits;
   if (x.isNaN()) {
@@ -135,7 +136,9 @@ SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
     return a.isInfinite() ? a : infinity(bNegative);
   }
   if (b.isZero()) return a.isZero() ? zero(a.signBit() && bNegative) : canonical(a);
-  if (a.isZero()) return canonical(SoftExtended::fromBits(b.signExponent() ^ (subtract ? SoftExtended::kSignBit : 0), b.significand()));
+  if (a.isZero())
+    return canonical(
+        SoftExtended::fromBits(b.signExponent() ^ (subtract ? SoftExtended::kSignBit : 0), b.significand()));
   Parts x = partsOf(a), y = partsOf(b);
   y.negative = bNegative;
   if (x.exponent < y.exponent) std::swap(x, y);
@@ -349,7 +352,8 @@ SoftExtended fmod(SoftExtended x, SoftExtended y) {
   if (x.isInfinite() || y.isZero()) return kDefaultNaN;
   if (x.isZero() || y.isInfinite()) return canonical(x);
   const Parts px = partsOf(x), py = partsOf(y);
-  if (px.exponent < py.exponent || (px.exponent == py.exponent && px.significand < py.significand)) return canonical(x);
+  if (px.exponent < py.exponent || (px.exponent == py.exponent && px.significand < py.significand))
+    return canonical(x);
   // significand_x * 2^(distance) mod significand_y, up to 63 binary places at a time
   std::uint64_t r = px.significand % py.significand;
   for (int distance = px.exponent - py.exponent; distance > 0;) {

@@ -27,24 +27,25 @@ class SoftExtended {
   static constexpr std::uint64_t kIntegerBit = 1ull << 63;
   static constexpr std::uint64_t kQuietBit = 1ull << 62;
 
-  constexpr SoftExtended() = default;  // +0
-  SoftExtended(float value);           // exact
-  SoftExtended(double value);          // exact
-  SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}  // exact
-  SoftExtended(std::int64_t value);                                                       // exact
+  constexpr SoftExtended() = default;                                                    // +0
+  SoftExtended(float value);                                                             // exact
+  SoftExtended(double value);                                                            // exact
+  SoftExtended(std::int32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}   // exact
+  SoftExtended(std::int64_t value);                                                      // exact
   SoftExtended(std::uint32_t value) : SoftExtended(static_cast<std::int64_t>(value)) {}  // exact
   // Other integer types (long in wasm, where it is 32 bits; short; char) through the ones above.
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && (std::is_signed_v<T> || sizeof(T) <= 4))
-  SoftExtended(T value)
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && (std::is_signed_v<T> || sizeof(T) <= 4))
+      SoftExtended(T value)
       : SoftExtended(std::is_signed_v<T> ? SoftExtended(static_cast<std::int64_t>(value))
                                          : SoftExtended(static_cast<std::uint32_t>(value))) {}
 #if LDBL_MANT_DIG == 113
   // Where long double is IEEE binary128 (wasm, arm64), its literals round once more, to 64 bits,
   // here, at compile time for the constants of the frame path.
   constexpr SoftExtended(long double value)
-      : SoftExtended(fromBinary128Bits(static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value) >> 64),
-                                       static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value)))) {}
+      : SoftExtended(
+            fromBinary128Bits(static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value) >> 64),
+                              static_cast<std::uint64_t>(__builtin_bit_cast(unsigned __int128, value)))) {}
 #endif
 
   // The value of an 80-bit pattern: signExponent holds the sign (bit 15) and the biased exponent.
@@ -85,12 +86,8 @@ class SoftExtended {
   constexpr std::uint64_t significand() const { return significand_; }
   constexpr bool signBit() const { return (signExponent_ & kSignBit) != 0; }
   constexpr std::uint16_t biasedExponent() const { return signExponent_ & kExponentMask; }
-  constexpr bool isNaN() const {
-    return biasedExponent() == kExponentMask && (significand_ << 1) != 0;
-  }
-  constexpr bool isInfinite() const {
-    return biasedExponent() == kExponentMask && (significand_ << 1) == 0;
-  }
+  constexpr bool isNaN() const { return biasedExponent() == kExponentMask && (significand_ << 1) != 0; }
+  constexpr bool isInfinite() const { return biasedExponent() == kExponentMask && (significand_ << 1) == 0; }
   constexpr bool isZero() const { return biasedExponent() == 0 && significand_ == 0; }
 
   // Rounded to nearest even; NaNs keep the top of their payload, quieted.
@@ -140,7 +137,8 @@ class SoftExtended {
   static SoftExtended add(SoftExtended a, SoftExtended b, bool subtract);
   // A normal value: a biased exponent of 1 .. 0x7FFE and the integer bit set.
   constexpr bool isNormal() const {
-    return static_cast<std::uint16_t>(biasedExponent() - 1) < kExponentMask - 1 && (significand_ & kIntegerBit) != 0;
+    return static_cast<std::uint16_t>(biasedExponent() - 1) < kExponentMask - 1 &&
+           (significand_ & kIntegerBit) != 0;
   }
 
   std::uint64_t significand_ = 0;
@@ -179,7 +177,8 @@ inline void multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std:
 // (high * 2^64 + low) / divisor and its remainder, for high < divisor and a divisor with its top
 // bit set: two steps of long division in 32-bit digits, each estimated from the divisor's top
 // digit and corrected at most twice.
-inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor, std::uint64_t& remainder) {
+inline std::uint64_t divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                            std::uint64_t& remainder) {
   constexpr std::uint64_t kDigit = 1ull << 32;
   const std::uint64_t d1 = divisor >> 32, d0 = divisor & 0xFFFFFFFFu;
   const std::uint64_t n1 = low >> 32, n0 = low & 0xFFFFFFFFu;
@@ -223,7 +222,8 @@ inline SoftExtended::SoftExtended(float value) {
   const auto bits = __builtin_bit_cast(std::uint32_t, value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   if (biased - 1 < 254) {
-    signExponent_ = static_cast<std::uint16_t>(soft_words::signOf((bits >> 31) != 0) | (biased - 127 + kExponentBias));
+    signExponent_ =
+        static_cast<std::uint16_t>(soft_words::signOf((bits >> 31) != 0) | (biased - 127 + kExponentBias));
     significand_ = kIntegerBit | (std::uint64_t{bits & 0x7FFFFF} << 40);
   } else if ((bits << 1) == 0) {
     signExponent_ = soft_words::signOf((bits >> 31) != 0);
@@ -236,7 +236,8 @@ inline SoftExtended::SoftExtended(double value) {
   const auto bits = __builtin_bit_cast(std::uint64_t, value);
   const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
   if (biased - 1 < 2046) {
-    signExponent_ = static_cast<std::uint16_t>(soft_words::signOf((bits >> 63) != 0) | (biased - 1023 + kExponentBias));
+    signExponent_ =
+        static_cast<std::uint16_t>(soft_words::signOf((bits >> 63) != 0) | (biased - 1023 + kExponentBias));
     significand_ = kIntegerBit | ((bits & 0xFFFFFFFFFFFFFull) << 11);
   } else if ((bits << 1) == 0) {
     signExponent_ = soft_words::signOf((bits >> 63) != 0);
@@ -247,7 +248,8 @@ inline SoftExtended::SoftExtended(double value) {
 
 inline SoftExtended::SoftExtended(std::int64_t value) {
   if (value == 0) return;
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   const int shift = __builtin_clzll(magnitude);
   signExponent_ = static_cast<std::uint16_t>(soft_words::signOf(value < 0) | (kExponentBias + 63 - shift));
   significand_ = magnitude << shift;
@@ -291,7 +293,8 @@ inline SoftExtended::operator double() const {
       }
     }
     if (exponent <= 2046) {
-      const std::uint64_t bits = (std::uint64_t{signBit()} << 63) | (exponent << 52) | (kept & 0xFFFFFFFFFFFFFull);
+      const std::uint64_t bits =
+          (std::uint64_t{signBit()} << 63) | (exponent << 52) | (kept & 0xFFFFFFFFFFFFFull);
       return __builtin_bit_cast(double, bits);
     }
   } else if (isZero()) {
@@ -369,7 +372,8 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, bool subtr
         high = kTop;
         ++exponent;
       }
-      if (exponent <= kMaxNormal) return fromBits(static_cast<std::uint16_t>(signOf(xNegative) | exponent), high);
+      if (exponent <= kMaxNormal)
+        return fromBits(static_cast<std::uint16_t>(signOf(xNegative) | exponent), high);
     }
   }
   return addReference(a, b, subtract);
@@ -393,7 +397,8 @@ inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
         ++exponent;
       }
       if (exponent <= kMaxNormal)
-        return SoftExtended::fromBits(static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), high);
+        return SoftExtended::fromBits(
+            static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), high);
     }
   }
   return SoftExtended::multiplyReference(a, b);
@@ -415,7 +420,8 @@ inline SoftExtended operator/(SoftExtended a, SoftExtended b) {
         ++exponent;
       }
       if (exponent <= kMaxNormal)
-        return SoftExtended::fromBits(static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), q);
+        return SoftExtended::fromBits(
+            static_cast<std::uint16_t>(signOf(a.signBit() != b.signBit()) | exponent), q);
     }
   }
   return SoftExtended::divideReference(a, b);
@@ -425,12 +431,15 @@ inline std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
   const auto ordinary = [](SoftExtended x) { return x.isNormal() || x.isZero(); };
   if (ordinary(a) && ordinary(b)) {
     const bool aNegative = a.signBit() && !a.isZero(), bNegative = b.signBit() && !b.isZero();
-    if (aNegative != bNegative) return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (aNegative != bNegative)
+      return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
     const int ea = a.biasedExponent(), eb = b.biasedExponent();
     std::partial_ordering magnitude = std::partial_ordering::equivalent;
-    if (ea != eb) magnitude = ea < eb ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (ea != eb)
+      magnitude = ea < eb ? std::partial_ordering::less : std::partial_ordering::greater;
     else if (a.significand_ != b.significand_)
-      magnitude = a.significand_ < b.significand_ ? std::partial_ordering::less : std::partial_ordering::greater;
+      magnitude =
+          a.significand_ < b.significand_ ? std::partial_ordering::less : std::partial_ordering::greater;
     return aNegative ? 0 <=> magnitude : magnitude;
   }
   return SoftExtended::compareReference(a, b);

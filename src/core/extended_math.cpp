@@ -153,13 +153,12 @@ Wide wideOf(SoftExtended x) {
 }
 
 Wide wideOf(std::int64_t v) {
-  const U128 magnitude = v < 0 ? U128(0 - static_cast<std::uint64_t>(v)) : U128(static_cast<std::uint64_t>(v));
+  const U128 magnitude =
+      v < 0 ? U128(0 - static_cast<std::uint64_t>(v)) : U128(static_cast<std::uint64_t>(v));
   return normalized(v < 0, 0, magnitude);
 }
 
-SoftExtended rounded(const Wide& w) {
-  return roundToExtended(w.negative, w.exponent, w.significand, false);
-}
+SoftExtended rounded(const Wide& w) { return roundToExtended(w.negative, w.exponent, w.significand, false); }
 
 Wide negated(Wide w) {
   w.negative = !w.negative;
@@ -214,7 +213,8 @@ Wide scaled(Wide w, int powerOfTwo) {
 Wide operator+(const Wide& a, const Wide& b) {
   if (a.significand == 0) return b;
   if (b.significand == 0) return a;
-  const bool aLarger = a.exponent > b.exponent || (a.exponent == b.exponent && a.significand >= b.significand);
+  const bool aLarger =
+      a.exponent > b.exponent || (a.exponent == b.exponent && a.significand >= b.significand);
   const Wide& big = aLarger ? a : b;
   const Wide& small = aLarger ? b : a;
   // One bit of headroom for the carry; the smaller operand's lowest bits are dropped.
@@ -282,9 +282,7 @@ const Wide* oddReciprocals() {
   return table.values;
 }
 
-Wide halfPi() {
-  return {false, -127, (U128{kHalfPi[0]} << 64) | kHalfPi[1]};
-}
+Wide halfPi() { return {false, -127, (U128{kHalfPi[0]} << 64) | kHalfPi[1]}; }
 
 // sin(r) and cos(r) for |r| <= pi/4 (a little beyond is harmless): Taylor series to r^35.
 Wide sineSeries(const Wide& r) {
@@ -417,7 +415,8 @@ const Wide* eighthArctangents() {
 Wide arctangentOfRatio(const Wide& a, const Wide& b) {
   const Wide q = a / b;
   if (q.significand == 0) return q;
-  const double approximate = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q.significand >> 64)), q.exponent + 64);
+  const double approximate =
+      std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q.significand >> 64)), q.exponent + 64);
   int k = static_cast<int>(approximate * kEighths + 0.5);
   if (k > kEighths) k = kEighths;
   if (k == 0) return arctangentSeries(q, kReducedTerms);
@@ -451,10 +450,14 @@ SoftExtended sin(SoftExtended x) {
   if (x.isZero()) return x;
   const Reduced red = reduce(x);
   switch (red.quadrant) {
-    case 0: return rounded(sineSeries(red.r));
-    case 1: return rounded(cosineSeries(red.r));
-    case 2: return rounded(negated(sineSeries(red.r)));
-    default: return rounded(negated(cosineSeries(red.r)));
+    case 0:
+      return rounded(sineSeries(red.r));
+    case 1:
+      return rounded(cosineSeries(red.r));
+    case 2:
+      return rounded(negated(sineSeries(red.r)));
+    default:
+      return rounded(negated(cosineSeries(red.r)));
   }
 }
 
@@ -465,10 +468,14 @@ SoftExtended cos(SoftExtended x) {
   if (x.isZero()) return SoftExtended(1);
   const Reduced red = reduce(x);
   switch (red.quadrant) {
-    case 0: return rounded(cosineSeries(red.r));
-    case 1: return rounded(negated(sineSeries(red.r)));
-    case 2: return rounded(negated(cosineSeries(red.r)));
-    default: return rounded(sineSeries(red.r));
+    case 0:
+      return rounded(cosineSeries(red.r));
+    case 1:
+      return rounded(negated(sineSeries(red.r)));
+    case 2:
+      return rounded(negated(cosineSeries(red.r)));
+    default:
+      return rounded(sineSeries(red.r));
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-
 namespace marovel::core {
 
 void clearPixels(std::uint32_t* destination, std::size_t count) {
@@ -50,12 +49,14 @@ std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_
     const __m128i d = kOver ? over : _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + k));
     const __m128i dLo = _mm_unpacklo_epi8(d, zero);
     const __m128i dHi = _mm_unpackhi_epi8(d, zero);
-    const __m128i rLo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), dLo), f),
-                      _mm_slli_epi16(dLo, 8)), 8);
-    const __m128i rHi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(s, zero), dHi), f),
-                      _mm_slli_epi16(dHi, 8)), 8);
+    const __m128i rLo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), dLo), f),
+                                     _mm_slli_epi16(dLo, 8)),
+                       8);
+    const __m128i rHi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(s, zero), dHi), f),
+                                     _mm_slli_epi16(dHi, 8)),
+                       8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(band + k), _mm_packus_epi16(rLo, rHi));
   }
   return k;
@@ -67,8 +68,8 @@ std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_
 // their order.
 template <bool kOver = false>
 __attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source, std::uint8_t* band,
-                                                      std::size_t k, std::size_t end,
-                                                      std::uint32_t factor, std::uint8_t background = 0) {
+                                                      std::size_t k, std::size_t end, std::uint32_t factor,
+                                                      std::uint8_t background = 0) {
   const __m256i f = _mm256_set1_epi16(static_cast<short>(factor & 0xFFFFu));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i over = _mm256_set1_epi8(static_cast<char>(background));
@@ -79,10 +80,12 @@ __attribute__((target("avx2"))) std::size_t blendAvx2(const std::uint8_t* source
     const __m256i dHi = _mm256_unpackhi_epi8(d, zero);
     const __m256i rLo = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dLo), f),
-                         _mm256_slli_epi16(dLo, 8)), 8);
+                         _mm256_slli_epi16(dLo, 8)),
+        8);
     const __m256i rHi = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dHi), f),
-                         _mm256_slli_epi16(dHi, 8)), 8);
+                         _mm256_slli_epi16(dHi, 8)),
+        8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(band + k), _mm256_packus_epi16(rLo, rHi));
   }
   return k;
@@ -101,8 +104,7 @@ void blendBytes(const std::uint8_t* source, std::uint8_t* band, std::size_t k, s
 
 }  // namespace
 
-void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame,
-                       std::uint32_t factor) {
+void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor) {
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
 #if defined(MAROVEL_SIMD_AVX2)

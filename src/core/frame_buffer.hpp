@@ -13,8 +13,8 @@ namespace marovel::core {
 
 inline constexpr int kFrameWidth = 640;
 inline constexpr int kFrameHeight = 480;
-inline constexpr int kBandTop = 60;      // first row of the viewport band
-inline constexpr int kBandRows = 360;    // rows 60 to 419
+inline constexpr int kBandTop = 60;                    // first row of the viewport band
+inline constexpr int kBandRows = 360;                  // rows 60 to 419
 inline constexpr int kBandEnd = kBandTop + kBandRows;  // 420, one past the last band row
 inline constexpr std::size_t kRowBytes = kFrameWidth * 4;
 inline constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;   // 307,200
@@ -66,8 +66,7 @@ void blendViewportReference(const std::uint8_t* source, FrameBuffer& frame, std:
 // blendViewport in the given form (kReference, kSse2, kAvx2; kAvx2 falls back to kSse2 on
 // processors without AVX2), so tests can compare each with the reference. The factor-0 shortcut
 // is in none of them.
-void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame,
-                       std::uint32_t factor);
+void blendViewportWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor);
 
 // Adds amount to the blue, green and red bytes of pixel (x, y), each clamped at 255; the spare byte
 // is left alone. x and y are already clipped by the caller.

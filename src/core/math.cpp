@@ -80,9 +80,12 @@ void matrixTranslate(Matrix34& r, const Matrix34& m, const Vector3& v) {
   const Matrix34 source = m;  // r may be m
   const Vector3 by = v;       // v may lie inside r's storage only in theory; read it first
   r = source;
-  r.xw = static_cast<float>(Ext{source.xx} * by.x + Ext{source.xy} * by.y + Ext{source.xz} * by.z + source.xw);
-  r.yw = static_cast<float>(Ext{source.yx} * by.x + Ext{source.yy} * by.y + Ext{source.yz} * by.z + source.yw);
-  r.zw = static_cast<float>(Ext{source.zx} * by.x + Ext{source.zy} * by.y + Ext{source.zz} * by.z + source.zw);
+  r.xw =
+      static_cast<float>(Ext{source.xx} * by.x + Ext{source.xy} * by.y + Ext{source.xz} * by.z + source.xw);
+  r.yw =
+      static_cast<float>(Ext{source.yx} * by.x + Ext{source.yy} * by.y + Ext{source.yz} * by.z + source.yw);
+  r.zw =
+      static_cast<float>(Ext{source.zx} * by.x + Ext{source.zy} * by.y + Ext{source.zz} * by.z + source.zw);
 }
 
 void transformPoint(Vector3& r, const Vector3& p, const Matrix34& m) {

@@ -63,8 +63,8 @@ void advanceStreams(RandomGenerator& random) {
 Extended fractionOfStreams(const RandomGenerator& random) {
   // Each quotient and each partial sum rounded to a 64-bit significand, left to right.
   const Extended sum = static_cast<Extended>(random.randomSeed) / kSeedModulus +
-                          static_cast<Extended>(random.randomState2) / kState2Modulus +
-                          static_cast<Extended>(random.randomState3) / kState3Modulus;
+                       static_cast<Extended>(random.randomState2) / kState2Modulus +
+                       static_cast<Extended>(random.randomState3) / kState3Modulus;
   // sum lies in [0, 3), so its whole part is the nearest whole number, or one less when that lies
   // above it (std::trunc would switch the x87 rounding mode there and back); the subtraction is exact.
   Extended whole = exact_detail::nearestWhole(sum);

@@ -11,10 +11,10 @@ namespace marovel::core {
 
 // The generator state; a fresh instance is the state at program start.
 struct RandomGenerator {
-  std::uint32_t randomSeed = 0;   // assign to seed; the generator advances it too
+  std::uint32_t randomSeed = 0;  // assign to seed; the generator advances it too
   std::uint32_t randomState2 = 0;
   std::uint32_t randomState3 = 0;
-  std::uint32_t lastSeed = 0;     // the value the generator itself last left in randomSeed
+  std::uint32_t lastSeed = 0;  // the value the generator itself last left in randomSeed
   bool needsInit = true;
 };
 

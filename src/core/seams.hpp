@@ -1,9 +1,9 @@
 // seams.hpp: the three seams between the presentation core and the platform.
 // The main loop and the start-up reach the outside world only through these: the millisecond
 // counter (MillisecondCounter, core/clock.hpp) with the blocking sleep that goes with it, a music
-// source, and a presenter with its event pump. Live play plugs in SDL2 and libopenmpt (src/platform/sdl), the page its own
-// (src/platform/web); tests, the benchmark and capture plug in virtual counters, scripted music and
-// null presenters (src/platform/headless). No SDL or libopenmpt header is seen here.
+// source, and a presenter with its event pump. Live play plugs in SDL2 and libopenmpt (src/platform/sdl), the
+// page its own (src/platform/web); tests, the benchmark and capture plug in virtual counters, scripted music
+// and null presenters (src/platform/headless). No SDL or libopenmpt header is seen here.
 #pragma once
 
 #include <cstdint>

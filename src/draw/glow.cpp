@@ -15,10 +15,10 @@ namespace {
 // The template argument that picks a walker's plain (reference) form.
 constexpr bool kReferenceForm = true;
 
-constexpr fixed16_t kGlowXMax = 638 * kFixOne;        // a dot lights x>>16 and x>>16 + 1
+constexpr fixed16_t kGlowXMax = 638 * kFixOne;               // a dot lights x>>16 and x>>16 + 1
 constexpr fixed16_t kRejectYMin = core::kBandTop * kFixOne;  // 60.0
-// NOTE: the per-dot bound is two pixels below the trivial reject's 418.0 (glowLineOffScreen), so dots whose top row
-// is 419 or 420 still draw and rows 420 and 421 can receive glow from dots at the band's edge.
+// NOTE: the per-dot bound is two pixels below the trivial reject's 418.0 (glowLineOffScreen), so dots whose
+// top row is 419 or 420 still draw and rows 420 and 421 can receive glow from dots at the band's edge.
 constexpr fixed16_t kDotYMax = 420 * kFixOne;
 constexpr fixed16_t kHalfPixel = 0x8000;
 
@@ -196,10 +196,10 @@ void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, cons
   alignas(16) std::uint32_t offsets[4], values[4];
   std::uint8_t* base = frame.bytes();
   for (std::int32_t k = 0; k <= n; k += 4) {
-    __m128i inside = _mm_and_si128(
-        _mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(_mm_set1_epi32(kGlowXMax + 1), x)),
-        _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(kRejectYMin - 1)),
-                      _mm_cmpgt_epi32(_mm_set1_epi32(kDotYMax + 1), y)));
+    __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(-1)),
+                                                 _mm_cmpgt_epi32(_mm_set1_epi32(kGlowXMax + 1), x)),
+                                   _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(kRejectYMin - 1)),
+                                                 _mm_cmpgt_epi32(_mm_set1_epi32(kDotYMax + 1), y)));
     if (n - k < 3) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(n - k + 1), lane));
     int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
     if constexpr (Kind == GlowKind::kDepthSpare) {
@@ -208,13 +208,14 @@ void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, cons
         const __m128i half = _mm_set1_epi32(kHalfPixel);
         const __m128i nearX = _mm_srli_epi32(_mm_add_epi32(x, half), kFixShift);
         const __m128i nearY = _mm_srli_epi32(_mm_add_epi32(y, half), kFixShift);
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                        _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(nearY, 9), _mm_slli_epi32(nearY, 7)), nearX));
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(offsets),
+            _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(nearY, 9), _mm_slli_epi32(nearY, 7)), nearX));
         alignas(16) std::uint32_t d[4] = {0, 0, 0, 0};
         for (int j = 0; j < 4; ++j)
           if (mask & (1 << j)) d[j] = depth[offsets[j]];
-        const __m128i farther = _mm_cmpgt_epi32(_mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), sign),
-                                                _mm_xor_si128(z, sign));
+        const __m128i farther = _mm_cmpgt_epi32(
+            _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), sign), _mm_xor_si128(z, sign));
         mask &= _mm_movemask_ps(_mm_castsi128_ps(farther));
       }
     }
@@ -251,11 +252,11 @@ void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, cons
 
 // The vector form of the walker, eight dots at a time. It computes the dots' values instead of
 // reading the shade table: a ShadeTable holds (i * j) div 255, and for a product below 2^16,
-// x div 255 = (x * 0x8081) >> 23 (the glow tests check it against every entry). The walk lists a batch of visible
-// dots (pixel offset, and the four values in one word), then raises their pixels taking the dots
-// four apart: neighbouring dots share pixels, and in walking order each dot's loads would wait for
-// the previous dot's stores. Raising a byte to the larger value does not depend on the order, so
-// the frame ends exactly as the dot-by-dot walk leaves it.
+// x div 255 = (x * 0x8081) >> 23 (the glow tests check it against every entry). The walk lists a batch of
+// visible dots (pixel offset, and the four values in one word), then raises their pixels taking the dots four
+// apart: neighbouring dots share pixels, and in walking order each dot's loads would wait for the previous
+// dot's stores. Raising a byte to the larger value does not depend on the order, so the frame ends exactly as
+// the dot-by-dot walk leaves it.
 struct GlowBatch {
   static constexpr int kSize = 256;
   alignas(32) std::uint32_t offset[kSize + 8];
@@ -286,14 +287,12 @@ template <GlowKind Kind>
   const __m128i spread =
       Kind == GlowKind::kColour
           ? _mm_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128)
-          : _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128, -128, 2, -128,
-                          -128, -128, 3);
+          : _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128, -128, 2, -128, -128, -128, 3);
   std::uint8_t* base = frame.bytes();
   for (int phase = 0; phase < 4; ++phase) {
     for (int j = phase; j < batch.count; j += 4) {
       std::uint8_t* p = base + batch.offset[j];
-      const __m128i v =
-          _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(batch.values[j])), spread);
+      const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(batch.values[j])), spread);
       const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_max_epu8(top, v));
       std::uint8_t* q = p + core::kRowBytes;
@@ -325,11 +324,11 @@ template <GlowKind Kind>
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256i sign = _mm256_set1_epi32(INT32_MIN);
   for (std::int32_t k = 0; k <= n; k += 8) {
-    __m256i inside = _mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(-1)),
-                         _mm256_cmpgt_epi32(_mm256_set1_epi32(kGlowXMax + 1), x)),
-        _mm256_and_si256(_mm256_cmpgt_epi32(y, _mm256_set1_epi32(kRejectYMin - 1)),
-                         _mm256_cmpgt_epi32(_mm256_set1_epi32(kDotYMax + 1), y)));
+    __m256i inside =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(-1)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(kGlowXMax + 1), x)),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(y, _mm256_set1_epi32(kRejectYMin - 1)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(kDotYMax + 1), y)));
     if (n - k < 7) inside = _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k + 1), lane));
     const __m256i cellX = _mm256_srli_epi32(x, kFixShift);
     const __m256i cellY = _mm256_srli_epi32(y, kFixShift);
@@ -338,12 +337,12 @@ template <GlowKind Kind>
       const __m256i half = _mm256_set1_epi32(kHalfPixel);
       const __m256i nearX = _mm256_srli_epi32(_mm256_add_epi32(x, half), kFixShift);
       const __m256i nearY = _mm256_srli_epi32(_mm256_add_epi32(y, half), kFixShift);
-      const __m256i index = _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_slli_epi32(nearY, 9), _mm256_slli_epi32(nearY, 7)), nearX);
+      const __m256i index =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(nearY, 9), _mm256_slli_epi32(nearY, 7)), nearX);
       const __m256i d = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
                                                     reinterpret_cast<const int*>(depth), index, inside, 4);
-      inside = _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_xor_si256(d, sign),
-                                                           _mm256_xor_si256(z, sign)));
+      inside =
+          _mm256_and_si256(inside, _mm256_cmpgt_epi32(_mm256_xor_si256(d, sign), _mm256_xor_si256(z, sign)));
     }
     const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
     if (mask != 0) {
@@ -355,13 +354,14 @@ template <GlowKind Kind>
       const __m256i v10 = shade8(level, shade8(gy, fx));
       const __m256i v01 = shade8(level, shade8(fy, gx));
       const __m256i v11 = shade8(level, shade8(fy, fx));
-      const __m256i values = _mm256_or_si256(
-          _mm256_or_si256(v00, _mm256_slli_epi32(v10, 8)),
-          _mm256_or_si256(_mm256_slli_epi32(v01, 16), _mm256_slli_epi32(v11, 24)));
-      const __m256i offset = _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_slli_epi32(cellY, 11), _mm256_slli_epi32(cellY, 9)),
-          _mm256_slli_epi32(cellX, 2));
-      const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompact.indices[mask])));
+      const __m256i values =
+          _mm256_or_si256(_mm256_or_si256(v00, _mm256_slli_epi32(v10, 8)),
+                          _mm256_or_si256(_mm256_slli_epi32(v01, 16), _mm256_slli_epi32(v11, 24)));
+      const __m256i offset =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(cellY, 11), _mm256_slli_epi32(cellY, 9)),
+                           _mm256_slli_epi32(cellX, 2));
+      const __m256i order =
+          _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kCompact.indices[mask])));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.offset + batch.count),
                           _mm256_permutevar8x32_epi32(offset, order));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.values + batch.count),
@@ -402,8 +402,8 @@ inline bool vectorGlowLine(core::SimdForm walker, core::FrameBuffer& frame, cons
 
 // A spare-byte dot drawn where the depth of the pixel nearest the dot's position (rounded, not the
 // dot's top-left pixel) is farther than the dot's.
-inline void depthTestedDot(core::FrameBuffer& frame, const std::uint32_t* d, const std::uint8_t* t, fixed16_t x,
-                           fixed16_t y, glow8_t i, std::int32_t z) {
+inline void depthTestedDot(core::FrameBuffer& frame, const std::uint32_t* d, const std::uint8_t* t,
+                           fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) {
   const std::size_t px = static_cast<std::size_t>((x + kHalfPixel) >> kFixShift);
   const std::size_t py = static_cast<std::size_t>((y + kHalfPixel) >> kFixShift);
   if (d[py * core::kFrameWidth + px] > static_cast<std::uint32_t>(z)) alphaGlowDot(frame, t, x, y, i);
@@ -416,13 +416,13 @@ void drawGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed1
   glowDot(frame, shade.entries, x, y, intensity);
 }
 
-void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x,
-                      fixed16_t y, glow8_t intensity) {
+void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x, fixed16_t y,
+                      glow8_t intensity) {
   alphaGlowDot(frame, shade.entries, x, y, intensity);
 }
 
-void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
-                  fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                  glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   drawGlowLineWith(core::SimdForm::kAvx2, frame, shade, x0, y0, i0, x1, y1, i1);
 }
 
@@ -441,37 +441,39 @@ void drawGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& sha
   GlowWalk w;
   if (!measureGlowLine<kReferenceForm>(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { glowDot<kReferenceForm>(frame, t, x, y, i); });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) {
+    glowDot<kReferenceForm>(frame, t, x, y, i);
+  });
 }
 
-void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
-                       fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
+void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                       glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   drawAlphaGlowLineWith(core::SimdForm::kAvx2, frame, shade, x0, y0, i0, x1, y1, i1);
 }
 
 void drawAlphaGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
-                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1,
-                           glow8_t i1) {
+                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   GlowWalk w;
   if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w) ||
       vectorGlowLine<GlowKind::kSpare>(walker, frame, nullptr, w))
     return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
+  walkGlowLine(w,
+               [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
 }
 
-void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                                fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1,
-                                fixed16_t y1, glow8_t i1) {
+void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
+                                fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1) {
   GlowWalk w;
   if (!measureGlowLine(x0, y0, 0, i0, x1, y1, 0, i1, w)) return;
   const std::uint8_t* t = shade.entries;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
+  walkGlowLine(w,
+               [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t) { alphaGlowDot(frame, t, x, y, i); });
 }
 
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
-                       const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
-                       glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
+                       const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0,
+                       fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
   drawDepthGlowLineWith(core::SimdForm::kAvx2, frame, depth, shade, x0, y0, z0, i0, x1, y1, z1, i1);
 }
 
@@ -484,23 +486,25 @@ void drawDepthGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, cons
     return;
   const std::uint8_t* t = shade.entries;
   const std::uint32_t* d = depth.depth;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) { depthTestedDot(frame, d, t, x, y, i, z); });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) {
+    depthTestedDot(frame, d, t, x, y, i, z);
+  });
 }
 
 void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,
-                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
-                                std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
-                                std::int32_t z1, glow8_t i1) {
+                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
+                                glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1) {
   GlowWalk w;
   if (!measureGlowLine(x0, y0, z0, i0, x1, y1, z1, i1, w)) return;
   const std::uint8_t* t = shade.entries;
   const std::uint32_t* d = depth.depth;
-  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) { depthTestedDot(frame, d, t, x, y, i, z); });
+  walkGlowLine(w, [&](fixed16_t x, fixed16_t y, glow8_t i, std::int32_t z) {
+    depthTestedDot(frame, d, t, x, y, i, z);
+  });
 }
 
 void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, std::int32_t x0,
-                      std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1,
-                      std::int32_t i1) {
+                      std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1, std::int32_t i1) {
   // The trivial reject uses the fixed bounds whatever LineClip holds; the per-pixel test uses it.
   if ((x0 < 0 && x1 < 0) || (x0 > 638 && x1 > 638) || (y0 < core::kBandTop && y1 < core::kBandTop) ||
       (y0 > 418 && y1 > 418))

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/isa.hpp"
 #include "core/tables.hpp"
-#include "core/clip.hpp"
 
 namespace marovel::draw {
 
@@ -28,8 +28,8 @@ void drawGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed1
                  glow8_t intensity);
 
 // drawGlowDot into the spare bytes only (a coverage mask); colour bytes are untouched.
-void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x,
-                      fixed16_t y, glow8_t intensity);
+void drawAlphaGlowDot(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x, fixed16_t y,
+                      glow8_t intensity);
 
 // True when a glow line from (x0, y0) to (x1, y1) draws nothing for lying wholly beyond one edge
 // (left of 0, right of 638.0, above 60.0 or below 418.0), whatever its intensities; the lines
@@ -41,8 +41,8 @@ inline bool glowLineOffScreen(fixed16_t x0, fixed16_t y0, fixed16_t x1, fixed16_
 }
 
 // A line of glow dots from (x0, y0) to (x1, y1), intensity running from i0 to i1.
-void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
-                  fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
+void drawGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                  glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // drawGlowLine in its plain form (byte compares, Extended step count, 64-bit division, the
 // dots one by one in walking order); the fast form is tested against it byte for byte. The vector
@@ -61,24 +61,22 @@ void drawGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const cor
                       fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // A line of spare-byte glow dots (the mask of an off-screen buffer).
-void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
-                       fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
+void drawAlphaGlowLine(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
+                       glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // drawAlphaGlowLine through the given walker.
 void drawAlphaGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::ShadeTable& shade,
-                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1,
-                           glow8_t i1);
+                           fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // drawAlphaGlowLine with its dots one by one in walking order, from the table.
-void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                                fixed16_t x0, fixed16_t y0, glow8_t i0, fixed16_t x1,
-                                fixed16_t y1, glow8_t i1);
+void drawAlphaGlowLineReference(core::FrameBuffer& frame, const core::ShadeTable& shade, fixed16_t x0,
+                                fixed16_t y0, glow8_t i0, fixed16_t x1, fixed16_t y1, glow8_t i1);
 
 // A line of spare-byte glow dots, each drawn only where the depth of the pixel nearest the dot is
 // farther (unsigned compare) than the dot's depth. The depth buffer is read, never written.
 void drawDepthGlowLine(core::FrameBuffer& frame, const core::DepthBuffer& depth,
-                       const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
-                       glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
+                       const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0, glow8_t i0,
+                       fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
 
 // drawDepthGlowLine through the given walker.
 void drawDepthGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, const core::DepthBuffer& depth,
@@ -87,14 +85,12 @@ void drawDepthGlowLineWith(core::SimdForm walker, core::FrameBuffer& frame, cons
 
 // drawDepthGlowLine with its dots one by one in walking order, from the table.
 void drawDepthGlowLineReference(core::FrameBuffer& frame, const core::DepthBuffer& depth,
-                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0,
-                                std::int32_t z0, glow8_t i0, fixed16_t x1, fixed16_t y1,
-                                std::int32_t z1, glow8_t i1);
+                                const core::ShadeTable& shade, fixed16_t x0, fixed16_t y0, std::int32_t z0,
+                                glow8_t i0, fixed16_t x1, fixed16_t y1, std::int32_t z1, glow8_t i1);
 
 // Adds a grey running from i0 to i1 to the blue, green and red bytes of the pixels on the line
 // from (x0, y0) to (x1, y1) (whole pixels), each byte capped at 255, inside lineClip only.
 void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, std::int32_t x0,
-                      std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1,
-                      std::int32_t i1);
+                      std::int32_t y0, std::int32_t i0, std::int32_t x1, std::int32_t y1, std::int32_t i1);
 
 }  // namespace marovel::draw

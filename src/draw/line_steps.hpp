@@ -28,8 +28,8 @@ std::int32_t lineStepReference(std::int32_t a, std::int32_t n);
 // and the double square root of that integer (below 2^34) never rounds up to the next whole
 // number, so truncating it gives j.
 inline std::int32_t lineStepCount(std::int32_t dx, std::int32_t dy) {
-  const std::uint64_t n = static_cast<std::uint64_t>(std::int64_t{dx} * dx) +
-                          static_cast<std::uint64_t>(std::int64_t{dy} * dy);
+  const std::uint64_t n =
+      static_cast<std::uint64_t>(std::int64_t{dx} * dx) + static_cast<std::uint64_t>(std::int64_t{dy} * dy);
   const auto j = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n >> 30)));
   const std::uint32_t k = j >> 1;
   if ((j & 1u) == 0) return static_cast<std::int32_t>(k);

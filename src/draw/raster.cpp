@@ -192,8 +192,8 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
 // fillSpan with byte-masked stores (AVX-512BW): the blue, green and red bytes of eight pixels a
 // store and never the spare byte, so nothing is read and no store overlaps another. A masked-off
 // byte is neither read nor written, so the last store may reach past the row (and the frame).
-[[gnu::target("avx512bw,avx512vl,bmi2")]] inline void fillSpanMasked(
-    std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::uint32_t paint) {
+[[gnu::target("avx512bw,avx512vl,bmi2")]] inline void fillSpanMasked(std::uint32_t* row, std::int32_t x0,
+                                                                     std::int32_t x1, std::uint32_t paint) {
   const std::int32_t l = std::max(std::min(x0, x1), 0);
   const std::int32_t r = std::min(std::max(x0, x1), kLastColumn);
   constexpr __mmask32 kColourBytes = 0x77777777u;
@@ -204,7 +204,8 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
     // span, without a branch on its width (an empty span, r < l, stores nothing).
     const std::int32_t bytes = std::max(r - l + 1, 0) * 4;
     _mm256_mask_storeu_epi8(row + x, _bzhi_u32(kColourBytes, static_cast<unsigned>(bytes)), colour);
-    _mm256_mask_storeu_epi8(row + x + 8, _bzhi_u32(kColourBytes, static_cast<unsigned>(std::max(bytes - 32, 0))), colour);
+    _mm256_mask_storeu_epi8(row + x + 8,
+                            _bzhi_u32(kColourBytes, static_cast<unsigned>(std::max(bytes - 32, 0))), colour);
     return;
   }
   for (; x + 7 <= r; x += 8) _mm256_mask_storeu_epi8(row + x, kColourBytes, colour);
@@ -217,8 +218,7 @@ inline void fillSpan(std::uint32_t* row, std::int32_t x0, std::int32_t x1, std::
 #endif
 
 // One depth-tested pixel: written (blue, green, red) with its depth when nearer than the buffer.
-inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z,
-                       std::uint32_t colour) {
+inline void depthPixel(std::uint32_t* pixel, std::uint32_t* depth, std::uint32_t z, std::uint32_t colour) {
   if (*depth > z) {
     *pixel = (*pixel & kSpareMask) | colour;
     *depth = z;
@@ -257,9 +257,9 @@ struct SteppedSpan {
   std::uint32_t* d;
   int count;
   std::int32_t zl;
-  bool falling;          // zr < zl
-  double magnitude;      // |zr - zl|
-  double inverse;        // 1 / w
+  bool falling;      // zr < zl
+  double magnitude;  // |zr - zl|
+  double inverse;    // 1 / w
   std::uint32_t colour;
 };
 
@@ -308,7 +308,8 @@ inline int steppedSpanSse2(const SteppedSpan& s, int k) {
 
 #if defined(MAROVEL_SIMD_AVX2)
 // floor(k * step / w) of four pixels, as the SSE2 form forms it.
-[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse, __m256d nudge) {
+[[gnu::target("avx2")]] inline __m128i spanQuotients(__m256d k, __m256d step, __m256d inverse,
+                                                     __m256d nudge) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(k, step), inverse), nudge));
 }
 
@@ -320,12 +321,14 @@ inline int steppedSpanSse2(const SteppedSpan& s, int k) {
   const __m256d inverse = _mm256_set1_pd(s.inverse);
   const __m256d nudge = _mm256_set1_pd(0x1p-20);
   const __m256d eight = _mm256_set1_pd(8.0);
-  __m256d k0 = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0), k4 = _mm256_setr_pd(k + 4.0, k + 5.0, k + 6.0, k + 7.0);
+  __m256d k0 = _mm256_setr_pd(k, k + 1.0, k + 2.0, k + 3.0),
+          k4 = _mm256_setr_pd(k + 4.0, k + 5.0, k + 6.0, k + 7.0);
   const __m256i flip = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
   const __m256i paint = _mm256_set1_epi32(static_cast<int>(s.colour));
   for (; k + 8 <= s.count; k += 8) {
-    const __m256i q = _mm256_set_m128i(spanQuotients(k4, step, inverse, nudge), spanQuotients(k0, step, inverse, nudge));
+    const __m256i q =
+        _mm256_set_m128i(spanQuotients(k4, step, inverse, nudge), spanQuotients(k0, step, inverse, nudge));
     const __m256i zv = _mm256_add_epi32(base, _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.d + k));
     const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.p + k));
@@ -351,7 +354,7 @@ void depthSpanStepped(std::uint32_t* pixels, std::uint32_t* depths, std::int32_t
     depthSpanReference(pixels, depths, l, r, zl, zr, colour);
     return;
   }
-  const SteppedSpan s{pixels + l, depths + l, w + 1, zl, dz < 0, static_cast<double>(magnitude),
+  const SteppedSpan s{pixels + l,          depths + l, w + 1, zl, dz < 0, static_cast<double>(magnitude),
                       kSpanInverses.of[w], colour};
   const std::int32_t sgn = dz < 0 ? -1 : 1;
   for (int k = kVector(s, 0); k < s.count; ++k) {
@@ -409,8 +412,8 @@ void fillQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edg
       r = kLastColumn;
     }
     if (r <= l) continue;
-    kSpan(frame.row(row), depth.depth + static_cast<std::size_t>(row) * core::kFrameWidth, l, r, zl,
-          zr, paint);
+    kSpan(frame.row(row), depth.depth + static_cast<std::size_t>(row) * core::kFrameWidth, l, r, zl, zr,
+          paint);
   }
 }
 
@@ -483,8 +486,8 @@ void walkTriangleSse2(core::FrameBuffer& frame, ScreenVertex a, ScreenVertex b, 
 
 #if defined(MAROVEL_SIMD_AVX2)
 [[gnu::target("avx512bw,avx512vl,bmi2")]] void walkTriangleMasked(core::FrameBuffer& frame, ScreenVertex a,
-                                                             ScreenVertex b, ScreenVertex c,
-                                                             std::uint32_t colour) {
+                                                                  ScreenVertex b, ScreenVertex c,
+                                                                  std::uint32_t colour) {
   walkTriangle<fillSpanMasked>(frame, a, b, c, colour);
 }
 #endif
@@ -510,23 +513,25 @@ void fillTriangleWith(core::SimdForm form, core::FrameBuffer& frame, EdgeTable& 
   walkTriangleSse2(frame, a, b, c, colour);
 }
 
-void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
-                  ScreenVertex c, std::uint32_t colour) {
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                  std::uint32_t colour) {
   fillTriangleWith(core::SimdForm::kAvx512, frame, edges, a, b, c, colour);
 }
 
 void fillDepthQuadWith(core::SimdForm form, core::FrameBuffer& frame, core::DepthBuffer& depth,
-                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
-                       ScreenVertex d, std::uint32_t colour) {
+                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
+                       std::uint32_t colour) {
 #if defined(MAROVEL_SIMD_AVX2)
   if (form == core::SimdForm::kAvx2 && core::haveAvx2()) {
-    fillQuad<depthSpanStepped<steppedSpanAvx2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+    fillQuad<depthSpanStepped<steppedSpanAvx2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d,
+                                                                        colour);
     return;
   }
 #else
   (void)form;
 #endif
-  fillQuad<depthSpanStepped<steppedSpanSse2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d, colour);
+  fillQuad<depthSpanStepped<steppedSpanSse2>, walkEdgeStepped, false>(frame, depth, edges, a, b, c, d,
+                                                                      colour);
 }
 
 void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable& edges, ScreenVertex a,

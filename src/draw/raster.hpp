@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/isa.hpp"
-#include "core/clip.hpp"
 #include "core/math.hpp"
 
 namespace marovel::draw {
@@ -42,8 +42,8 @@ void scanEdgeDepth(EdgeTable& edges, ScreenVertex p, ScreenVertex q);
 
 // Fills the triangle a-b-c (pixel coordinates, any winding) with colour 0x00RRGGBB: rows from the
 // top vertex's row up to, not including, the bottom vertex's row, each from left to right end.
-void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
-                  ScreenVertex c, std::uint32_t colour);
+void fillTriangle(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                  std::uint32_t colour);
 
 // fillTriangle in the given form, so tests can compare each with the plain form: kSse2 stores four
 // read and repainted pixels at a time, kAvx512 makes byte-masked stores that leave the spare bytes
@@ -53,8 +53,8 @@ void fillTriangleWith(core::SimdForm form, core::FrameBuffer& frame, EdgeTable& 
 
 // fillTriangle through the EdgeTable with a division per row and edge, as the filler is defined;
 // the reference the direct walk is tested against (which uses the table only for far-off corners).
-void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a,
-                           ScreenVertex b, ScreenVertex c, std::uint32_t colour);
+void fillTriangleReference(core::FrameBuffer& frame, EdgeTable& edges, ScreenVertex a, ScreenVertex b,
+                           ScreenVertex c, std::uint32_t colour);
 
 // Fills the convex quadrilateral a-b-c-d (16.16 positions) where it is nearer than the depth
 // buffer, which it updates. A row whose span is a single pixel is not drawn; spans cut at the
@@ -65,8 +65,8 @@ void fillDepthQuad(core::FrameBuffer& frame, core::DepthBuffer& depth, EdgeTable
 // fillDepthQuad in the given form, so tests can compare each with the plain form: spans of four
 // pixels at a time (kSse2) or eight (kAvx2; on processors without AVX2, kSse2).
 void fillDepthQuadWith(core::SimdForm form, core::FrameBuffer& frame, core::DepthBuffer& depth,
-                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c,
-                       ScreenVertex d, std::uint32_t colour);
+                       EdgeTable& edges, ScreenVertex a, ScreenVertex b, ScreenVertex c, ScreenVertex d,
+                       std::uint32_t colour);
 
 // fillDepthQuad with a division per row and edge and one per pixel, and the whole table reset, as
 // the filler is defined; the reference the stepped edges and the fast span are tested against.

@@ -33,16 +33,16 @@ inline std::int64_t sourceIndex(std::int32_t size, std::int64_t offset, std::int
 }  // namespace
 
 void drawScaledSpriteReference(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                               const std::uint8_t* image, std::int32_t cx, std::int32_t cy,
-                               std::int32_t w, std::int32_t h, std::int32_t hw, std::int32_t hh,
-                               std::int32_t intensity) {
+                               const std::uint8_t* image, std::int32_t cx, std::int32_t cy, std::int32_t w,
+                               std::int32_t h, std::int32_t hw, std::int32_t hh, std::int32_t intensity) {
   if (hw <= 0 || hh <= 0) return;
   const VisibleBox box = visibleBox(cx, cy, hw, hh);
   if (box.empty()) return;
   const std::uint8_t* t = shade.entries + (static_cast<std::uint32_t>(intensity) & 255) * 256;
   for (std::int64_t i = box.rowFirst; i <= box.rowLast; ++i) {
     const std::size_t row = static_cast<std::size_t>(cy + i);
-    const std::uint8_t* src = image + static_cast<std::size_t>(sourceIndex(h, i, hh)) * static_cast<std::size_t>(w) * 4;
+    const std::uint8_t* src =
+        image + static_cast<std::size_t>(sourceIndex(h, i, hh)) * static_cast<std::size_t>(w) * 4;
     for (std::int64_t j = box.colFirst; j <= box.colLast; ++j) {
       const std::size_t col = static_cast<std::size_t>(cx + j);
       const std::uint8_t* s = src + static_cast<std::size_t>(sourceIndex(w, j, hw)) * 4;
@@ -52,9 +52,9 @@ void drawScaledSpriteReference(core::FrameBuffer& frame, const core::ShadeTable&
   }
 }
 
-void drawScaledSprite(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                      const std::uint8_t* image, std::int32_t cx, std::int32_t cy, std::int32_t w,
-                      std::int32_t h, std::int32_t hw, std::int32_t hh, std::int32_t intensity) {
+void drawScaledSprite(core::FrameBuffer& frame, const core::ShadeTable& shade, const std::uint8_t* image,
+                      std::int32_t cx, std::int32_t cy, std::int32_t w, std::int32_t h, std::int32_t hw,
+                      std::int32_t hh, std::int32_t intensity) {
   if (hw <= 0 || hh <= 0) return;
   const VisibleBox box = visibleBox(cx, cy, hw, hh);
   if (box.empty()) return;

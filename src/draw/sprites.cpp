@@ -13,7 +13,6 @@
 
 #include "core/simd.hpp"
 
-
 namespace marovel::draw {
 
 using core::ClipRect;
@@ -36,8 +35,7 @@ struct SpriteSpan {
   bool empty() const { return x0 > x1 || y0 >= y1; }
 };
 
-SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                      const ClipRect& clip) {
+SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const ClipRect& clip) {
   const std::int64_t right = static_cast<std::int64_t>(x) + w;
   const std::int64_t bottom = static_cast<std::int64_t>(y) + h;
   if (x > clip.xMax || y > clip.yMax || right <= clip.xMin || bottom < clip.yMin) return {1, 0, 0, 0};
@@ -46,7 +44,8 @@ SpriteSpan clipSprite(std::int32_t x, std::int32_t y, std::int32_t w, std::int32
 }
 
 // Saturating add of (sprite byte * intensity) >> 8 over count bytes, one byte at a time.
-void addScaledBytesReference(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint32_t intensity) {
+void addScaledBytesReference(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                             std::uint32_t intensity) {
   for (std::size_t k = 0; k < count; ++k) {
     out[k] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, out[k] + ((in[k] * intensity) >> 8)));
   }
@@ -125,8 +124,8 @@ void blendPixelsSse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t c
 
 #if defined(MAROVEL_SIMD_AVX2)
 // The same add, 32 bytes a step: widen to 16 bits, multiply, shift, narrow, add with saturation.
-[[gnu::target("avx2")]] inline void addScaledBytesAvx2(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
-                                                std::uint32_t intensity) {
+[[gnu::target("avx2")]] inline void addScaledBytesAvx2(std::uint8_t* out, const std::uint8_t* in,
+                                                       std::size_t count, std::uint32_t intensity) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i scale = _mm256_set1_epi16(static_cast<short>(intensity));
   std::size_t k = 0;
@@ -135,14 +134,16 @@ void blendPixelsSse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t c
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + k));
     const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), scale), 8);
     const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), scale), 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_adds_epu8(f, _mm256_packus_epi16(lo, hi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_adds_epu8(f, _mm256_packus_epi16(lo, hi)));
   }
   for (; k + 16 <= count; k += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
     const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
     const __m128i scale128 = _mm256_castsi256_si128(scale);
     const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_cvtepu8_epi16(s), scale128), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, _mm_setzero_si128()), scale128), 8);
+    const __m128i hi =
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, _mm_setzero_si128()), scale128), 8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(f, _mm_packus_epi16(lo, hi)));
   }
   addScaledBytesReference(out + k, in + k, count - k, intensity);
@@ -164,7 +165,8 @@ void blendPixelsSse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t c
 
 // The alpha blend, 8 pixels a step. Steps whose eight opacities are all 0 leave the frame as it
 // is, as the plain form does.
-[[gnu::target("avx2")]] void blendPixelsAvx2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
+[[gnu::target("avx2")]] void blendPixelsAvx2(std::uint32_t* dst, const std::uint32_t* src,
+                                             std::size_t count) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i spare = _mm256_set1_epi32(static_cast<int>(kSpareMask));
   std::size_t k = 0;
@@ -226,17 +228,19 @@ void drawAdditiveSpriteWith(core::SimdForm path, std::int32_t x, std::int32_t y,
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
 #if defined(MAROVEL_SIMD_AVX2)
-  if (path == core::SimdForm::kAvx2 && haveAvx2()) return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
+  if (path == core::SimdForm::kAvx2 && haveAvx2())
+    return addSpriteRowsAvx2(span, x, y, w, intensity, sprite, frame);
 #endif
 #if defined(MAROVEL_SIMD_SSE2)
-  if (path != core::SimdForm::kReference) return addSpriteRows<addScaledBytesSse2>(span, x, y, w, intensity, sprite, frame);
+  if (path != core::SimdForm::kReference)
+    return addSpriteRows<addScaledBytesSse2>(span, x, y, w, intensity, sprite, frame);
 #endif
   addSpriteRows<addScaledBytesReference>(span, x, y, w, intensity, sprite, frame);
 }
 
 void drawAdditiveSpriteReference(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                 std::uint32_t intensity, const std::uint8_t* sprite,
-                                 FrameBuffer& frame, const ClipRect& spriteClip) {
+                                 std::uint32_t intensity, const std::uint8_t* sprite, FrameBuffer& frame,
+                                 const ClipRect& spriteClip) {
   const MulTable& mul = sharedMulTable();
   const SpriteSpan span = clipSprite(x, y, w, h, spriteClip);
   if (span.empty()) return;
@@ -255,13 +259,13 @@ void blendAlphaViewport(FrameBuffer& frame, const FrameBuffer& source) {
   blendPixels(core::SimdForm::kAvx2, frame.band(), source.band(), kBandPixels);
 }
 
-void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
-                    std::int32_t y, std::int32_t w, std::int32_t h) {
+void blendAlphaRect(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x, std::int32_t y,
+                    std::int32_t w, std::int32_t h) {
   blendAlphaRectWith(core::SimdForm::kAvx2, frame, source, x, y, w, h);
 }
 
-void blendAlphaRectWith(core::SimdForm path, FrameBuffer& frame, const FrameBuffer& source,
-                        std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+void blendAlphaRectWith(core::SimdForm path, FrameBuffer& frame, const FrameBuffer& source, std::int32_t x,
+                        std::int32_t y, std::int32_t w, std::int32_t h) {
   if (w <= 0) return;
   const std::size_t offset = static_cast<std::size_t>(y) * kFrameWidth + x;
   for (std::int32_t r = 0; r < h; ++r) {
@@ -270,8 +274,8 @@ void blendAlphaRectWith(core::SimdForm path, FrameBuffer& frame, const FrameBuff
   }
 }
 
-void blendAlphaRectReference(FrameBuffer& frame, const FrameBuffer& source,
-                             std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+void blendAlphaRectReference(FrameBuffer& frame, const FrameBuffer& source, std::int32_t x, std::int32_t y,
+                             std::int32_t w, std::int32_t h) {
   const ShadeTable& shade = sharedShadeTable();
   for (std::int32_t r = y; r < y + h; ++r) {
     for (std::int32_t c = x; c < x + w; ++c) {

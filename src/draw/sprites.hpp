@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/isa.hpp"
-#include "core/clip.hpp"
 
 namespace marovel::draw {
 
@@ -41,15 +41,15 @@ void blendAlphaViewport(core::FrameBuffer& frame, const core::FrameBuffer& sourc
 
 // The same blend over w columns from column x and h rows from row y of both buffers. The caller
 // keeps the rectangle inside the frame.
-void blendAlphaRect(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x,
-                    std::int32_t y, std::int32_t w, std::int32_t h);
+void blendAlphaRect(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x, std::int32_t y,
+                    std::int32_t w, std::int32_t h);
 
 // blendAlphaRect through the given form.
 void blendAlphaRectWith(core::SimdForm path, core::FrameBuffer& frame, const core::FrameBuffer& source,
                         std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
 
 // The pixel-at-a-time form of blendAlphaRect through the ShadeTable, kept as the reference.
-void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& source,
-                             std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+void blendAlphaRectReference(core::FrameBuffer& frame, const core::FrameBuffer& source, std::int32_t x,
+                             std::int32_t y, std::int32_t w, std::int32_t h);
 
 }  // namespace marovel::draw

@@ -12,7 +12,7 @@ namespace marovel::effects {
 namespace {
 
 constexpr std::uint32_t kGreetsColumnMask = kGreetsWidth - 1;  // column mod 4096 on the low bits
-constexpr int kLowerBaseRow = 385;  // text row 0 of the mirrored lower band
+constexpr int kLowerBaseRow = 385;                             // text row 0 of the mirrored lower band
 constexpr int kLowerLastColumn = 360;
 constexpr int kUpperTopRow = 258;
 constexpr int kUpperFirstColumn = 480;

@@ -9,7 +9,6 @@
 
 #include "core/simd.hpp"
 
-
 namespace marovel::effects {
 namespace {
 
@@ -17,8 +16,8 @@ using core::kBandRows;
 using core::kBandTop;
 using core::kFrameWidth;
 
-constexpr int kPlaneWidth = kFrameWidth;  // 640 bytes per plane row
-constexpr int kPlaneRows = kBandRows;     // 360 plane rows
+constexpr int kPlaneWidth = kFrameWidth;      // 640 bytes per plane row
+constexpr int kPlaneRows = kBandRows;         // 360 plane rows
 constexpr int kLastColumn = kPlaneWidth - 2;  // positions j = 1 .. 638
 constexpr int kLastRow = kPlaneRows - 2;      // positions i = 1 .. 358
 
@@ -39,7 +38,7 @@ inline std::uint32_t addedPixel(std::uint32_t old, std::uint32_t s) {
 // the end.
 template <bool kAdd>
 void bumpRowReference(std::uint32_t* out, const std::uint8_t* heights, const std::uint8_t* texture, int i,
-                  int first, int last) {
+                      int first, int last) {
   const std::uint8_t* above = heights + (i - 1) * kPlaneWidth;
   const std::uint8_t* here = heights + i * kPlaneWidth;
   const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
@@ -66,7 +65,7 @@ void fillRowsAfterPass(core::FrameBuffer& frame, const std::uint32_t* base) {
 
 template <bool kAdd>
 void bumpReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
-               const std::uint32_t* base) {
+                   const std::uint32_t* base) {
   for (int i = 1; i <= kLastRow; ++i) {
     fillRow(frame, i - 1, base);
     bumpRowReference<kAdd>(frame.row(kBandTop + i - 1), heights, texture, i, 1, kLastColumn);
@@ -100,7 +99,8 @@ template <bool kAdd>
     __m256i column = _mm256_add_epi32(_mm256_set1_epi32(j), laneOffsets);
     for (; j + 7 <= kLastColumn; j += 8, column = _mm256_add_epi32(column, eight)) {
       const __m256i v = _mm256_sub_epi32(_mm256_add_epi32(row, widenBytes(above + j)), widenBytes(below + j));
-      const __m256i u = _mm256_sub_epi32(_mm256_add_epi32(column, widenBytes(here + j - 1)), widenBytes(here + j + 1));
+      const __m256i u =
+          _mm256_sub_epi32(_mm256_add_epi32(column, widenBytes(here + j - 1)), widenBytes(here + j + 1));
       // Unsigned range tests: v <= 359 and u <= 639 exactly when min(v, limit) == v.
       const __m256i valid = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, lastRow), v),
                                              _mm256_cmpeq_epi32(_mm256_min_epu32(u, lastColumn), u));
@@ -110,23 +110,22 @@ template <bool kAdd>
       alignas(32) std::uint32_t at[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
       // Built in registers: a vector load of eight separate byte stores would wait for them.
-      const __m256i s = _mm256_and_si256(
-          _mm256_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]], texture[at[4]],
-                            texture[at[5]], texture[at[6]], texture[at[7]]),
-          valid);
+      const __m256i s =
+          _mm256_and_si256(_mm256_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]],
+                                             texture[at[4]], texture[at[5]], texture[at[6]], texture[at[7]]),
+                           valid);
       __m256i* target = reinterpret_cast<__m256i*>(out + j - 1);
       const __m256i old = _mm256_loadu_si256(target);
       if constexpr (kAdd) {
         // Invalid lanes gathered 0, so they add nothing.
         const __m256i d = _mm256_srli_epi32(s, 2);
-        const __m256i add = _mm256_or_si256(
-            _mm256_or_si256(d, _mm256_slli_epi32(_mm256_srli_epi32(d, 2), 8)),
-            _mm256_slli_epi32(_mm256_srli_epi32(d, 1), 16));
+        const __m256i add = _mm256_or_si256(_mm256_or_si256(d, _mm256_slli_epi32(_mm256_srli_epi32(d, 2), 8)),
+                                            _mm256_slli_epi32(_mm256_srli_epi32(d, 1), 16));
         _mm256_storeu_si256(target, _mm256_adds_epu8(old, add));
       } else {
-        const __m256i colour = _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi32(s, 2), _mm256_slli_epi32(s, 8)),
-            _mm256_slli_epi32(_mm256_srli_epi32(s, 1), 16));
+        const __m256i colour =
+            _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(s, 2), _mm256_slli_epi32(s, 8)),
+                            _mm256_slli_epi32(_mm256_srli_epi32(s, 1), 16));
         const __m256i drawn = _mm256_or_si256(_mm256_and_si256(old, spare), colour);
         _mm256_storeu_si256(target, _mm256_blendv_epi8(old, drawn, valid));
       }
@@ -168,14 +167,15 @@ void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::
     int j = 1;
     __m128i column = _mm_add_epi32(_mm_set1_epi32(j), laneOffsets);
     for (; j + 3 <= kLastColumn; j += 4, column = _mm_add_epi32(column, four)) {
-      const __m128i v = _mm_sub_epi32(_mm_add_epi32(row, widenBytesSse2(above + j)), widenBytesSse2(below + j));
+      const __m128i v =
+          _mm_sub_epi32(_mm_add_epi32(row, widenBytesSse2(above + j)), widenBytesSse2(below + j));
       const __m128i u =
           _mm_sub_epi32(_mm_add_epi32(column, widenBytesSse2(here + j - 1)), widenBytesSse2(here + j + 1));
       const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(rowsEnd, _mm_xor_si128(v, flip)),
                                           _mm_cmpgt_epi32(columnsEnd, _mm_xor_si128(u, flip)));
       // Invalid lanes read texel 0 and are masked off again.
-      const __m128i index = _mm_and_si128(
-          _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(v, 9), _mm_slli_epi32(v, 7)), u), valid);
+      const __m128i index =
+          _mm_and_si128(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(v, 9), _mm_slli_epi32(v, 7)), u), valid);
       alignas(16) std::uint32_t at[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
       const __m128i s = _mm_and_si128(
@@ -202,8 +202,8 @@ void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::
 #endif
 
 template <bool kAdd>
-void bump(core::SimdForm path, core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
-          const std::uint32_t* base = nullptr) {
+void bump(core::SimdForm path, core::FrameBuffer& frame, const std::uint8_t* heights,
+          const std::uint8_t* texture, const std::uint32_t* base = nullptr) {
 #if defined(MAROVEL_SIMD_AVX2)
   if (path == core::SimdForm::kAvx2 && core::haveAvx2()) return bumpAvx2<kAdd>(frame, heights, texture, base);
 #endif
@@ -239,7 +239,8 @@ void bumpMapWith(core::SimdForm path, bool add, core::FrameBuffer& frame, const 
   bump<false>(path, frame, heights, texture, base);
 }
 
-void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture) {
+void drawBumpMapReference(core::FrameBuffer& frame, const std::uint8_t* heights,
+                          const std::uint8_t* texture) {
   bumpReference<false>(frame, heights, texture, nullptr);
 }
 

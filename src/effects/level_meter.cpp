@@ -24,9 +24,7 @@ void recordMusicLevel(LevelMeter& meter, std::uint32_t musicLevel) {
 
 void drawLevelMeter(LevelMeter& meter, std::int32_t x0, std::int32_t y0, core::FrameBuffer& frame) {
   std::uint32_t* image = meter.levelMeterImage;
-  auto at = [image](int column, int row) -> std::uint32_t& {
-    return image[row * kMeterImageWidth + column];
-  };
+  auto at = [image](int column, int row) -> std::uint32_t& { return image[row * kMeterImageWidth + column]; };
   const std::uint32_t head = meter.levelHead % kLevelSlots;
 
   std::memset(image, 0, sizeof(std::uint32_t) * kMeterImageWidth * kMeterRows);

@@ -9,7 +9,6 @@
 
 #include "core/simd.hpp"
 
-
 namespace marovel::effects {
 namespace {
 
@@ -77,11 +76,13 @@ constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-b
       std::uint32_t x = 0;
       for (; x + 4 <= w; x += 4) {
         __m256i* sums = reinterpret_cast<__m256i*>(columnSums + 4 * x);
-        const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)));
+        const __m256i bytes =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)));
         _mm256_store_si256(sums, _mm256_add_epi16(_mm256_load_si256(sums), bytes));
       }
       for (; x < w; ++x)
-        for (int b = 0; b < 4; ++b) columnSums[4 * x + b] = static_cast<std::uint16_t>(columnSums[4 * x + b] + in[4 * x + b]);
+        for (int b = 0; b < 4; ++b)
+          columnSums[4 * x + b] = static_cast<std::uint16_t>(columnSums[4 * x + b] + in[4 * x + b]);
     }
     // Block pixel counts: at most 640 x 256, within meanDivisor's range (a block wider than the
     // image has no whole column, and only the remainder's count is used).
@@ -112,20 +113,20 @@ constexpr std::uint32_t kMaxFastBlockRows = 256;  // 256 x 255 still fits a 16-b
 BlockColour averageBlock(std::uint32_t w, std::uint32_t x0, std::uint32_t y0, std::uint32_t bw,
                          std::uint32_t bh, const std::uint32_t* src) {
   if (bw == 0 || bh == 0) return {0, 0, 0};
-  const BlockColour sum =
-      sumBlock(w, src + static_cast<std::size_t>(y0) * w + x0, bw, bh);
+  const BlockColour sum = sumBlock(w, src + static_cast<std::size_t>(y0) * w + x0, bw, bh);
   const std::uint32_t count = bw * bh;
   return {sum.blue / count, sum.green / count, sum.red / count};
 }
 
-void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh, std::int32_t dx,
-                std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
+void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
+                         std::int32_t dx, std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst) {
   if (bw == 0 || bh == 0) return;
   const std::uint32_t nx = w / bw, rx = w % bw;
   const std::uint32_t ny = h / bh, ry = h % bh;
   const std::uint32_t columns = nx + (rx > 0 ? 1 : 0);
   const std::uint32_t rows = ny + (ry > 0 ? 1 : 0);
-  std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
+  std::uint32_t* origin =
+      dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
   for (std::uint32_t i = 0; i < rows; ++i) {
     const std::uint32_t ch = (i == ny) ? ry : bh;
     for (std::uint32_t j = 0; j < columns; ++j) {
@@ -133,7 +134,8 @@ void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std
       const BlockColour c = averageBlock(w, j * bw, i * bh, cw, ch, src);
       const std::uint32_t colour = (c.red << 16) | (c.green << 8) | c.blue;
       // Paint the block's rectangle; the spare byte of every destination pixel stays.
-      std::uint32_t* out = origin + static_cast<std::size_t>(i) * bh * kDestStride + static_cast<std::size_t>(j) * bw;
+      std::uint32_t* out =
+          origin + static_cast<std::size_t>(i) * bh * kDestStride + static_cast<std::size_t>(j) * bw;
       for (std::uint32_t r = 0; r < ch; ++r, out += kDestStride) {
         for (std::uint32_t q = 0; q < cw; ++q) out[q] = (out[q] & kSpareMask) | colour;
       }
@@ -146,7 +148,8 @@ void drawMosaic(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_
   if (bw == 0 || bh == 0) return;
 #if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2() && w <= kMaxFastWidth && bh <= kMaxFastBlockRows) {
-    std::uint32_t* origin = dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
+    std::uint32_t* origin =
+        dst + static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(kDestStride) + dx;
     return mosaicAvx2(w, h, bw, bh, src, origin);
   }
 #endif

@@ -1,5 +1,5 @@
-// mosaic.hpp: block averaging (the mosaic of scenes B and D). Images are 32-bit pixels (blue, green, red, spare); only the colour
-// bytes are read and written. Nothing is kept between calls.
+// mosaic.hpp: block averaging (the mosaic of scenes B and D). Images are 32-bit pixels (blue, green, red,
+// spare); only the colour bytes are read and written. Nothing is kept between calls.
 #pragma once
 
 #include <cstdint>

@@ -21,16 +21,15 @@ constexpr int kPatternCount = 11;
 
 // NOTE: rows 5, 10 and 11 of the horizontal table repeat rows 1, 7 and 8; keep them in step.
 constexpr PathTerms kPathX[kPatternCount] = {
-    {0.045L, 1, 0.032L, 2},  {0.025L, 1, 0.022L, 2},  {0.015L, 2, 0.032L, 2},
-    {0.015L, 1, 0.022L, 2},  {0.045L, 1, 0.032L, 2},  {0.1L, 1, 0.022L, 1},
-    {0.0401L, 2, 0.042L, 2}, {0.0101L, 1, 0.042L, 2}, {0.035L, 2, 0.032L, 2},
-    {0.0401L, 2, 0.042L, 2}, {0.0101L, 1, 0.042L, 2},
+    {0.045L, 1, 0.032L, 2}, {0.025L, 1, 0.022L, 2},  {0.015L, 2, 0.032L, 2},  {0.015L, 1, 0.022L, 2},
+    {0.045L, 1, 0.032L, 2}, {0.1L, 1, 0.022L, 1},    {0.0401L, 2, 0.042L, 2}, {0.0101L, 1, 0.042L, 2},
+    {0.035L, 2, 0.032L, 2}, {0.0401L, 2, 0.042L, 2}, {0.0101L, 1, 0.042L, 2},
 };
 
 constexpr PathTerms kPathY[kPatternCount] = {
-    {0.041L, 1, 0.01L, 1},  {0.021L, 1, 0.07L, 1}, {0.01L, 1, 0.04L, 1},  {0.021L, 1, 0.02L, 1},
-    {0.021L, 1, 0.07L, 1},  {0.021L, 1, 0.02L, 1}, {0.031L, 1, 0.04L, 1}, {0.021L, 1, 0.02L, 1},
-    {0.041L, 1, 0.01L, 1},  {0.021L, 1, 0.07L, 1}, {0.01L, 1, 0.04L, 1},
+    {0.041L, 1, 0.01L, 1}, {0.021L, 1, 0.07L, 1}, {0.01L, 1, 0.04L, 1},  {0.021L, 1, 0.02L, 1},
+    {0.021L, 1, 0.07L, 1}, {0.021L, 1, 0.02L, 1}, {0.031L, 1, 0.04L, 1}, {0.021L, 1, 0.02L, 1},
+    {0.041L, 1, 0.01L, 1}, {0.021L, 1, 0.07L, 1}, {0.01L, 1, 0.04L, 1},
 };
 
 // Patterns outside 1..11 have no curve; they give 0 rather than reading past the table.
@@ -64,8 +63,8 @@ std::int16_t sineScreenX(std::int16_t t, std::int16_t p, std::int16_t a) {
 
 RotatedPoint rotatePoint(std::int32_t x, std::int32_t y, std::int32_t angle) {
   // The angle becomes radians with the single-precision pi, and is kept as a float.
-  const float theta =
-      static_cast<float>(static_cast<core::Extended>(angle) * static_cast<core::Extended>(core::kPi) / 180.0L);
+  const float theta = static_cast<float>(static_cast<core::Extended>(angle) *
+                                         static_cast<core::Extended>(core::kPi) / 180.0L);
   const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
   const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   const core::Extended lx = x;

@@ -18,7 +18,7 @@ struct TrailSegment {
 
 // Six segments, 588 pixels in one unbroken path around the magnified panel.
 constexpr TrailSegment kTrail[] = {
-    {480, 60, 0, 1, 37},   {480, 97, -1, 0, 83},  {397, 97, 0, 1, 125},
+    {480, 60, 0, 1, 37},   {480, 97, -1, 0, 83},   {397, 97, 0, 1, 125},
     {397, 222, 1, 0, 161}, {558, 222, 0, -1, 100}, {558, 122, 1, 0, 82},
 };
 
@@ -27,7 +27,7 @@ constexpr std::uint32_t kBlinkDarkCount = 5;    // positions 0..5 of a cycle sta
 constexpr std::int32_t kIdleStrength = 7;       // disturbance when no animation frame is due
 constexpr std::int32_t kBandPeriod = 96;        // the dark band rolls down once per 96 frames
 constexpr std::int32_t kNoiseLevels = 128;
-constexpr int kMixShift = 5;                    // disturbance weights are out of 32
+constexpr int kMixShift = 5;  // disturbance weights are out of 32
 
 // Lights one trail pixel: each colour byte moves half way to white.
 void brighten(std::uint8_t* pixel) {
@@ -71,12 +71,12 @@ void decodeMooFrame(StatusOverlay& overlay, std::int32_t f) {
   for (int s = 0; s < kPanelRows; ++s) {
     std::uint8_t* out = overlay.statusPanel + (kPanelRows - 1 - s) * kPanelRowBytes;
     for (int n = 0; n < kPanelWidth / 2; ++n, in += 3, out += 8) {
-      out[0] = static_cast<std::uint8_t>((in[0] >> 4) * 8);    // blue of pixel 2n
-      out[1] = static_cast<std::uint8_t>((in[0] & 15) * 8);    // green of pixel 2n
-      out[2] = static_cast<std::uint8_t>((in[1] >> 4) * 8);    // red of pixel 2n
-      out[4] = static_cast<std::uint8_t>((in[1] & 15) * 8);    // blue of pixel 2n + 1
-      out[5] = static_cast<std::uint8_t>((in[2] >> 4) * 8);    // green of pixel 2n + 1
-      out[6] = static_cast<std::uint8_t>((in[2] & 15) * 8);    // red of pixel 2n + 1
+      out[0] = static_cast<std::uint8_t>((in[0] >> 4) * 8);  // blue of pixel 2n
+      out[1] = static_cast<std::uint8_t>((in[0] & 15) * 8);  // green of pixel 2n
+      out[2] = static_cast<std::uint8_t>((in[1] >> 4) * 8);  // red of pixel 2n
+      out[4] = static_cast<std::uint8_t>((in[1] & 15) * 8);  // blue of pixel 2n + 1
+      out[5] = static_cast<std::uint8_t>((in[2] >> 4) * 8);  // green of pixel 2n + 1
+      out[6] = static_cast<std::uint8_t>((in[2] & 15) * 8);  // red of pixel 2n + 1
     }
   }
 }
@@ -101,7 +101,8 @@ void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::in
     for (int p = 0; p < kPanelWidth; ++p) {
       const std::int32_t noise = core::randomBelow(random, kNoiseLevels);
       for (int b = 0; b < 4; ++b) {
-        const std::int32_t at = ((4 * p + b + kPanelRowBytes + shift) % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
+        const std::int32_t at =
+            ((4 * p + b + kPanelRowBytes + shift) % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
         row[4 * p + b] = static_cast<std::uint8_t>(((32 - a) * line[at] + a * noise) >> kMixShift);
       }
     }
@@ -170,7 +171,8 @@ void blendPanel(const StatusOverlay& overlay, core::FrameBuffer& frame) {
 #endif
 }
 
-void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t) {
+void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame,
+                       std::int32_t t) {
   overlay.dotIndex = 0;
   ++overlay.blinkPhase;
   drawTrail(overlay, frame);

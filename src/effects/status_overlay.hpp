@@ -15,20 +15,19 @@ namespace marovel::effects {
 
 inline constexpr int kPanelWidth = 78;
 inline constexpr int kPanelRows = 60;
-inline constexpr int kPanelRowBytes = kPanelWidth * 4;                 // 312
-inline constexpr int kPanelBytes = kPanelRowBytes * kPanelRows;        // 18,720
+inline constexpr int kPanelRowBytes = kPanelWidth * 4;           // 312
+inline constexpr int kPanelBytes = kPanelRowBytes * kPanelRows;  // 18,720
 inline constexpr int kMooFrameCount = 1699;
-inline constexpr int kMooRowBytes = 117;                               // 39 cells of 3 bytes
-inline constexpr int kMooFrameBytes = kMooRowBytes * kPanelRows;       // 7,020
+inline constexpr int kMooRowBytes = 117;                                                // 39 cells of 3 bytes
+inline constexpr int kMooFrameBytes = kMooRowBytes * kPanelRows;                        // 7,020
 inline constexpr std::size_t kMooBytes = std::size_t{kMooFrameBytes} * kMooFrameCount;  // 11,926,980
 inline constexpr int kPanelLeft = 400;  // the magnified panel covers x 400..555
 inline constexpr int kPanelTop = 100;   // and y 100..219
 inline constexpr int kCueCount = 19;
 
 // Animation frames around which the panel is disturbed (strength 6 at the frame, 4 and 2 beside).
-inline constexpr std::int16_t cueFrames[kCueCount] = {0,   11,  262,  355,  479,  573,  670,
-                                                      753, 816, 877,  957,  1029, 1084, 1211,
-                                                      1384, 1442, 1557, 1613, 1699};
+inline constexpr std::int16_t cueFrames[kCueCount] = {0,   11,   262,  355,  479,  573,  670,  753,  816, 877,
+                                                      957, 1029, 1084, 1211, 1384, 1442, 1557, 1613, 1699};
 
 // What the overlay keeps for the whole run. A fresh instance is the start-up state: black panel,
 // counters at 0, no animation loaded (loadMooFrames fills it).
@@ -37,8 +36,8 @@ struct StatusOverlay {
   std::vector<std::uint8_t> mooFrames;
   bool mooLoaded = false;  // set by loadMooFrames (or a test): only then are frames decoded
   alignas(16) std::uint8_t statusPanel[kPanelBytes] = {};  // 78x60 pixels: blue, green, red, spare
-  std::uint32_t blinkPhase = 0;  // +1 per overlay call
-  std::uint32_t dotIndex = 0;    // trail position within the current call
+  std::uint32_t blinkPhase = 0;                            // +1 per overlay call
+  std::uint32_t dotIndex = 0;                              // trail position within the current call
 };
 
 // Reads "moo.dat" (11,926,980 bytes) through the archive layer and keeps what it holds. A short or
@@ -48,7 +47,8 @@ void loadMooFrames(archive::ArchiveSystem& files, StatusOverlay& overlay);
 
 // Draws the trail and the panel over frame. t is clockTicks(10) - 600, the animation frame due.
 // Draws from random for every disturbance (4740 values each).
-void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame, std::int32_t t);
+void drawStatusOverlay(StatusOverlay& overlay, core::RandomGenerator& random, core::FrameBuffer& frame,
+                       std::int32_t t);
 
 // Replaces the colour bytes of every panel pixel with animation frame f (0..1698); spare bytes stay.
 // Bytes past the end of mooFrames read as zeros; nothing is decoded before the animation is loaded.

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/simd.hpp"
@@ -31,8 +30,7 @@ inline bool nearBoundary(double p) {
 
 // Rounds a = U sin + V cos and b = V sin - U cos for the 640 pixels of a row in double (ties to
 // even) into rowA and rowB; returns true when any of them lies within the margin of a boundary.
-bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t* rowA,
-              std::int32_t* rowB) {
+bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t* rowA, std::int32_t* rowB) {
 #if defined(MAROVEL_SIMD_SSE2)
   const __m128d s2 = _mm_set1_pd(sd);
   const __m128d c2 = _mm_set1_pd(cd);
@@ -69,8 +67,7 @@ bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t
 #endif
 }
 
-inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::int32_t b,
-                             std::uint32_t off) {
+inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::int32_t b, std::uint32_t off) {
   const std::uint32_t column = (static_cast<std::uint32_t>(a) + off) & kSideMask;
   const std::uint32_t row = static_cast<std::uint32_t>(b) & kSideMask;
   return texels[row * kWarpTextureSide + column];
@@ -85,7 +82,8 @@ void redoNearPixels(const float* u, const float* v, core::Extended s, core::Exte
     const core::Extended vl = v[x];
     if (nearBoundary(static_cast<double>(ul) * sd + static_cast<double>(vl) * cd) ||
         nearBoundary(static_cast<double>(vl) * sd - static_cast<double>(ul) * cd)) {
-      out[x] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
+      out[x] =
+          texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
     }
   }
 }
@@ -108,8 +106,8 @@ void redoGroup(int count, const float* u, const float* v, core::Extended s, core
 // lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every step is one
 // instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to integers differ
 // from x86's out of range and are left alone.
-void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extended c, const std::uint32_t* texels,
-                 std::uint32_t off, std::uint32_t* out) {
+void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extended c,
+                 const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
   const __m128 s4 = _mm_set1_ps(static_cast<float>(s));
   const __m128 c4 = _mm_set1_ps(static_cast<float>(c));
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
@@ -183,7 +181,8 @@ void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extende
     const __m256 size = _mm256_add_ps(_mm256_and_ps(uf, absMask), _mm256_and_ps(vf, absMask));
     const __m256 limit = _mm256_sub_ps(half, _mm256_add_ps(_mm256_mul_ps(size, marginScale), marginFloor));
     // "not at most", so that NaN counts as near
-    const __m256 near = _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
+    const __m256 near =
+        _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
     if (_mm256_movemask_ps(near) != 0) [[unlikely]] {
       redoGroup(8, u + x, v + x, s, c, texels, off, out + x);
       continue;
@@ -227,8 +226,8 @@ void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float*
 #endif
 }
 
-void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-                    const float* warpV, float theta, std::uint32_t off) {
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                    float theta, std::uint32_t off) {
   const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
   const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
   const double sd = static_cast<double>(s);
@@ -247,8 +246,8 @@ void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const floa
   }
 }
 
-void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-              const float* warpV, float theta, std::uint32_t off) {
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+              float theta, std::uint32_t off) {
 #if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) {
     const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));

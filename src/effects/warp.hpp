@@ -16,18 +16,18 @@ inline constexpr int kWarpTextureSide = 256;
 
 // Fills the 230,400 band pixels (rows of 640) from texels (256 x 256 pixels) through warpU and
 // warpV (one float per band pixel) at angle theta (radians) and column scroll off.
-void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-              const float* warpV, float theta, std::uint32_t off);
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+              float theta, std::uint32_t off);
 
 // The float form of drawWarp four pixels at a time (SSE2, or WebAssembly's 128-bit vectors), with
 // the same extended redo of the values it cannot decide; where neither exists, the double form.
-void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-                  const float* warpV, float theta, std::uint32_t off);
+void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                  float theta, std::uint32_t off);
 
 // The double form of drawWarp that runs where AVX2 is missing (two pixels at a time with SSE2, or
 // one at a time), with the same Extended redo near boundaries.
-void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU,
-                    const float* warpV, float theta, std::uint32_t off);
+void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                    float theta, std::uint32_t off);
 
 // The plain form of drawWarp, one Extended evaluation per pixel; the fast form is tested
 // against it.

@@ -14,8 +14,7 @@ float animatedSceneFieldOfView() {
   return static_cast<float>(150.804L / static_cast<core::Extended>(3.1415927f));
 }
 
-void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes,
-                  std::string_view fileName) {
+void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes, std::string_view fileName) {
   const std::vector<std::uint8_t> block = assets::padBlock(bytes, fileName, 0, kKeyFileBytes);
   std::memcpy(&scene.positionTrack, block.data(), kTrackBytes);
   std::memcpy(&scene.targetTrack, block.data() + kTrackBytes, kTrackBytes);

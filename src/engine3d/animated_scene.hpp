@@ -17,7 +17,7 @@ struct ArchiveSystem;
 namespace marovel::engine3d {
 
 inline constexpr std::size_t kTrackBytes = sizeof(CameraTrack);  // 1212
-inline constexpr std::size_t kKeyFileBytes = 2 * kTrackBytes;              // 2424
+inline constexpr std::size_t kKeyFileBytes = 2 * kTrackBytes;    // 2424
 
 // The field of view every animated scene starts with: 150.804 / pi, stored as a float.
 float animatedSceneFieldOfView();
@@ -25,8 +25,7 @@ float animatedSceneFieldOfView();
 // Fills both tracks of scene from a key file's bytes (a short file leaves zeros after what it
 // holds, with a warning naming fileName; bytes after 2424 are ignored), then sets fieldOfView to
 // 48.0024033 and roll to 0.
-void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes,
-                  std::string_view fileName);
+void parseKeyFile(AnimatedCamera& scene, std::span<const std::uint8_t> bytes, std::string_view fileName);
 
 // Loads keyFileName into scene's tracks (as parseKeyFile) and meshFileName into mesh (loadMesh).
 void loadAnimatedScene(archive::ArchiveSystem& system, assets::Mesh& mesh, AnimatedCamera& scene,

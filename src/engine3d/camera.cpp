@@ -7,7 +7,6 @@
 #include "core/exact.hpp"
 #include "core/simd.hpp"
 
-
 namespace marovel::engine3d {
 
 namespace {
@@ -22,8 +21,7 @@ constexpr Ext kSubpixel = 256.0L;  // 24.8 fixed point
 // vertexCount, but never more than the arrays hold (a hand-built mesh may disagree with itself).
 std::int32_t projectableCount(const assets::Mesh& mesh) {
   std::size_t count = mesh.vertexCount > 0 ? static_cast<std::size_t>(mesh.vertexCount) : 0;
-  count = std::min({count, mesh.vertices.size(), mesh.cameraVertices.size(),
-                    mesh.projectedVertices.size()});
+  count = std::min({count, mesh.vertices.size(), mesh.cameraVertices.size(), mesh.projectedVertices.size()});
   return static_cast<std::int32_t>(count);
 }
 }  // namespace
@@ -86,8 +84,9 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
 namespace {
 
 // The long double projection of one vertex: the reference, and the fast path's fallback.
-inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c, core::ProjectedVertex& projected,
-                                  const core::Matrix34& m, Ext scaleX, Ext scaleY) {
+inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c,
+                                   core::ProjectedVertex& projected, const core::Matrix34& m, Ext scaleX,
+                                   Ext scaleY) {
   core::matrixOperations.transformPoint(c, vertex, m);
   if (Ext{c.z} > kNearPlane) {
     projected.x = core::floorToInt(Ext{c.x} * kSubpixel * scaleX / c.z);
@@ -102,8 +101,7 @@ inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c
 // two results differ by less than 2^-51 * M (M = the sum of the terms' magnitudes). When every
 // value within 2^-50 * M of the double sum rounds to the same float, the long double sum does
 // too (rounding is monotone). NaN and infinities never pass the test.
-inline bool rowToFloat(double a, double b, double c, double w, double px, double py, double pz,
-                       float& out) {
+inline bool rowToFloat(double a, double b, double c, double w, double px, double py, double pz, float& out) {
   const double ta = a * px, tb = b * py, tc = c * pz;
   const double sum = ta + tb + tc + w;
   const double margin = (std::fabs(ta) + std::fabs(tb) + std::fabs(tc) + std::fabs(w)) * 0x1p-50;
@@ -132,7 +130,6 @@ inline bool floorFast(double q, std::int32_t& out) {
   out = (fl >= INT32_MIN && fl <= INT32_MAX) ? static_cast<std::int32_t>(fl) : core::kIntegerIndefinite;
   return true;
 }
-
 
 // The double form of vertices first .. count - 1 (see projectMeshDouble).
 void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_t first, std::int32_t count) {
@@ -179,15 +176,16 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
 // One row of the matrix applied to four points, as rowToFloat does it lane by lane: the same
 // products and sums in the same order, the same margin, the same two roundings to float. ok gets
 // the lanes whose two roundings agree (compared as bits).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 rowToFloat4(__m256d a, __m256d b, __m256d c, __m256d w,
-                                                                     __m256d px, __m256d py, __m256d pz,
-                                                                     __m128i& ok) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 rowToFloat4(__m256d a, __m256d b, __m256d c,
+                                                                      __m256d w, __m256d px, __m256d py,
+                                                                      __m256d pz, __m128i& ok) {
   const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
   const __m256d ta = _mm256_mul_pd(a, px), tb = _mm256_mul_pd(b, py), tc = _mm256_mul_pd(c, pz);
   const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(ta, tb), tc), w);
-  const __m256d size = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_and_pd(ta, absMask), _mm256_and_pd(tb, absMask)),
-                                                   _mm256_and_pd(tc, absMask)),
-                                     _mm256_and_pd(w, absMask));
+  const __m256d size =
+      _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_and_pd(ta, absMask), _mm256_and_pd(tb, absMask)),
+                                  _mm256_and_pd(tc, absMask)),
+                    _mm256_and_pd(w, absMask));
   const __m256d margin = _mm256_mul_pd(size, _mm256_set1_pd(0x1p-50));
   const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(sum, margin));
   const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(sum, margin));
@@ -208,7 +206,8 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
                                         _mm256_cmp_pd(high, _mm256_set1_pd(4.0e9), _CMP_LT_OQ));
   const __m256d same = _mm256_and_pd(inRange, _mm256_cmp_pd(floorLow, _mm256_floor_pd(high), _CMP_EQ_OQ));
   // The 64-bit lane masks narrowed to 32 bits: the low halves of each lane, in order.
-  const __m256i narrow = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(same), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+  const __m256i narrow =
+      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(same), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
   ok = _mm_and_si128(ok, _mm256_castsi256_si128(narrow));
   return _mm256_cvttpd_epi32(floorLow);
 }
@@ -225,9 +224,12 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
   const core::Matrix34& m = camera.viewMatrix;
   const __m256d scaleX = _mm256_set1_pd(static_cast<double>(camera.scaleX) * 256.0);
   const __m256d scaleY = _mm256_set1_pd(static_cast<double>(camera.scaleY) * 256.0);
-  const __m256d xx = _mm256_set1_pd(m.xx), xy = _mm256_set1_pd(m.xy), xz = _mm256_set1_pd(m.xz), xw = _mm256_set1_pd(m.xw);
-  const __m256d yx = _mm256_set1_pd(m.yx), yy = _mm256_set1_pd(m.yy), yz = _mm256_set1_pd(m.yz), yw = _mm256_set1_pd(m.yw);
-  const __m256d zx = _mm256_set1_pd(m.zx), zy = _mm256_set1_pd(m.zy), zz = _mm256_set1_pd(m.zz), zw = _mm256_set1_pd(m.zw);
+  const __m256d xx = _mm256_set1_pd(m.xx), xy = _mm256_set1_pd(m.xy), xz = _mm256_set1_pd(m.xz),
+                xw = _mm256_set1_pd(m.xw);
+  const __m256d yx = _mm256_set1_pd(m.yx), yy = _mm256_set1_pd(m.yy), yz = _mm256_set1_pd(m.yz),
+                yw = _mm256_set1_pd(m.yw);
+  const __m256d zx = _mm256_set1_pd(m.zx), zy = _mm256_set1_pd(m.zy), zz = _mm256_set1_pd(m.zz),
+                zw = _mm256_set1_pd(m.zw);
   const __m128 one = _mm_set1_ps(1.0f);
   std::int32_t i = first;
   for (; i + 4 <= count; i += 4) {
@@ -249,7 +251,8 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     // others keep their projected values): the group is written at once. (cz * 256 is a float
     // times 256, so it is never strictly between 2^31 - 1 and 2^31: the conversion's indefinite
     // for 2^31 and above is the double form's rule.)
-    const __m128i decided = _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, _mm_set1_epi32(-1))));
+    const __m128i decided =
+        _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, _mm_set1_epi32(-1))));
     if (_mm_movemask_ps(_mm_castsi128_ps(decided)) != 0xF) break;
     __m128 c3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(cx, cy, cz, c3);
@@ -258,7 +261,8 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     _mm_storeu_ps(cameraVertices + 4 * i + 8, cz);
     _mm_storeu_ps(cameraVertices + 4 * i + 12, c3);
     // (x, y, z, spare) for each vertex; the spare word keeps its value.
-    __m128 t0 = _mm_castsi128_ps(x), t1 = _mm_castsi128_ps(y), t2 = _mm_castsi128_ps(z), t3 = _mm_setzero_ps();
+    __m128 t0 = _mm_castsi128_ps(x), t1 = _mm_castsi128_ps(y), t2 = _mm_castsi128_ps(z),
+           t3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
     const __m128 rows[4] = {t0, t1, t2, t3};
     const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front));

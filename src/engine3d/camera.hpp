@@ -6,8 +6,8 @@
 #pragma once
 
 #include "assets/mesh.hpp"
-#include "engine3d/curves.hpp"
 #include "core/math.hpp"
+#include "engine3d/curves.hpp"
 
 namespace marovel::engine3d {
 
@@ -15,14 +15,14 @@ namespace marovel::engine3d {
 struct Camera {
   core::Vector3 position;
   core::Vector3 target;
-  float fieldOfView;   // horizontal, degrees, across the 640-pixel width
-  float roll;          // degrees about the viewing direction
-  float distance;      // derived: |target - position|
+  float fieldOfView;  // horizontal, degrees, across the 640-pixel width
+  float roll;         // degrees about the viewing direction
+  float distance;     // derived: |target - position|
   // The two scales stay in Extended: rounded to float, 320 / tan(45 degrees with the float pi)
   // would become exactly 320 and a point on the 80-pixel line would land one 1/256 step right.
-  core::Extended scaleX;  // derived: pixels per unit of x/z
-  core::Extended scaleY;  // derived
-  core::Matrix34 viewMatrix; // derived: world to camera space
+  core::Extended scaleX;      // derived: pixels per unit of x/z
+  core::Extended scaleY;      // derived
+  core::Matrix34 viewMatrix;  // derived: world to camera space
 };
 
 // A camera flown along two tracks: the position's and the target's.

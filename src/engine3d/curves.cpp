@@ -40,8 +40,7 @@ void evaluateCameraTrack(const CameraTrack& track, float time, core::Vector3& re
     const float p1 = coordinate(p[1], axis);
     const float p2 = coordinate(p[2], axis);
     const float p3 = coordinate(p[3], axis);
-    value[axis] = cubicBezier(f, p0, static_cast<float>(Ext{p1} - p0),
-                              static_cast<float>(Ext{p3} - p2), p3);
+    value[axis] = cubicBezier(f, p0, static_cast<float>(Ext{p1} - p0), static_cast<float>(Ext{p3} - p2), p3);
   }
   // The tracks store the vertical axis third: exchange the second and third coordinates.
   core::vectorOperations.vectorSet(result, value[0], value[2], value[1]);

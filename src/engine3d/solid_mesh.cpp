@@ -26,11 +26,12 @@ constexpr core::Extended kShadeDepthScale = 4.4L;
 
 // The faces drawn of a mesh: its face count, cut to the sort table's size (reported once).
 std::int32_t drawnFaceCount(const assets::Mesh& mesh, SolidMeshTables& tables) {
-  std::int32_t faceCount = std::min<std::int32_t>(mesh.faceCount, static_cast<std::int32_t>(mesh.faces.size()));
+  std::int32_t faceCount =
+      std::min<std::int32_t>(mesh.faceCount, static_cast<std::int32_t>(mesh.faces.size()));
   if (faceCount > kMaxSortedFaces) {
     if (!tables.overflowReported) {
-      std::fprintf(stderr, "marovel: a solid mesh has %d faces; only the first %d are drawn\n",
-                   faceCount, kMaxSortedFaces);
+      std::fprintf(stderr, "marovel: a solid mesh has %d faces; only the first %d are drawn\n", faceCount,
+                   kMaxSortedFaces);
       tables.overflowReported = true;
     }
     faceCount = kMaxSortedFaces;
@@ -115,8 +116,8 @@ inline bool outlineRange(std::int32_t v) { return v > -kOutlineLimit && v < kOut
 // the clip bounds (16.16). The dots run from one end to n * (sx, sy) beyond it, so when both of
 // those ends are inside, every dot is. n is at least |x1 - x0| and |y1 - y0| in pixels, so a step
 // is at most one pixel and no position leaves the 32-bit range.
-inline void walkOutline(core::FrameBuffer& frame, const core::ClipRect& clip16, std::int32_t x, std::int32_t y,
-                        std::int32_t n, std::int32_t sx, std::int32_t sy, __m128i amount) {
+inline void walkOutline(core::FrameBuffer& frame, const core::ClipRect& clip16, std::int32_t x,
+                        std::int32_t y, std::int32_t n, std::int32_t sx, std::int32_t sy, __m128i amount) {
   const auto add = [&](std::int32_t px, std::int32_t py) {
     std::uint32_t* p = frame.row(py >> 16) + (px >> 16);
     *p = static_cast<std::uint32_t>(
@@ -133,8 +134,9 @@ inline void walkOutline(core::FrameBuffer& frame, const core::ClipRect& clip16, 
   }
 }
 
-inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, std::int32_t xa, std::int32_t ya,
-                        std::int32_t xb, std::int32_t yb, std::int32_t xc, std::int32_t yc, std::int32_t m) {
+inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, std::int32_t xa,
+                        std::int32_t ya, std::int32_t xb, std::int32_t yb, std::int32_t xc, std::int32_t yc,
+                        std::int32_t m) {
   if (!(outlineRange(xa) && outlineRange(ya) && outlineRange(xb) && outlineRange(yb) && outlineRange(xc) &&
         outlineRange(yc) && outlineRange(clip.xMin) && outlineRange(clip.xMax) && outlineRange(clip.yMin) &&
         outlineRange(clip.yMax))) {
@@ -158,8 +160,8 @@ inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, st
                              _mm_cvtsd_si32(root2)};
   __m128i steps[3];
   for (int k = 0; k < 3; ++k) {
-    steps[k] = _mm_cvttpd_epi32(_mm_div_pd(_mm_set_pd(ey[k] * 65536.0, ex[k] * 65536.0),
-                                           _mm_set1_pd(n[k] > 0 ? n[k] : 1)));
+    steps[k] = _mm_cvttpd_epi32(
+        _mm_div_pd(_mm_set_pd(ey[k] * 65536.0, ex[k] * 65536.0), _mm_set1_pd(n[k] > 0 ? n[k] : 1)));
   }
   const core::ClipRect clip16{clip.xMin * 65536, clip.xMax * 65536, clip.yMin * 65536, clip.yMax * 65536};
   const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
@@ -201,7 +203,8 @@ inline float morphValueDouble(float a, float b, double t, core::Extended factor)
 
 }  // namespace
 
-void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
+void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to,
+                        std::int32_t t) {
   const std::size_t count = morphCount(target, from, to);
   const core::Extended factor = static_cast<core::Extended>(t);
   for (std::size_t i = 0; i < count; ++i) {
@@ -249,20 +252,32 @@ Rotation rotationOf(float angleX, float angleY, float angleZ, float scale) {
   const core::Extended pi = core::kPi;
   const auto radians = [&](float degrees) { return static_cast<core::Extended>(degrees) * pi / 180.0L; };
   const core::Extended ax = radians(angleX), ay = radians(angleY), az = radians(angleZ);
-  const core::Extended s1 = static_cast<float>(core::extmath::sin(ax)), c1 = static_cast<float>(core::extmath::cos(ax));
-  const core::Extended s2 = static_cast<float>(core::extmath::sin(ay)), c2 = static_cast<float>(core::extmath::cos(ay));
-  const core::Extended s3 = static_cast<float>(core::extmath::sin(az)), c3 = static_cast<float>(core::extmath::cos(az));
-  return {s1 * s2 * s3 + c1 * c3, c2 * s3, s1 * c3 - c1 * s2 * s3,
-          s1 * s2 * c3 - c1 * s3, c2 * c3, -c1 * s2 * c3 - s1 * s3,
-          -s1 * c2, s2, c1 * c2, scale};
+  const core::Extended s1 = static_cast<float>(core::extmath::sin(ax)),
+                       c1 = static_cast<float>(core::extmath::cos(ax));
+  const core::Extended s2 = static_cast<float>(core::extmath::sin(ay)),
+                       c2 = static_cast<float>(core::extmath::cos(ay));
+  const core::Extended s3 = static_cast<float>(core::extmath::sin(az)),
+                       c3 = static_cast<float>(core::extmath::cos(az));
+  return {s1 * s2 * s3 + c1 * c3,
+          c2 * s3,
+          s1 * c3 - c1 * s2 * s3,
+          s1 * s2 * c3 - c1 * s3,
+          c2 * c3,
+          -c1 * s2 * c3 - s1 * s3,
+          -s1 * c2,
+          s2,
+          c1 * c2,
+          scale};
 }
 
 std::size_t projectedCount(const assets::Mesh& mesh) {
-  return std::min({static_cast<std::size_t>(std::max(mesh.vertexCount, 0)), mesh.vertices.size(), mesh.cameraVertices.size()});
+  return std::min({static_cast<std::size_t>(std::max(mesh.vertexCount, 0)), mesh.vertices.size(),
+                   mesh.cameraVertices.size()});
 }
 
 // The plain form of one vertex.
-inline core::Vector3 rotateProjectVertex(const Rotation& r, const core::Vector3& v, std::int32_t centreX, std::int32_t centreY) {
+inline core::Vector3 rotateProjectVertex(const Rotation& r, const core::Vector3& v, std::int32_t centreX,
+                                         std::int32_t centreY) {
   const core::Extended x = v.x, y = v.y, z = v.z;
   const auto rx = static_cast<float>((r.ax * x + r.bx * y + r.cx * z) * r.scale);
   const auto ry = static_cast<float>((r.ay * x + r.by * y + r.cy * z) * r.scale);
@@ -277,9 +292,11 @@ inline core::Vector3 rotateProjectVertex(const Rotation& r, const core::Vector3&
 // ((a x + b y) + c z) * scale in double: the coefficients rounded to double, three products, two
 // sums and the scaling round once each, seven roundings of 2^-53 relative to the sum of the terms'
 // magnitudes; the extended form rounds six times by 2^-64. 2^-48 of that sum covers both.
-inline bool rotatedDouble(double a, double b, double c, double scale, double x, double y, double z, float& out) {
+inline bool rotatedDouble(double a, double b, double c, double scale, double x, double y, double z,
+                          float& out) {
   const double tx = a * x, ty = b * y, tz = c * z;
-  return core::floatWithin((tx + ty + tz) * scale, (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) * std::fabs(scale) * 0x1p-48, out);
+  return core::floatWithin((tx + ty + tz) * scale,
+                           (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) * std::fabs(scale) * 0x1p-48, out);
 }
 
 // f * 900 / (depth + 1000) + centre in double from the floats f and depth: the product is exact,
@@ -305,8 +322,8 @@ void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, 
   }
 }
 
-void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
-                       std::int32_t centreX, std::int32_t centreY, float scale) {
+void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ, std::int32_t centreX,
+                       std::int32_t centreY, float scale) {
 #if defined(MAROVEL_SOFT_EXTENDED)
   rotateProjectMeshDouble(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
 #else
@@ -328,7 +345,8 @@ void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, flo
     const double x = v.x, y = v.y, z = v.z;
     float rx, ry, rz, outX, outY, outZ;
     bool decided = rotatedDouble(ax, bx, cx, sc, x, y, z, rx) && rotatedDouble(ay, by, cy, sc, x, y, z, ry) &&
-                   rotatedDouble(az, bz, cz, sc, x, y, z, rz) && rotatedDouble(az, bz, cz, 1.0, x, y, z, outZ);
+                   rotatedDouble(az, bz, cz, sc, x, y, z, rz) &&
+                   rotatedDouble(az, bz, cz, 1.0, x, y, z, outZ);
     if (decided) {
       const double eye = static_cast<double>(rz) + 1000.0;
       decided = projectedDouble(rx, eye, centreXd, outX) && projectedDouble(ry, eye, centreYd, outY);
@@ -462,7 +480,8 @@ bool sortFacesStrictlyDescending(SolidMeshTables& tables, std::int32_t count) {
   // Strictly descending keys have only one order; anything else (equal keys, a NaN) leaves the
   // tables untouched.
   for (std::int32_t k = 1; k < count; ++k) {
-    if (!(depth[static_cast<std::uint32_t>(items[k - 1])] > depth[static_cast<std::uint32_t>(items[k])])) return false;
+    if (!(depth[static_cast<std::uint32_t>(items[k - 1])] > depth[static_cast<std::uint32_t>(items[k])]))
+      return false;
   }
   for (std::int32_t k = 0; k < count; ++k) {
     spare[k] = (items[k] & 0xFFFFFFFF00000000u) |
@@ -495,7 +514,8 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[static_cast<std::size_t>(f)];
     tables.faceOrder[f] = f;
-    tables.faceDepth[f] = static_cast<float>(static_cast<core::Extended>(v[face.a].z) + v[face.b].z + v[face.c].z);
+    tables.faceDepth[f] =
+        static_cast<float>(static_cast<core::Extended>(v[face.a].z) + v[face.b].z + v[face.c].z);
   }
   sortFacesByDepthReference(tables, 0, faceCount - 1);
   for (std::int32_t j = 0; j < faceCount; ++j) {
@@ -503,9 +523,12 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
     const core::Vector3& a = v[face.a];
     const core::Vector3& b = v[face.b];
     const core::Vector3& c = v[face.c];
-    const std::int32_t xa = core::roundHalfEven(a.x), ya = core::roundHalfEven(a.y), za = core::roundHalfEven(a.z);
-    const std::int32_t xb = core::roundHalfEven(b.x), yb = core::roundHalfEven(b.y), zb = core::roundHalfEven(b.z);
-    const std::int32_t xc = core::roundHalfEven(c.x), yc = core::roundHalfEven(c.y), zc = core::roundHalfEven(c.z);
+    const std::int32_t xa = core::roundHalfEven(a.x), ya = core::roundHalfEven(a.y),
+                       za = core::roundHalfEven(a.z);
+    const std::int32_t xb = core::roundHalfEven(b.x), yb = core::roundHalfEven(b.y),
+                       zb = core::roundHalfEven(b.z);
+    const std::int32_t xc = core::roundHalfEven(c.x), yc = core::roundHalfEven(c.y),
+                       zc = core::roundHalfEven(c.z);
     const std::int64_t depthSum = std::int64_t{za} + zb + zc;
     const std::int32_t shade =
         faceShade(static_cast<std::int32_t>(std::clamp<std::int64_t>(depthSum, -100000, 100000)));
@@ -533,7 +556,13 @@ struct ScreenFace {
 };
 
 inline ScreenFace screenFace(const core::Vector3& a, const core::Vector3& b, const core::Vector3& c) {
-  ScreenFace f{roundFloat(a.x), roundFloat(a.y), roundFloat(b.x), roundFloat(b.y), roundFloat(c.x), roundFloat(c.y), false};
+  ScreenFace f{roundFloat(a.x),
+               roundFloat(a.y),
+               roundFloat(b.x),
+               roundFloat(b.y),
+               roundFloat(c.x),
+               roundFloat(c.y),
+               false};
   f.drawn = !((f.xa > 639 && f.xb > 639 && f.xc > 639) || (f.ya > 419 && f.yb > 419 && f.yc > 419) ||
               (f.xa < 0 && f.xb < 0 && f.xc < 0) || (f.ya < 60 && f.yb < 60 && f.yc < 60)) &&
             windingCross(f.xa, f.ya, f.xb, f.yb, f.xc, f.yc) > 0;

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "assets/mesh.hpp"
-#include "core/frame_buffer.hpp"
 #include "core/clip.hpp"
+#include "core/frame_buffer.hpp"
 #include "draw/raster.hpp"
 
 namespace marovel::engine3d {
@@ -43,13 +43,14 @@ void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const asset
 
 // morphMesh in its plain form, every value in extended precision; the reference the double form is
 // tested against.
-void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t);
+void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to,
+                        std::int32_t t);
 
 // Rotates the mesh's vertices by the three angles (degrees; yaw, pitch, roll of the camera
 // rotation), scales and projects them: cameraVertices get screen x, y (pixels, unrounded) and the
 // rotated depth before scaling.
-void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
-                       std::int32_t centreX, std::int32_t centreY, float scale);
+void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ, std::int32_t centreX,
+                       std::int32_t centreY, float scale);
 
 // rotateProjectMesh with the values taken from double where a bound decides the float (the
 // form that runs where extended precision is the software type).

@@ -6,8 +6,8 @@
 #include "archive/file_access.hpp"
 #include "assets/images.hpp"
 #include "core/exact.hpp"
-#include "draw/sprites.hpp"
 #include "draw/sprite_scale.hpp"
+#include "draw/sprites.hpp"
 
 namespace marovel::engine3d {
 
@@ -83,12 +83,12 @@ void updateFlareSwarm(FlareSwarm& swarm, core::RandomGenerator& random, archive:
   reshapeFlareSwarm(swarm, random);
 }
 
-void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm,
-                    float time, std::int32_t intensity) {
+void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm, float time,
+                    std::int32_t intensity) {
   if (!swarm.ready) return;
   const core::Extended angle = static_cast<core::Extended>(time) * 0.005L;
   core::vectorSet(swarm.camera.position, static_cast<float>(core::extmath::cos(angle) * 140.0L),
-            static_cast<float>(core::extmath::sin(angle) * 140.0L), 30.0f);
+                  static_cast<float>(core::extmath::sin(angle) * 140.0L), 30.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
@@ -110,13 +110,12 @@ void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random) {
   placeCamera(swarm.camera, 0.0f);
 }
 
-void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
-                     const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
-                     const core::ClipRect& spriteClip) {
+void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm, const std::uint8_t* const sprites[3],
+                     float time, std::int32_t intensity, const core::ClipRect& spriteClip) {
   if (swarm.points.cameraVertices.size() < static_cast<std::size_t>(kSpritePoints)) return;
   const core::Extended t = time;
   core::vectorSet(swarm.camera.position, static_cast<float>(core::extmath::cos(t * 0.01L) * 80.0L),
-            static_cast<float>(core::extmath::sin(t * 0.02L) * 80.0L), 40.0f);
+                  static_cast<float>(core::extmath::sin(t * 0.02L) * 80.0L), 40.0f);
   computeCamera(swarm.camera);
   projectMesh(swarm.points, swarm.camera);
   const Camera& camera = swarm.camera;
@@ -132,7 +131,7 @@ void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
     const std::int32_t x = core::roundHalfEven(sx) + 320 - kSwarmSpriteSide / 2;
     const std::int32_t y = core::roundHalfEven(sy) + 240 - kSwarmSpriteSide / 2;
     draw::drawAdditiveSprite(x, y, kSwarmSpriteSide, kSwarmSpriteSide, static_cast<std::uint32_t>(v),
-                                sprites[i % 3], frame, spriteClip);
+                             sprites[i % 3], frame, spriteClip);
   }
 }
 

@@ -11,11 +11,11 @@
 
 #include "archive/archive_system.hpp"
 #include "assets/mesh.hpp"
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
 #include "core/tables.hpp"
 #include "engine3d/camera.hpp"
-#include "core/clip.hpp"
 #include "engine3d/curves.hpp"
 
 namespace marovel::engine3d {
@@ -23,8 +23,8 @@ namespace marovel::engine3d {
 inline constexpr const char* kFlareTextureName = "flare128.tga";
 inline constexpr int kFlareSide = 128;
 inline constexpr std::size_t kFlareTextureBytes = kFlareSide * kFlareSide * 4;  // 65,536
-inline constexpr int kFlarePoints = 128;   // 8 arcs of 16
-inline constexpr int kSpritePoints = 64;   // 8 arcs of 8
+inline constexpr int kFlarePoints = 128;                                        // 8 arcs of 16
+inline constexpr int kSpritePoints = 64;                                        // 8 arcs of 8
 inline constexpr int kSwarmSpriteSide = 64;
 inline constexpr std::int32_t kFirstFlareSeed = 303;
 inline constexpr std::uint32_t kSpriteSeed = 202;
@@ -60,8 +60,8 @@ void reshapeFlareSwarm(FlareSwarm& swarm, core::RandomGenerator& random);
 
 // Circles the camera (radius 140, height 30) by time and draws each point in front of the camera
 // as the flare texture in a box of half size flareSize, centred on (210, 210) + its projection.
-void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm,
-                    float time, std::int32_t intensity);
+void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, FlareSwarm& swarm, float time,
+                    std::int32_t intensity);
 
 // Half size of a flare at camera-space depth z: floor(4 / (z / distance)^2).
 std::int32_t flareSize(float z, float distance);
@@ -72,8 +72,7 @@ void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random);
 
 // Moves the camera by time and adds sprite i mod 3 (64 x 64) for each point in front of it,
 // brightness min(255, floor(4 / (z / distance)^2 * intensity)), clipped to spriteClip.
-void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm,
-                     const std::uint8_t* const sprites[3], float time, std::int32_t intensity,
-                     const core::ClipRect& spriteClip);
+void drawSpriteSwarm(core::FrameBuffer& frame, SpriteSwarm& swarm, const std::uint8_t* const sprites[3],
+                     float time, std::int32_t intensity, const core::ClipRect& spriteClip);
 
 }  // namespace marovel::engine3d

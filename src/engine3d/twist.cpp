@@ -5,8 +5,8 @@
 
 #include "archive/file_access.hpp"
 #include "core/exact.hpp"
-#include "draw/sprites.hpp"
 #include "draw/glow.hpp"
+#include "draw/sprites.hpp"
 
 namespace marovel::engine3d {
 
@@ -77,7 +77,8 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
   assets::Mesh& mesh = object.twisted;
   projectMesh(mesh, object.camera);
   const Camera& camera = object.camera;
-  const std::size_t faceCount = std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
+  const std::size_t faceCount =
+      std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
   for (std::size_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[f];
     if (!(face.flags & assets::kEdgeAB)) continue;  // the other two edges are never drawn
@@ -90,9 +91,11 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
     const float yB = static_cast<float>(kTwistCentreY - pb.y * kPictureScale * camera.scaleY / pb.z);
     const float iA = endIntensity(pa.z, camera.distance);
     const float iB = endIntensity(pb.z, camera.distance);
-    const auto fixed = [](float v, core::Extended unit) { return core::floorToInt(static_cast<core::Extended>(v) * unit); };
-    drawAlphaGlowLine(mask, shade, fixed(xA, 65536.0L), fixed(yA, 65536.0L), fixed(iA, 256.0L), fixed(xB, 65536.0L),
-                      fixed(yB, 65536.0L), fixed(iB, 256.0L));
+    const auto fixed = [](float v, core::Extended unit) {
+      return core::floorToInt(static_cast<core::Extended>(v) * unit);
+    };
+    drawAlphaGlowLine(mask, shade, fixed(xA, 65536.0L), fixed(yA, 65536.0L), fixed(iA, 256.0L),
+                      fixed(xB, 65536.0L), fixed(yB, 65536.0L), fixed(iB, 256.0L));
   }
   draw::blendAlphaRect(frame, mask, kTwistRectX, kTwistRectY, kTwistRectW, kTwistRectH);
 }

@@ -28,8 +28,10 @@ inline std::int32_t wrap(std::int64_t v) {
 
 // The point of the edge from far end b to near end a at depth 1.01, scaled by the projection
 // scales without a division by its depth.
-inline void cutAtNearPlane(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b, const Camera& camera) {
-  const core::Extended s = (static_cast<core::Extended>(b.z) - kNearCut) / (static_cast<core::Extended>(b.z) - a.z);
+inline void cutAtNearPlane(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b,
+                           const Camera& camera) {
+  const core::Extended s =
+      (static_cast<core::Extended>(b.z) - kNearCut) / (static_cast<core::Extended>(b.z) - a.z);
   out.x = core::floorToInt(((static_cast<core::Extended>(a.x) - b.x) * s + b.x) *
                            (static_cast<core::Extended>(camera.scaleX) * 256.0L));
   out.y = core::floorToInt(((static_cast<core::Extended>(a.y) - b.y) * s + b.y) *
@@ -53,7 +55,8 @@ glow8_t wireFadeIntensityReference(glow8_t maxIntensity, float z) {
 // the near plane, which drawWireEdge overrides anyway, take the plain form.
 glow8_t wireFadeIntensity(glow8_t maxIntensity, float z) {
   if (!(z > kNearPlane)) return wireFadeIntensityReference(maxIntensity, z);
-  const double d = static_cast<double>(maxIntensity) - static_cast<double>(z) * static_cast<double>(kFadePerUnit);
+  const double d =
+      static_cast<double>(maxIntensity) - static_cast<double>(z) * static_cast<double>(kFadePerUnit);
   if (!(d >= 0.0)) return 0;
   return std::min(static_cast<std::int32_t>(d), std::max(maxIntensity, 0));
 }
@@ -74,8 +77,10 @@ void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, asset
   if (beyondLimit(pa.x) || beyondLimit(pa.y) || beyondLimit(pb.x) || beyondLimit(pb.y)) return;
   // 24.8 offsets around the centre (320, 240), y pointing down, as 16.16 screen positions; the
   // sums wrap in 32 bits like the fixed-point maths they stand for.
-  const fixed16_t xA = wrap(std::int64_t{pa.x} * 256 + kCentreX), yA = wrap(kCentreY - std::int64_t{pa.y} * 256);
-  const fixed16_t xB = wrap(std::int64_t{pb.x} * 256 + kCentreX), yB = wrap(kCentreY - std::int64_t{pb.y} * 256);
+  const fixed16_t xA = wrap(std::int64_t{pa.x} * 256 + kCentreX),
+                  yA = wrap(kCentreY - std::int64_t{pa.y} * 256);
+  const fixed16_t xB = wrap(std::int64_t{pb.x} * 256 + kCentreX),
+                  yB = wrap(kCentreY - std::int64_t{pb.y} * 256);
   // Most edges of a scene lie off screen: they are dropped before their intensities are worked out.
   if (glowLineOffScreen(xA, yA, xB, yB)) return;
   const glow8_t iA = cutA ? maxIntensity : wireFadeIntensity(maxIntensity, a.z);
@@ -83,21 +88,24 @@ void drawWireEdge(core::FrameBuffer& frame, const core::ShadeTable& shade, asset
   drawGlowLine(frame, shade, xA, yA, iA, xB, yB, iB);
 }
 
-void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                           assets::Mesh& mesh, AnimatedCamera& scene, float time,
-                           glow8_t maxIntensity) {
+void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
+                           AnimatedCamera& scene, float time, glow8_t maxIntensity) {
   evaluateCameraTrack(scene.positionTrack, time, scene.camera.position);
   evaluateCameraTrack(scene.targetTrack, time, scene.camera.target);
   computeCamera(scene.camera);
   projectMesh(mesh, scene.camera);
-  const std::size_t faceCount = std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
+  const std::size_t faceCount =
+      std::min(static_cast<std::size_t>(std::max(mesh.faceCount, 0)), mesh.faces.size());
   const core::Vector3* v = mesh.cameraVertices.data();
   for (std::size_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = mesh.faces[f];
     if (!(v[face.a].z > kNearPlane || v[face.b].z > kNearPlane || v[face.c].z > kNearPlane)) continue;
-    if (face.flags & assets::kEdgeAB) drawWireEdge(frame, shade, mesh, scene.camera, face.a, face.b, maxIntensity);
-    if (face.flags & assets::kEdgeBC) drawWireEdge(frame, shade, mesh, scene.camera, face.b, face.c, maxIntensity);
-    if (face.flags & assets::kEdgeCA) drawWireEdge(frame, shade, mesh, scene.camera, face.c, face.a, maxIntensity);
+    if (face.flags & assets::kEdgeAB)
+      drawWireEdge(frame, shade, mesh, scene.camera, face.a, face.b, maxIntensity);
+    if (face.flags & assets::kEdgeBC)
+      drawWireEdge(frame, shade, mesh, scene.camera, face.b, face.c, maxIntensity);
+    if (face.flags & assets::kEdgeCA)
+      drawWireEdge(frame, shade, mesh, scene.camera, face.c, face.a, maxIntensity);
   }
 }
 

@@ -10,21 +10,20 @@
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "engine3d/camera.hpp"
 #include "draw/glow.hpp"
+#include "engine3d/camera.hpp"
 
 namespace marovel::engine3d {
 
-inline constexpr float kNearPlane = 1.0f;       // vertices at z <= 1 are behind the camera
-inline constexpr float kFarLimit = 768.0f;      // edges with both ends this deep are not drawn
+inline constexpr float kNearPlane = 1.0f;          // vertices at z <= 1 are behind the camera
+inline constexpr float kFarLimit = 768.0f;         // edges with both ends this deep are not drawn
 inline constexpr core::Extended kNearCut = 1.01L;  // where an edge crossing the near plane is cut
 
 // Places the scene's camera at time (key units: segment floor(time) & 31, its fraction), projects
 // the mesh into cameraVertices and projectedVertices and draws the edges flagged in each face
 // (bits 24, 25, 26: a-b, b-c, c-a) of faces with a vertex at z > 1, into the colour bytes.
-void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade,
-                           assets::Mesh& mesh, AnimatedCamera& scene, float time,
-                           draw::glow8_t maxIntensity);
+void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& shade, assets::Mesh& mesh,
+                           AnimatedCamera& scene, float time, draw::glow8_t maxIntensity);
 
 // The intensity of an edge end at depth z: floor(maxIntensity - z * 96) clamped to 0..maxIntensity,
 // from double arithmetic where that is exact (z > 1); the plain Extended form beside it.

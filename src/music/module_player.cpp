@@ -51,8 +51,7 @@ void ModulePlayer::unload() { module_.reset(); }
 
 void ModulePlayer::setAmplify(int amplify) {
   if (module_)
-    module_->set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL,
-                              amplifyToMillibel(amplify));
+    module_->set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, amplifyToMillibel(amplify));
 }
 
 std::size_t ModulePlayer::render(float* stereo, std::size_t frames, int sampleRate) {
@@ -86,20 +85,17 @@ double ModulePlayer::seekOrder(std::int32_t order) {
   return module_ ? module_->set_position_order_row(order, 0) : 0.0;
 }
 
-double ModulePlayer::durationSeconds() const {
-  return module_ ? module_->get_duration_seconds() : 0.0;
-}
+double ModulePlayer::durationSeconds() const { return module_ ? module_->get_duration_seconds() : 0.0; }
 
-bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames,
-                      int sampleRate, std::int64_t firstHeardUs, int volume, bool& ended) {
+bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames, int sampleRate,
+                      std::int64_t firstHeardUs, int volume, bool& ended) {
   const float gain = static_cast<float>(std::clamp(volume, 0, kFullVolume)) / kFullVolume;
   std::size_t done = 0;
   while (done < frames) {
     const std::size_t want = std::min(kSubChunkFrames, frames - done);
     float* out = stereo + 2 * done;
     std::size_t got = 0;
-    const std::int64_t heardUs =
-        firstHeardUs + static_cast<std::int64_t>(done) * 1000000 / sampleRate;
+    const std::int64_t heardUs = firstHeardUs + static_cast<std::int64_t>(done) * 1000000 / sampleRate;
     if (!ended) {
       const std::uint32_t position = player.position();
       got = player.render(out, want, sampleRate);
@@ -123,8 +119,8 @@ bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::
   return !ended;
 }
 
-void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch,
-                 int sampleRate, int volume, bool& ended, std::int64_t nowUs) {
+void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch, int sampleRate,
+                 int volume, bool& ended, std::int64_t nowUs) {
   while (!ended) {
     const std::int64_t nextUs =
         clocked.startUs + static_cast<std::int64_t>(clocked.renderedFrames * 1000000 / sampleRate);

@@ -29,8 +29,8 @@ class module;
 namespace marovel::music {
 
 inline constexpr int kSampleRate = 44100;
-inline constexpr std::size_t kSubChunkFrames = 256;     // about 5.8 ms at 44.1 kHz
-inline constexpr std::int64_t kLevelWindowUs = 20000;   // the level looks back 20 ms
+inline constexpr std::size_t kSubChunkFrames = 256;    // about 5.8 ms at 44.1 kHz
+inline constexpr std::int64_t kLevelWindowUs = 20000;  // the level looks back 20 ms
 inline constexpr int kUnityAmplify = 80;
 inline constexpr int kFullVolume = 100;
 inline constexpr std::uint32_t kLastOrder = 31;
@@ -88,20 +88,20 @@ class ModulePlayer {
 // interleaved. firstHeardUs is when the buffer's first frame reaches the listener; volume is the
 // global music volume (0..100). Frames after the song's end are silence; the moment the last
 // audio ends is published with the player's end position. Returns true while the song plays.
-bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames,
-                      int sampleRate, std::int64_t firstHeardUs, int volume, bool& ended);
+bool renderAndPublish(ModulePlayer& player, SyncRing& ring, float* stereo, std::size_t frames, int sampleRate,
+                      std::int64_t firstHeardUs, int volume, bool& ended);
 
 // Rendering where no device pulls the sound, against a clock: silent play, and live play once its
 // device has gone. Sub-chunk k is heard at startUs + k * 256 frames at the rate, computed from the
 // frame count each time so that nothing drifts.
 struct ClockedRender {
-  std::int64_t startUs = 0;           // when the first sub-chunk rendered this way is heard
-  std::uint64_t renderedFrames = 0;   // frames rendered this way so far
+  std::int64_t startUs = 0;          // when the first sub-chunk rendered this way is heard
+  std::uint64_t renderedFrames = 0;  // frames rendered this way so far
 };
 
 // Renders and publishes sub-chunks until the one sounding at nowUs is published, or the song has
 // ended. scratch holds 2 * kSubChunkFrames floats; what is rendered is dropped.
-void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch,
-                 int sampleRate, int volume, bool& ended, std::int64_t nowUs);
+void renderUntil(ClockedRender& clocked, ModulePlayer& player, SyncRing& ring, float* scratch, int sampleRate,
+                 int volume, bool& ended, std::int64_t nowUs);
 
 }  // namespace marovel::music

@@ -38,8 +38,8 @@ struct OfflineRange {
 class OfflineMusic final : public core::MusicSource, public MusicVolume {
  public:
   // keepSound: store the rendered samples for readHeardSound (not needed when nothing is written).
-  OfflineMusic(archive::ArchiveSystem& files, core::MillisecondCounter& counter,
-               core::Sleeper& sleeper, OfflineRange range, bool keepSound);
+  OfflineMusic(archive::ArchiveSystem& files, core::MillisecondCounter& counter, core::Sleeper& sleeper,
+               OfflineRange range, bool keepSound);
   ~OfflineMusic() override;
   OfflineMusic(const OfflineMusic&) = delete;
   OfflineMusic& operator=(const OfflineMusic&) = delete;

@@ -17,8 +17,7 @@ namespace marovel::music {
 
 class SilentMusic final : public core::MusicSource, public MusicVolume {
  public:
-  SilentMusic(archive::ArchiveSystem& files, core::MillisecondCounter& counter,
-              core::Sleeper& sleeper);
+  SilentMusic(archive::ArchiveSystem& files, core::MillisecondCounter& counter, core::Sleeper& sleeper);
 
   int surveyAudioDevices() override { return 0; }
   core::MusicStartResult initMusic(int frequency, const char* fileName) override;
@@ -50,8 +49,8 @@ class SilentMusic final : public core::MusicSource, public MusicVolume {
   bool playing_ = false;
   bool ended_ = false;
   std::uint32_t lastCounter_ = 0;
-  std::int64_t elapsedUs_ = 0;       // counter time since playMusic
-  ClockedRender render_;             // heard times count from playMusic
+  std::int64_t elapsedUs_ = 0;  // counter time since playMusic
+  ClockedRender render_;        // heard times count from playMusic
   int startOrder_ = 0;
   std::uint32_t startMs_ = 0;
 };

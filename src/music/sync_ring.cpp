@@ -58,8 +58,8 @@ std::uint32_t SyncRing::levelAt(std::int64_t nowUs, std::int64_t windowUs) const
   return level;
 }
 
-void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry,
-                   std::uint32_t& lastOrder, SyncStats& stats) {
+void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry, std::uint32_t& lastOrder,
+                   SyncStats& stats) {
   const std::uint32_t order = entry.position & 0xFFFFu;
   if (order == lastOrder) return;
   // Find when this order was first heard: the oldest entry of the run that ends at `entry`.

@@ -14,9 +14,9 @@ namespace marovel::music {
 
 // One published sub-chunk.
 struct SyncEntry {
-  std::int64_t timeUs = 0;      // when its first frame reaches the listener, in microseconds
-  std::uint32_t position = 0;   // order in the low 16 bits, row in the high 16 bits
-  std::uint32_t level = 0;      // peak of its samples, both channels, full scale = 255
+  std::int64_t timeUs = 0;     // when its first frame reaches the listener, in microseconds
+  std::uint32_t position = 0;  // order in the low 16 bits, row in the high 16 bits
+  std::uint32_t level = 0;     // peak of its samples, both channels, full scale = 255
 };
 
 class SyncRing {
@@ -53,15 +53,15 @@ class SyncRing {
 
 // How late the main loop saw each order change, from the ring's timestamps.
 struct SyncStats {
-  int changes = 0;          // order changes the main loop saw
-  double totalLateMs = 0;   // sum of (seen - first heard) over them
+  int changes = 0;         // order changes the main loop saw
+  double totalLateMs = 0;  // sum of (seen - first heard) over them
   double maxLateMs = 0;
 };
 
 // The main loop saw `entry` at nowUs. When its order differs from lastOrder, counts the change in
 // stats, late by the time since the oldest entry of the run of that order ending at `entry` was
 // heard, and sets lastOrder.
-void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry,
-                   std::uint32_t& lastOrder, SyncStats& stats);
+void noteOrderSeen(const SyncRing& ring, std::int64_t nowUs, const SyncEntry& entry, std::uint32_t& lastOrder,
+                   SyncStats& stats);
 
 }  // namespace marovel::music

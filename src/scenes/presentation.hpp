@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "archive/archive_system.hpp"
-#include "engine3d/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
+#include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
-#include "effects/status_overlay.hpp"
 #include "core/seams.hpp"
-#include "engine3d/camera.hpp"
 #include "effects/backdrop.hpp"
 #include "effects/level_meter.hpp"
-#include "core/clip.hpp"
+#include "effects/status_overlay.hpp"
+#include "engine3d/animated_scene.hpp"
+#include "engine3d/camera.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
 #include "scenes/scene_state.hpp"
@@ -31,7 +31,7 @@
 
 namespace marovel::scenes {
 
-inline constexpr int kTkMeshCount = 7;   // scene D's morph targets "tk1._3d" .. "tk7._3d"
+inline constexpr int kTkMeshCount = 7;  // scene D's morph targets "tk1._3d" .. "tk7._3d"
 inline constexpr int kFlareTextureCount = 3;
 
 // The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
@@ -70,12 +70,12 @@ struct Presentation {
   // screenFrame exists from the start; the others are allocated at loading step 19, in the order
   // bytePlane1, bytePlane2, bytePlane3, fadeFrame, workFrame, spareFrame.
   std::unique_ptr<core::FrameBuffer> screenFrame;
-  std::unique_ptr<std::uint8_t[]> bytePlane1;  // 640x360 bytes, scene A
-  std::unique_ptr<std::uint8_t[]> bytePlane2;  // 640x360 bytes, scene A
-  std::unique_ptr<std::uint8_t[]> bytePlane3;  // 640x360 bytes, scene F
-  std::unique_ptr<core::FrameBuffer> fadeFrame;      // crossfade capture, black during the end fade
-  std::unique_ptr<core::FrameBuffer> workFrame;      // scenes' work surface; scene C's last image at order 16
-  std::unique_ptr<core::FrameBuffer> spareFrame;     // scene D's frozen background
+  std::unique_ptr<std::uint8_t[]> bytePlane1;     // 640x360 bytes, scene A
+  std::unique_ptr<std::uint8_t[]> bytePlane2;     // 640x360 bytes, scene A
+  std::unique_ptr<std::uint8_t[]> bytePlane3;     // 640x360 bytes, scene F
+  std::unique_ptr<core::FrameBuffer> fadeFrame;   // crossfade capture, black during the end fade
+  std::unique_ptr<core::FrameBuffer> workFrame;   // scenes' work surface; scene C's last image at order 16
+  std::unique_ptr<core::FrameBuffer> spareFrame;  // scene D's frozen background
 
   // --- per-frame values, written at the start of every main-loop pass ---
   std::uint32_t sceneTime = 0;   // clockTicks(100) >> 1: 20 ms units
@@ -99,30 +99,30 @@ struct Presentation {
   // --- shared engine state ---
   core::DemoClock clock;
   core::RandomGenerator random;
-  core::ClipRects clipRects;  // LineClip and SpriteClip
+  core::ClipRects clipRects;       // LineClip and SpriteClip
   archive::ArchiveSystem archive;  // the mounted "marovel.yip" and the file layer's state
 
   // --- assets ---
-  assets::Mesh taremMesh;                          // "tarem._3d": loaded, never drawn
-  std::array<assets::Mesh, kTkMeshCount> tkMeshes;  // tkMeshes[0] is "tk1._3d"
-  assets::Mesh tkWorkMesh;                         // a second copy of "tk1._3d", scene D's morph
-  AnimatedScene virtuaScene;                       // "virtua.s3d" + "virtua.key", scene F
-  AnimatedScene tarem2Scene;                       // "tarem2.s3d" + "tarem2.key", scene B
-  assets::SphereTexture sphere;                    // "sphereb.tga" and its warp maps, scene E
-  ImageBlock fm1gbImage;                           // "fm1gb.raw", scene A
-  ImageBlock mrvl1gbImage;                         // "mrvl1gb.raw", scene A
-  ImageBlock hatterImage;                          // "hatter3.32", scene C
-  ImageBlock bumpMapImage;                         // "bumpmap.raw", scene F
-  ImageBlock bumpTextureImage;                     // "bumptex.raw", scene F
-  ImageBlock lappImage;                            // "lapp.raw", scene A
+  assets::Mesh taremMesh;                                    // "tarem._3d": loaded, never drawn
+  std::array<assets::Mesh, kTkMeshCount> tkMeshes;           // tkMeshes[0] is "tk1._3d"
+  assets::Mesh tkWorkMesh;                                   // a second copy of "tk1._3d", scene D's morph
+  AnimatedScene virtuaScene;                                 // "virtua.s3d" + "virtua.key", scene F
+  AnimatedScene tarem2Scene;                                 // "tarem2.s3d" + "tarem2.key", scene B
+  assets::SphereTexture sphere;                              // "sphereb.tga" and its warp maps, scene E
+  ImageBlock fm1gbImage;                                     // "fm1gb.raw", scene A
+  ImageBlock mrvl1gbImage;                                   // "mrvl1gb.raw", scene A
+  ImageBlock hatterImage;                                    // "hatter3.32", scene C
+  ImageBlock bumpMapImage;                                   // "bumpmap.raw", scene F
+  ImageBlock bumpTextureImage;                               // "bumptex.raw", scene F
+  ImageBlock lappImage;                                      // "lapp.raw", scene A
   std::array<ImageBlock, kFlareTextureCount> flareTextures;  // "flare1.raw" .. "flare3.raw"
-  ImageBlock marovel2Image;                        // "marovel2.32", scene B
+  ImageBlock marovel2Image;                                  // "marovel2.32", scene B
 
   effects::BackdropImages backdropImages;  // "back01.tga", "clouds.tga", "greets.tga" (scene G)
   engine3d::TwistObject twistObject;       // "radioact.s3d" (scene G)
   engine3d::FlareSwarm flareSwarm;         // "flare128.tga", first seed 303 (scene G)
   engine3d::SpriteSwarm spriteSwarm;       // seed 202 (scene A)
-  effects::StatusOverlay statusOverlay;             // "moo.dat" and the overlay's panel and counters
+  effects::StatusOverlay statusOverlay;    // "moo.dat" and the overlay's panel and counters
 
   // Level histories and the meter image (scene C); allocated by the static initialisation.
   std::unique_ptr<effects::LevelMeter> levelMeter;

@@ -9,11 +9,11 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
-#include "effects/bump_map.hpp"
 #include "draw/glow.hpp"
+#include "effects/bump_map.hpp"
 #include "engine3d/swarm.hpp"
 #include "scenes/image_view.hpp"
+#include "scenes/presentation.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/scroll.hpp"
 
@@ -43,9 +43,7 @@ std::int64_t offsetF(int y, int x, std::uint32_t t) {
   return static_cast<std::int64_t>(y + kFRowOffset) * kWideRow + kFColumnOffset + x -
          static_cast<std::int64_t>(t);
 }
-std::int64_t offsetL(int y, std::uint32_t t) {
-  return (static_cast<std::int64_t>(y) + t) * kLappRow;
-}
+std::int64_t offsetL(int y, std::uint32_t t) { return (static_cast<std::int64_t>(y) + t) * kLappRow; }
 
 // Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
 void buildPlanes(Presentation& p, std::uint32_t t) {
@@ -87,8 +85,9 @@ void drawDotMap(Presentation& p, core::FrameBuffer& frame, std::uint32_t t) {
     for (int x = 0; x < kDotColumns; x += kDotStep) {
       const auto v = static_cast<std::uint8_t>(2 * (rowM[x] >> 2) + (rowF[x] >> 2));
       std::uint8_t* px =
-          frame.bytes() + (static_cast<std::size_t>(kDotTop + y / kDotStep) * core::kFrameWidth +
-                           kDotLeft + x / kDotStep) * 4;
+          frame.bytes() +
+          (static_cast<std::size_t>(kDotTop + y / kDotStep) * core::kFrameWidth + kDotLeft + x / kDotStep) *
+              4;
       px[0] = v;
       px[1] = v;
       px[2] = v;

@@ -7,11 +7,11 @@
 #include "core/clock.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/mosaic.hpp"
 #include "engine3d/wire_scene.hpp"
 #include "scenes/image_view.hpp"
+#include "scenes/presentation.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
 
@@ -50,15 +50,14 @@ void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
   }
 
   const std::uint32_t size = sceneBBlockSize(p.musicLevel);
-  effects::drawMosaic(core::kFrameWidth, core::kBandRows, size, size, 0, 0, work.band(),
-                      frame.band());
+  effects::drawMosaic(core::kFrameWidth, core::kBandRows, size, size, 0, 0, work.band(), frame.band());
 
   drawOverlay(p);
 
   const float keyTime = static_cast<float>(
       static_cast<core::Extended>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);
-  engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.tarem2Scene.mesh,
-                                  p.tarem2Scene.camera, keyTime, kPeakIntensity);
+  engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.tarem2Scene.mesh, p.tarem2Scene.camera,
+                                  keyTime, kPeakIntensity);
 }
 
 }  // namespace marovel::scenes

@@ -10,15 +10,15 @@
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
-#include "scenes/scene_c.hpp"
+#include "draw/blur.hpp"
+#include "draw/glow.hpp"
+#include "draw/sprites.hpp"
 #include "effects/level_meter.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
-#include "draw/blur.hpp"
-#include "draw/sprites.hpp"
-#include "draw/glow.hpp"
 #include "scenes/image_view.hpp"
+#include "scenes/presentation.hpp"
+#include "scenes/scene_c.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
@@ -29,9 +29,9 @@ constexpr core::ClipRect kWindowClip{10, 380, 70, 300};  // the window and its f
 constexpr core::ClipRect kRingClip{11, 379, 71, 299};    // inside the frame lines
 constexpr std::int32_t kFrameStartBrightness = 128;
 constexpr std::int32_t kFrameEndBrightness = 64;
-constexpr std::int32_t kDepthBias = 300;        // z = depth + 300
-constexpr std::int32_t kDepthStep = 88;         // depth units per pass
-constexpr std::int32_t kRecycleDepth = -299;    // a ring nearer than this is recycled
+constexpr std::int32_t kDepthBias = 300;      // z = depth + 300
+constexpr std::int32_t kDepthStep = 88;       // depth units per pass
+constexpr std::int32_t kRecycleDepth = -299;  // a ring nearer than this is recycled
 constexpr std::int32_t kNewRingDepth = 5800;
 constexpr std::int32_t kFocal = 900;
 constexpr std::int32_t kSpriteSize = 64;
@@ -46,25 +46,36 @@ void copyShape(std::array<OutlinePoint, kOutlinePoints>& to, const Shape& from) 
 // The outline pair of the order (only orders 12..15 set one; others keep the last pair).
 void pickOutlinePair(Presentation& p, SceneCState& st) {
   switch (p.musicOrder) {
-    case 12: copyShape(st.morphFrom, p.scenes.c.circleShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
-    case 13: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.starShape); break;
-    case 14: copyShape(st.morphFrom, p.scenes.c.starShape); copyShape(st.morphTo, p.scenes.c.squareShape); break;
-    case 15: copyShape(st.morphFrom, p.scenes.c.squareShape); copyShape(st.morphTo, p.scenes.c.circleShape); break;
-    default: break;
+    case 12:
+      copyShape(st.morphFrom, p.scenes.c.circleShape);
+      copyShape(st.morphTo, p.scenes.c.squareShape);
+      break;
+    case 13:
+      copyShape(st.morphFrom, p.scenes.c.squareShape);
+      copyShape(st.morphTo, p.scenes.c.starShape);
+      break;
+    case 14:
+      copyShape(st.morphFrom, p.scenes.c.starShape);
+      copyShape(st.morphTo, p.scenes.c.squareShape);
+      break;
+    case 15:
+      copyShape(st.morphFrom, p.scenes.c.squareShape);
+      copyShape(st.morphTo, p.scenes.c.circleShape);
+      break;
+    default:
+      break;
   }
 }
 
 // Outline of this pass: from + nearest(row * (to - from) / 63), the step held as a float.
 void morphOutlineByRow(SceneCState& st, std::uint32_t row) {
   for (int k = 0; k < 8; ++k) {
-    const float dx = static_cast<float>(
-        static_cast<core::Extended>(st.morphTo[k].x - st.morphFrom[k].x) / kMorphRows);
-    const float dy = static_cast<float>(
-        static_cast<core::Extended>(st.morphTo[k].y - st.morphFrom[k].y) / kMorphRows);
-    st.morphOutline[k].x =
-        core::roundHalfEven(static_cast<core::Extended>(dx) * row) + st.morphFrom[k].x;
-    st.morphOutline[k].y =
-        core::roundHalfEven(static_cast<core::Extended>(dy) * row) + st.morphFrom[k].y;
+    const float dx =
+        static_cast<float>(static_cast<core::Extended>(st.morphTo[k].x - st.morphFrom[k].x) / kMorphRows);
+    const float dy =
+        static_cast<float>(static_cast<core::Extended>(st.morphTo[k].y - st.morphFrom[k].y) / kMorphRows);
+    st.morphOutline[k].x = core::roundHalfEven(static_cast<core::Extended>(dx) * row) + st.morphFrom[k].x;
+    st.morphOutline[k].y = core::roundHalfEven(static_cast<core::Extended>(dy) * row) + st.morphFrom[k].y;
   }
 }
 
@@ -98,25 +109,22 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
 
     for (int k = 0; k < 8; ++k) {
       const std::int32_t angle = ring.angle + sway;
-      const effects::RotatedPoint r =
-          effects::rotatePoint(st.morphOutline[k].x, st.morphOutline[k].y, angle);
+      const effects::RotatedPoint r = effects::rotatePoint(st.morphOutline[k].x, st.morphOutline[k].y, angle);
       OutlinePoint& q = st.ringPoints[k];
       q.x = (r.x / 11) * kFocal / z + ring.centreX;
       q.y = (r.y / 17) * kFocal / z + ring.centreY;
       if (spriteBrightness > 0 && q.x - kSpriteHalf < 379 && q.y - kSpriteHalf < 299) {
         draw::drawAdditiveSprite(q.x - kSpriteHalf, q.y - kSpriteHalf, kSpriteSize, kSpriteSize,
-                                    static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
-                                    p.clipRects.spriteClip);
+                                 static_cast<std::uint32_t>(spriteBrightness), sprite, frame,
+                                 p.clipRects.spriteClip);
       }
     }
     for (int k = 0; k < 7; ++k) {
-      draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
-                                 lineBrightness, st.ringPoints[k + 1].x, st.ringPoints[k + 1].y,
-                                 lineBrightness);
+      draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y, lineBrightness,
+                             st.ringPoints[k + 1].x, st.ringPoints[k + 1].y, lineBrightness);
     }
-    draw::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y,
-                               lineBrightness, st.ringPoints[7].x, st.ringPoints[7].y,
-                               lineBrightness);
+    draw::drawAdditiveLine(frame, lineClip, st.ringPoints[0].x, st.ringPoints[0].y, lineBrightness,
+                           st.ringPoints[7].x, st.ringPoints[7].y, lineBrightness);
 
     ring.depth -= kDepthStep;
     // The ring that moves into this slot is neither drawn nor moved in this pass.
@@ -124,9 +132,8 @@ void drawRings(Presentation& p, SceneCState& st, core::FrameBuffer& frame) {
 
     if (i != 0) {
       for (int k = 0; k < 8; ++k) {
-        draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y,
-                                   lineBrightness, st.previousRingPoints[k].x,
-                                   st.previousRingPoints[k].y, lineBrightness);
+        draw::drawAdditiveLine(frame, lineClip, st.ringPoints[k].x, st.ringPoints[k].y, lineBrightness,
+                               st.previousRingPoints[k].x, st.previousRingPoints[k].y, lineBrightness);
       }
     }
     st.previousRingPoints = st.ringPoints;
@@ -162,12 +169,33 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
 
 // Scene C's fixed tables, built once after loading.
 void fillSceneCTables(SceneCState& c) {
-  c.circleShape = {{{0, 1000}, {707, 707}, {1000, 0}, {707, -707}, {0, -1000}, {-707, -707},
-                    {-1000, 0}, {-707, 707}, {0, 0}}};
-  c.squareShape = {{{0, 1000}, {1000, 1000}, {1000, 0}, {1000, -1000}, {0, -1000},
-                    {-1000, -1000}, {-1000, 0}, {-1000, 1000}, {0, 0}}};
-  c.starShape = {{{0, 2000}, {500, 500}, {2000, 0}, {500, -500}, {0, -2000}, {-500, -500},
-                  {-2000, 0}, {-500, 500}, {0, 0}}};
+  c.circleShape = {{{0, 1000},
+                    {707, 707},
+                    {1000, 0},
+                    {707, -707},
+                    {0, -1000},
+                    {-707, -707},
+                    {-1000, 0},
+                    {-707, 707},
+                    {0, 0}}};
+  c.squareShape = {{{0, 1000},
+                    {1000, 1000},
+                    {1000, 0},
+                    {1000, -1000},
+                    {0, -1000},
+                    {-1000, -1000},
+                    {-1000, 0},
+                    {-1000, 1000},
+                    {0, 0}}};
+  c.starShape = {{{0, 2000},
+                  {500, 500},
+                  {2000, 0},
+                  {500, -500},
+                  {0, -2000},
+                  {-500, -500},
+                  {-2000, 0},
+                  {-500, 500},
+                  {0, 0}}};
   c.ringCounter = 0;
   for (int i = 1; i <= kRingCount; ++i) {
     const std::int32_t n = c.ringCounter;

@@ -5,23 +5,23 @@
 // the object grows from a dot to full size and tumbles while it morphs along the clock.
 #include <cstdint>
 
+#include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "effects/mosaic.hpp"
-#include "core/clip.hpp"
 #include "engine3d/solid_mesh.hpp"
+#include "scenes/presentation.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 
 namespace {
 
-constexpr std::uint32_t kMorphSpan = 128;        // time units per morph
+constexpr std::uint32_t kMorphSpan = 128;               // time units per morph
 constexpr std::uint32_t kMorphCycle = 12 * kMorphSpan;  // 1536: the cycle is not repeated
 constexpr std::uint32_t kDissolvePasses = 16;
-constexpr std::uint32_t kDissolveRows = 420;     // the mosaic covers frame rows 0..419
+constexpr std::uint32_t kDissolveRows = 420;  // the mosaic covers frame rows 0..419
 constexpr float kScaleLimit = 2.0f;
 constexpr core::Extended kScaleStep = 0.1L;
 

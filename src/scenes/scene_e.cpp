@@ -14,16 +14,16 @@
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
-#include "core/tables.hpp"
-#include "draw/sprites.hpp"
-#include "engine3d/camera.hpp"
-#include "draw/glow.hpp"
 #include "core/math.hpp"
+#include "core/tables.hpp"
+#include "draw/glow.hpp"
 #include "draw/raster.hpp"
-#include "scenes/image_view.hpp"
-#include "scenes/scenes.hpp"
+#include "draw/sprites.hpp"
 #include "effects/warp.hpp"
+#include "engine3d/camera.hpp"
+#include "scenes/image_view.hpp"
+#include "scenes/presentation.hpp"
+#include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 
@@ -52,7 +52,8 @@ void directionVectors(float alpha, core::Vector3 (&l)[4]) {
   const float c = single(core::extmath::cos(al));
   l[0] = {s, c, 0.0f, 0.0f};
   l[1] = {s, 0.0f, c, 0.0f};
-  l[2] = {s, single(core::extmath::sin(1.63L * al) * core::extmath::cos(al)), single(core::extmath::cos(1.63L * al)), 0.0f};
+  l[2] = {s, single(core::extmath::sin(1.63L * al) * core::extmath::cos(al)),
+          single(core::extmath::cos(1.63L * al)), 0.0f};
   l[3] = {single(core::extmath::sin(1.81L * al)), single(core::extmath::cos(1.23L * al)),
           single(core::extmath::sin(1.23L * al) * core::extmath::cos(1.81L * al)), 0.0f};
 }
@@ -80,7 +81,8 @@ void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
 // floor(255 - z1) + 256 * floor(128 - z3 / 2); nearer faces are bluer and greener.
 std::uint32_t quadColour(float z1, float z3) {
   const auto blue = static_cast<std::uint32_t>(core::floorToInt(255.0L - static_cast<core::Extended>(z1)));
-  const auto green = static_cast<std::uint32_t>(core::floorToInt(128.0L - static_cast<core::Extended>(z3) / 2.0L));
+  const auto green =
+      static_cast<std::uint32_t>(core::floorToInt(128.0L - static_cast<core::Extended>(z3) / 2.0L));
   return blue + 256u * green;
 }
 
@@ -90,7 +92,7 @@ void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
   const auto& cv = st.latticeMesh.cameraVertices;
   auto quad = [&](int q1, int q2, int q3, int q4) {
     draw::fillDepthQuad(frame, *st.sceneEDepth, *st.edges, pv[q1], pv[q2], pv[q3], pv[q4],
-                            quadColour(cv[q1].z, cv[q3].z));
+                        quadColour(cv[q1].z, cv[q3].z));
   };
   for (int i = 1; i <= 5; ++i) {
     for (int j = 1; j <= 5; ++j) {
@@ -117,8 +119,8 @@ void drawOuterGrid(SceneEState& st, core::FrameBuffer& work, const core::ShadeTa
   auto line = [&](int ia, int ib) {
     const core::ProjectedVertex& a = pv[ia];
     const core::ProjectedVertex& b = pv[ib];
-    draw::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x,
-                                b.y, b.z, kWireIntensity);
+    draw::drawDepthGlowLine(work, *st.sceneEDepth, shade, a.x, a.y, a.z, kWireIntensity, b.x, b.y, b.z,
+                            kWireIntensity);
   };
   for (int i = 0; i <= 6; ++i) {
     for (int j = 2; j <= 5; ++j) {
@@ -160,8 +162,10 @@ core::ClipRect latticeReach(const std::vector<core::ProjectedVertex>& points, in
   constexpr std::int32_t kFar = 1 << 29;
   if (minX < -kFar || maxX > kFar || minY < -kFar || maxY > kFar) return core::kViewportClip;
   constexpr std::int32_t kSlack = 2;
-  return {std::max((minX >> 16) - kSlack, core::kViewportClip.xMin), std::min((maxX >> 16) + kSlack, core::kViewportClip.xMax),
-          std::max((minY >> 16) - kSlack, core::kViewportClip.yMin), std::min((maxY >> 16) + kSlack, core::kViewportClip.yMax)};
+  return {std::max((minX >> 16) - kSlack, core::kViewportClip.xMin),
+          std::min((maxX >> 16) + kSlack, core::kViewportClip.xMax),
+          std::max((minY >> 16) - kSlack, core::kViewportClip.yMin),
+          std::min((maxY >> 16) + kSlack, core::kViewportClip.yMax)};
 }
 
 bool isEmpty(const core::ClipRect& r) { return r.xMin > r.xMax || r.yMin > r.yMax; }
@@ -187,8 +191,7 @@ void initSceneE(Presentation& p) {
         const auto z = static_cast<float>((2 * d - 7) * 8);
         const core::Extended xl = x, yl = y, zl = z;
         const float n = single(core::extmath::sqrt(xl * xl + yl * yl + zl * zl));
-        st.latticePoints[latticeIndex(a, b, d)] = {single(xl / n), single(yl / n), single(zl / n),
-                                                   n};
+        st.latticePoints[latticeIndex(a, b, d)] = {single(xl / n), single(yl / n), single(zl / n), n};
       }
     }
   }
@@ -221,11 +224,11 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   // Warp background: the texture turns by theta radians and scrolls along its columns by off.
   const float theta = single(static_cast<core::Extended>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % kWarpTextureSide;
-  const bool mapsPresent = p.sphere.warpMapU.size() >= core::kBandPixels &&
-                           p.sphere.warpMapV.size() >= core::kBandPixels;
+  const bool mapsPresent =
+      p.sphere.warpMapU.size() >= core::kBandPixels && p.sphere.warpMapV.size() >= core::kBandPixels;
   if (mapsPresent) {
-    drawWarp(frame.band(), pixelsOrBlack(p.sphere.texels, kTextureBytes / 4),
-             p.sphere.warpMapU.data(), p.sphere.warpMapV.data(), theta, off);
+    drawWarp(frame.band(), pixelsOrBlack(p.sphere.texels, kTextureBytes / 4), p.sphere.warpMapU.data(),
+             p.sphere.warpMapV.data(), theta, off);
   } else {
     core::clearPixels(frame.band(), core::kBandPixels);
   }
@@ -243,7 +246,7 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
 
   engine3d::Camera& camera = st.latticeCamera;
   core::vectorSet(camera.position, single(core::extmath::cos(core::Extended{0.02L} * ph) * -120.0L),
-                      single(core::extmath::sin(core::Extended{0.02L} * ph) * -70.0L), 60.0f);
+                  single(core::extmath::sin(core::Extended{0.02L} * ph) * -70.0L), 60.0f);
   engine3d::computeCamera(camera);
   engine3d::projectMesh(st.latticeMesh, camera);
 

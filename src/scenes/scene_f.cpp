@@ -7,11 +7,11 @@
 #include "core/clock.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/bump_map.hpp"
 #include "engine3d/wire_scene.hpp"
 #include "scenes/image_view.hpp"
+#include "scenes/presentation.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/scroll.hpp"
@@ -20,9 +20,9 @@ namespace marovel::scenes {
 
 namespace {
 
-constexpr int kTextureRow = 4096;                 // row length of "bumptex.raw"
+constexpr int kTextureRow = 4096;                   // row length of "bumptex.raw"
 constexpr std::uint32_t kBaseColour = 0x01222340u;  // blue 64, green 35, red 34, spare 1
-constexpr core::Extended kRollPerTick = 0.08L;         // degrees per 20 ms
+constexpr core::Extended kRollPerTick = 0.08L;      // degrees per 20 ms
 constexpr std::uint32_t kKeyTimeOffset = 2333;
 constexpr core::Extended kKeyTimeScale = 0.01L;
 constexpr draw::glow8_t kPeakIntensity = 0xFFFF;

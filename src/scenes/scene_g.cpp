@@ -9,11 +9,11 @@
 #include "core/clock.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "core/tables.hpp"
 #include "effects/backdrop.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
+#include "scenes/presentation.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
 

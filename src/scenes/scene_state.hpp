@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "assets/mesh.hpp"
-#include "engine3d/camera.hpp"
 #include "core/clip.hpp"
 #include "core/math.hpp"
 #include "draw/raster.hpp"
-#include "scenes/scene_c.hpp"
+#include "engine3d/camera.hpp"
 #include "engine3d/solid_mesh.hpp"
+#include "scenes/scene_c.hpp"
 
 namespace marovel::scenes {
 
@@ -23,8 +23,7 @@ namespace marovel::scenes {
 // table and edge table (scene D is their only user).
 struct SceneDState {
   std::uint32_t sceneDMosaicCount = 0;
-  std::unique_ptr<engine3d::SolidMeshTables> solidTables =
-      std::make_unique<engine3d::SolidMeshTables>();
+  std::unique_ptr<engine3d::SolidMeshTables> solidTables = std::make_unique<engine3d::SolidMeshTables>();
 };
 
 inline constexpr int kLatticeSide = 8;

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "engine3d/animated_scene.hpp"
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
-#include "effects/status_overlay.hpp"
 #include "core/tables.hpp"
 #include "effects/backdrop.hpp"
+#include "effects/status_overlay.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
 
@@ -81,7 +81,7 @@ bool runLoadingSequence(scenes::Presentation& p) {
 
   // 3..9: scene D's seven morph targets; 10: a second copy of the first as the morph result.
   static const char* const kTkNames[scenes::kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
-                                                     "tk5._3d", "tk6._3d", "tk7._3d"};
+                                                             "tk5._3d", "tk6._3d", "tk7._3d"};
   for (int i = 0; i < scenes::kTkMeshCount; ++i) {
     assets::loadMesh(files, p.tkMeshes[i], kTkNames[i]);
     if (!endStep(p)) return false;
@@ -104,11 +104,9 @@ bool runLoadingSequence(scenes::Presentation& p) {
   if (!endStep(p)) return false;
 
   // 15, 16: the two wire flights.
-  engine3d::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d",
-                            "virtua.key");
+  engine3d::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d", "virtua.key");
   if (!endStep(p)) return false;
-  engine3d::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d",
-                            "tarem2.key");
+  engine3d::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d", "tarem2.key");
   if (!endStep(p)) return false;
 
   // 17: the sphere texture and its warp maps; 18: scene E's precomputed state.
@@ -129,11 +127,10 @@ bool runLoadingSequence(scenes::Presentation& p) {
 
   // 21..29: the other whole-file images, one per step.
   scenes::ImageBlock* const blocks[] = {&p.mrvl1gbImage,     &p.hatterImage,      &p.bumpMapImage,
-                                &p.bumpTextureImage, &p.lappImage,        &p.flareTextures[0],
-                                &p.flareTextures[1], &p.flareTextures[2], &p.marovel2Image};
-  static const char* const kNames[] = {"mrvl1gb.raw", "hatter3.32", "bumpmap.raw",
-                                       "bumptex.raw", "lapp.raw",   "flare1.raw",
-                                       "flare2.raw",  "flare3.raw", "marovel2.32"};
+                                        &p.bumpTextureImage, &p.lappImage,        &p.flareTextures[0],
+                                        &p.flareTextures[1], &p.flareTextures[2], &p.marovel2Image};
+  static const char* const kNames[] = {"mrvl1gb.raw", "hatter3.32", "bumpmap.raw", "bumptex.raw", "lapp.raw",
+                                       "flare1.raw",  "flare2.raw", "flare3.raw",  "marovel2.32"};
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     loadImageInto(p, *blocks[i], kNames[i]);
     if (!endStep(p)) return false;

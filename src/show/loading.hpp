@@ -34,5 +34,4 @@ bool drainStartupEvents(scenes::Presentation& p);
 // a drain asked to stop; the remaining steps are skipped.
 bool runLoadingSequence(scenes::Presentation& p);
 
-
 }  // namespace marovel::show

@@ -10,8 +10,8 @@ namespace {
 constexpr std::uint32_t kLastOrder = 31;
 constexpr std::uint32_t kEndFadeFirstRow = 38;
 constexpr std::uint32_t kEndFadeClearRows = 40;  // rows 38 and 39 clear the stored band
-constexpr std::uint32_t kFadeRows = 8;            // crossfades run over rows 0..7
-constexpr std::uint32_t kCaptureRows = 2;         // rows 0 and 1 re-capture every pass
+constexpr std::uint32_t kFadeRows = 8;           // crossfades run over rows 0..7
+constexpr std::uint32_t kCaptureRows = 2;        // rows 0 and 1 re-capture every pass
 constexpr std::uint32_t kMaxFactor = 255;
 
 // Copies screenFrame's viewport band into fadeFrame's: the image presented at the end of the
@@ -162,8 +162,7 @@ int runQuitPath(scenes::Presentation& p) {
 }
 
 int runMainLoop(scenes::Presentation& p) {
-  while (runMainLoopPass(p) != PassOutcome::kQuit) {
-  }
+  while (runMainLoopPass(p) != PassOutcome::kQuit) {}
   return 0;
 }
 

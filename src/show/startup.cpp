@@ -1,6 +1,6 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
-#include "scenes/scene_c.hpp"
 #include "show/startup.hpp"
+#include "scenes/scene_c.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 
 #include "archive/directory.hpp"
 #include "archive/error_codes.hpp"
+#include "core/math.hpp"
+#include "core/tables.hpp"
 #include "show/loading.hpp"
 #include "show/main_loop.hpp"
-#include "core/tables.hpp"
-#include "core/math.hpp"
 
 namespace marovel::show {
 
@@ -42,8 +42,8 @@ void reportDataArchive(const archive::ArchiveSystem& files, const archive::Archi
     std::fprintf(stderr, "marovel: cannot open the data archive %s (%d: %s)\n", path.c_str(), code,
                  archive::describeArchiveError(code));
   } else {
-    std::fprintf(stderr, "marovel: the data archive %s is broken after %zu members (%d: %s)\n",
-                 path.c_str(), mounted->entries.size(), code, archive::describeArchiveError(code));
+    std::fprintf(stderr, "marovel: the data archive %s is broken after %zu members (%d: %s)\n", path.c_str(),
+                 mounted->entries.size(), code, archive::describeArchiveError(code));
   }
 }
 }  // namespace

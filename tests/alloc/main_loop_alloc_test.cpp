@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "core/clock.hpp"
-#include "show/main_loop.hpp"
-#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "show/startup.hpp"
 #include "music/offline_music.hpp"
-#include "test_paths.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
+#include "test_paths.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -182,8 +182,8 @@ TEST(MainLoopAllocations, NoPassAllocatesAfterStartUp) {
   EXPECT_EQ(inPasses, 0u) << "allocations in " << passes << " passes";
   if (inPasses != 0) {
     for (int i = 0; i < gTraceCount.load(); ++i) {
-      std::fprintf(stderr, "allocation in the pass after order %u row %u:\n",
-                   gTraces[i].position & 0xFFFFu, gTraces[i].position >> 16);
+      std::fprintf(stderr, "allocation in the pass after order %u row %u:\n", gTraces[i].position & 0xFFFFu,
+                   gTraces[i].position >> 16);
       ::backtrace_symbols_fd(gTraces[i].frames, gTraces[i].depth, 2);
     }
   }

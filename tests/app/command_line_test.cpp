@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/native/command_line.hpp"
 #include "app/data_dir.hpp"
+#include "app/native/command_line.hpp"
 
 namespace marovel::app {
 namespace {
@@ -29,19 +29,20 @@ TEST_P(DepthWordsBesideOptions, OneExactWordAmongTheWordsForcesTheDepth) {
   EXPECT_EQ(r.line.depth, GetParam().depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DepthWordsBesideOptions,
-    ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/16"}, 16}, DepthCase{{"/24", "--nosound"}, 24},
-                      DepthCase{{"--no-vsync", "/32"}, 32}, DepthCase{{"/32", "/16"}, 0},
-                      DepthCase{{"/15"}, 0}, DepthCase{{"hello"}, 0}),
-    [](const ::testing::TestParamInfo<DepthCase>& info) {
-      return "case" + std::to_string(info.index) + "_depth" + std::to_string(info.param.depth);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, DepthWordsBesideOptions,
+                         ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/16"}, 16},
+                                           DepthCase{{"/24", "--nosound"}, 24},
+                                           DepthCase{{"--no-vsync", "/32"}, 32}, DepthCase{{"/32", "/16"}, 0},
+                                           DepthCase{{"/15"}, 0}, DepthCase{{"hello"}, 0}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                           return "case" + std::to_string(info.index) + "_depth" +
+                                  std::to_string(info.param.depth);
+                         });
 
 TEST(CommandLine, ReadsEveryOption) {
   // --sync-report goes with sound: --nosound is read on its own below.
-  const ParseResult r = parse({"--fullscreen", "--window-scale", "3", "--no-vsync",
-                               "--audio-offset-ms", "-20", "--data", "/tmp/x", "--sync-report"});
+  const ParseResult r = parse({"--fullscreen", "--window-scale", "3", "--no-vsync", "--audio-offset-ms",
+                               "-20", "--data", "/tmp/x", "--sync-report"});
   ASSERT_FALSE(r.exitNow);
   EXPECT_TRUE(r.line.fullscreen);
   EXPECT_EQ(r.line.windowScale, 3);
@@ -88,7 +89,8 @@ TEST_P(RefusedCommandLine, EndsWith2AndSaysWhy) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const ParseResult r = parse(GetParam().args);
-  const std::string said = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+  const std::string said =
+      ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(r.exitNow);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(said.find(GetParam().says), std::string::npos) << said;
@@ -113,9 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--capture", "o.mp4", "--fullscreen"}, "--fullscreen does not apply to --capture"},
         RefusedCase{{"--window-scale", "2", "--capture", "o/"}, "--window-scale does not apply to --capture"},
         RefusedCase{{"--capture", "o/", "--no-vsync"}, "--no-vsync does not apply to --capture"},
-        RefusedCase{{"--capture", "o.mkv", "--nosound"}, "--nosound does not apply to --capture, which always writes the sound"},
+        RefusedCase{{"--capture", "o.mkv", "--nosound"},
+                    "--nosound does not apply to --capture, which always writes the sound"},
         RefusedCase{{"--capture", "o/", "--sync-report"}, "--sync-report does not apply to --capture"},
-        RefusedCase{{"--capture", "o/", "--audio-offset-ms", "0"}, "--audio-offset-ms does not apply to --capture"},
+        RefusedCase{{"--capture", "o/", "--audio-offset-ms", "0"},
+                    "--audio-offset-ms does not apply to --capture"},
         RefusedCase{{"--capture", "o/", "--screenshots", "s"}, "--screenshots does not apply to --capture"},
         RefusedCase{{"--bench", "--fullscreen"}, "--fullscreen does not apply to --bench"},
         RefusedCase{{"--bench", "--nosound"}, "--nosound does not apply to --bench, which opens no window"},
@@ -146,17 +150,17 @@ TEST_P(RefusalLines, EveryLineStartsWithTheProgramName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusalLines,
-    ::testing::Values(RefusedCase{{"--bogus"}, "not expected: --bogus"},
-                      RefusedCase{{"--capture", "o/", "--from-order", "40"}, "Value 40 not in range 0 to 31"},
-                      RefusedCase{{"--window-scale", "17"}, "not in range 1 to 16"},
-                      RefusedCase{{"--audio-offset-ms", "2000"}, "not in range -1000 to 1000"},
-                      RefusedCase{{"--window-scale"}, "--window-scale"},
-                      RefusedCase{{"--json"}, "--json requires --bench"},
-                      RefusedCase{{"--capture", "o/", "--fps", "1001"}, "at most 1000 frames per second, not 1001"},
-                      RefusedCase{{"--capture", "o/", "--fps", "59.94"}, "at most 1000 frames per second, not 59.94"},
-                      RefusedCase{{"--capture", "o/", "--fps", "0"}, "--fps: give a whole rate"},
-                      RefusedCase{{"--capture", "o/", "--fps", "2001/2"}, "at most 1000"},
-                      RefusedCase{{"--capture", "o/", "--fullscreen"}, "--fullscreen does not apply"}));
+    ::testing::Values(
+        RefusedCase{{"--bogus"}, "not expected: --bogus"},
+        RefusedCase{{"--capture", "o/", "--from-order", "40"}, "Value 40 not in range 0 to 31"},
+        RefusedCase{{"--window-scale", "17"}, "not in range 1 to 16"},
+        RefusedCase{{"--audio-offset-ms", "2000"}, "not in range -1000 to 1000"},
+        RefusedCase{{"--window-scale"}, "--window-scale"}, RefusedCase{{"--json"}, "--json requires --bench"},
+        RefusedCase{{"--capture", "o/", "--fps", "1001"}, "at most 1000 frames per second, not 1001"},
+        RefusedCase{{"--capture", "o/", "--fps", "59.94"}, "at most 1000 frames per second, not 59.94"},
+        RefusedCase{{"--capture", "o/", "--fps", "0"}, "--fps: give a whole rate"},
+        RefusedCase{{"--capture", "o/", "--fps", "2001/2"}, "at most 1000"},
+        RefusedCase{{"--capture", "o/", "--fullscreen"}, "--fullscreen does not apply"}));
 
 TEST(CommandLine, FpsTakesUpTo1000FramesASecond) {
   for (const char* fps : {"1000", "1", "60000/1001", "2000/2"}) {
@@ -180,14 +184,14 @@ TEST_P(AcceptedCommandLine, RunsWithTheDepthOfItsWords) {
 }
 
 // Words that are not options are never refused: they only decide the depth.
-INSTANTIATE_TEST_SUITE_P(
-    Table, AcceptedCommandLine,
-    ::testing::Values(AcceptedCase{{"--bench", "--json", "--bench-frames", "5"}, 0},
-                      AcceptedCase{{"--sync-report", "/16"}, 16},
-                      AcceptedCase{{"--nosound", "--start-order", "12", "hello"}, 0},
-                      AcceptedCase{{"--capture", "out/", "--from-order", "12", "/24"}, 24},
-                      AcceptedCase{{"/32", "--audio-offset-ms", "-40", "extra"}, 0},
-                      AcceptedCase{{"--window-scale", "3", "/16", "/16"}, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, AcceptedCommandLine,
+                         ::testing::Values(AcceptedCase{{"--bench", "--json", "--bench-frames", "5"}, 0},
+                                           AcceptedCase{{"--sync-report", "/16"}, 16},
+                                           AcceptedCase{{"--nosound", "--start-order", "12", "hello"}, 0},
+                                           AcceptedCase{{"--capture", "out/", "--from-order", "12", "/24"},
+                                                        24},
+                                           AcceptedCase{{"/32", "--audio-offset-ms", "-40", "extra"}, 0},
+                                           AcceptedCase{{"--window-scale", "3", "/16", "/16"}, 0}));
 
 TEST(CommandLine, HelpPutsWhatAnOptionNeedsInTheDescriptionColumn) {
   ::testing::internal::CaptureStdout();

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/native/command_line.hpp"
 #include "app/data_dir.hpp"
+#include "app/native/command_line.hpp"
 
 namespace marovel::app {
 namespace {
@@ -58,12 +58,10 @@ TEST_P(DataDirectoryRule, HoldsTheDataWithTheArchiveOrEveryAsset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataDirectoryRule,
-    ::testing::Values(HoldsCase{"Empty", {}, false},
-                      HoldsCase{"ArchiveAlone", {"marovel.yip"}, true},
+    ::testing::Values(HoldsCase{"Empty", {}, false}, HoldsCase{"ArchiveAlone", {"marovel.yip"}, true},
                       HoldsCase{"ArchiveAndALooseModule", {"marovel.yip", "marovel.mo3"}, true},
                       HoldsCase{"LoneModule", {"marovel.mo3"}, false},
-                      HoldsCase{"LoneMesh", {"tk3._3d"}, false},
-                      HoldsCase{"EveryAsset", assetNames(), true},
+                      HoldsCase{"LoneMesh", {"tk3._3d"}, false}, HoldsCase{"EveryAsset", assetNames(), true},
                       HoldsCase{"EveryAssetButOne", allBut("moo.dat"), false}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -83,8 +81,9 @@ TEST(DataDirectorySearch, ADataDirectoryWithSomeAssetsSaysWhatIsMissing) {
   const DataDirChoice c = findDataDirectory(d.path.string(), {});
   EXPECT_FALSE(c.dir.has_value());
   const std::string message = describeMissingData(c);
-  EXPECT_NE(message.find(d.path.string() + " (no marovel.yip; 2 of 30 assets as plain files, moo.dat missing)"),
-            std::string::npos)
+  EXPECT_NE(
+      message.find(d.path.string() + " (no marovel.yip; 2 of 30 assets as plain files, moo.dat missing)"),
+      std::string::npos)
       << message;
 }
 
@@ -99,7 +98,8 @@ TEST(DataDirectorySearch, HelpNamesTheDirectoryTheSearchPicks) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   fs::current_path(previous);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(out.find("Data directory now: " + fs::canonical(work.path).string() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Data directory now: " + fs::canonical(work.path).string() + "\n"), std::string::npos)
+      << out;
 }
 
 }  // namespace

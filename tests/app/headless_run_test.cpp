@@ -33,14 +33,14 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir, int termA
                      const std::string& env = "", const std::string& termOnLine = "",
                      const std::string& wrap = "") {
   // One file per test process: several of these tests run at once, often from the same folder.
-  const fs::path errFile = fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
+  const fs::path errFile =
+      fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
   const std::string run = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " exec timeout 120 '" +
                           std::string(MAROVEL_MAROVEL_PATH) + "' " + args + " > /dev/null 2> '" +
                           errFile.string() + "'";
   std::string command = "cd '" + workDir.string() + "' || exit 99; ";
   if (termAfter > 0) {
-    command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) +
-               "; kill -TERM $pid; wait $pid";
+    command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) + "; kill -TERM $pid; wait $pid";
   } else if (!termOnLine.empty()) {
     command += "(" + run + ") & pid=$!; until grep -qF '" + termOnLine + "' '" + errFile.string() +
                "' 2>/dev/null || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; kill -TERM $pid; wait $pid";
@@ -88,7 +88,8 @@ struct DataDir {
 
 TEST(HeadlessRun, PlaysAShortModuleToItsEndAndExits0) {
   DataDir data("live", 3, 16);  // 2.88 s of music: an order lasts far longer than any pass
-  const RunResult r = runMarovel("--data '" + data.path.string() + "' --sync-report", fs::temp_directory_path());
+  const RunResult r =
+      runMarovel("--data '" + data.path.string() + "' --sync-report", fs::temp_directory_path());
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   // The order changes 0 -> 1 -> 2 -> the end were all seen.
   EXPECT_NE(r.errors.find("sync: 3 order changes seen"), std::string::npos) << r.errors;
@@ -126,10 +127,10 @@ TEST_P(NoSoundDevice, EndsWith1AndSaysWhy) {
   const NoSoundCase& c = GetParam();
   if (c.onXServer && std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   DataDir data(std::string("nosound_") + c.label);
-  const RunResult r =
-      c.onXServer ? runMarovel(c.args, data.path, 0, "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=none-such",
-                               "BASS initialization error!", "xvfb-run -a")
-                  : runMarovel(c.args, data.path, 0, "SDL_AUDIODRIVER=none-such");
+  const RunResult r = c.onXServer
+                          ? runMarovel(c.args, data.path, 0, "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=none-such",
+                                       "BASS initialization error!", "xvfb-run -a")
+                          : runMarovel(c.args, data.path, 0, "SDL_AUDIODRIVER=none-such");
   EXPECT_EQ(r.exitCode, 1) << r.errors;  // a hang would end with timeout's 124
   EXPECT_NE(r.errors.find("marovel: the sound does not start ("), std::string::npos) << r.errors;
   EXPECT_NE(r.errors.find("); marovel --nosound plays without sound\n"), std::string::npos) << r.errors;
@@ -204,7 +205,8 @@ struct BrokenArchiveCase {
 std::ostream& operator<<(std::ostream& os, const BrokenArchiveCase& c) { return os << c.label; }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const BrokenArchiveCase kBrokenArchives[] = {
@@ -249,9 +251,9 @@ TEST_P(BrokenDataArchive, IsNamedFirstAndTheRunEndsWith1) {
     fs::remove_all(dir);
     GTEST_SKIP() << "permissions do not keep this user out";
   }
-  const std::string first = unreadable ? "marovel: cannot open the data archive " + archive.string() +
-                                             " (13: Permission denied)\n"
-                                       : "marovel: the data archive " + archive.string() + c.firstLine;
+  const std::string first =
+      unreadable ? "marovel: cannot open the data archive " + archive.string() + " (13: Permission denied)\n"
+                 : "marovel: the data archive " + archive.string() + c.firstLine;
   for (const char* mode : {"", "--capture /dev/null --fps 5"}) {
     SCOPED_TRACE(mode);
     // Started in the data directory itself: the stderr file of a run started elsewhere in /tmp

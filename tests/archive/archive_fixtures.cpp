@@ -62,16 +62,18 @@ int runShell(const std::string& command) {
 std::string shellQuote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
 
 Bytes wordText(std::size_t size, std::uint32_t seed) {
-  static const char* const kWords[] = {"glow", "mesh", "ring", "tunnel", "flare", "bump",
-                                       "mosaic", "sphere", "lattice", "swarm", "order", "row",
-                                       "\n", "0x7f", "camera", "key"};
+  static const char* const kWords[] = {"glow",   "mesh",   "ring",    "tunnel", "flare", "bump",
+                                       "mosaic", "sphere", "lattice", "swarm",  "order", "row",
+                                       "\n",     "0x7f",   "camera",  "key"};
   std::mt19937 rng(seed);
   Bytes out;
   out.reserve(size + 16);
@@ -280,7 +282,8 @@ Bytes ZipBuilder::finishZip64() const {
 Bytes zip64Fields(const std::vector<std::uint64_t>& fields, int declared, const Bytes& before) {
   Bytes out = before;
   put16(out, 0x0001);
-  put16(out, declared >= 0 ? static_cast<std::uint32_t>(declared) : static_cast<std::uint32_t>(8 * fields.size()));
+  put16(out,
+        declared >= 0 ? static_cast<std::uint32_t>(declared) : static_cast<std::uint32_t>(8 * fields.size()));
   for (std::uint64_t v : fields) {
     put32(out, static_cast<std::uint32_t>(v));
     put32(out, static_cast<std::uint32_t>(v >> 32));

@@ -58,7 +58,7 @@ struct BitWriter {
 struct RawMember {
   std::string name;
   std::uint16_t method = 0;
-  Bytes data;               // what follows the header
+  Bytes data;  // what follows the header
   std::uint32_t compressedSize = 0;
   std::uint32_t size = 0;
   std::uint16_t flags = 0;

@@ -89,23 +89,22 @@ TEST_P(Lookup, FindsTheRightFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lookup,
-    ::testing::Values(
-        LookupCase{"tarem._3d", "loose tarem"},        // a loose file beats the member
-        LookupCase{"TAREM._3D", "member tarem"},       // loose names are exact on POSIX; members are not
-        LookupCase{"Tarem._3D", "member tarem"},
-        LookupCase{".hidden.raw", "member hidden"},    // a hidden loose file is passed over
-        LookupCase{"x.raw", nullptr},                  // no matching on the last component
-        LookupCase{"/sub/x.raw", nullptr},             // nor removal of separators
-        LookupCase{"./sub/x.raw", nullptr},
-        LookupCase{"DUP.TXT", "first"},                // the earlier of two look-alikes wins
-        LookupCase{"dup.TXT", "first"},
-        LookupCase{"A/B.TXT", "slash first"},
-        LookupCase{"a\\b.txt", "slash first"},
-        LookupCase{"dirname", "member dirname"},       // a directory is not an ordinary file
-        LookupCase{"fifo", "member fifo"},             // nor is a fifo
-        LookupCase{"readonly.txt", "loose ro"},        // read-only loose files open
-        LookupCase{"lsub\\loose.txt", "loose in lsub"},  // either separator finds loose files
-        LookupCase{"missing.raw", nullptr}),
+    ::testing::Values(LookupCase{"tarem._3d", "loose tarem"},  // a loose file beats the member
+                      LookupCase{"TAREM._3D",
+                                 "member tarem"},  // loose names are exact on POSIX; members are not
+                      LookupCase{"Tarem._3D", "member tarem"},
+                      LookupCase{".hidden.raw", "member hidden"},  // a hidden loose file is passed over
+                      LookupCase{"x.raw", nullptr},                // no matching on the last component
+                      LookupCase{"/sub/x.raw", nullptr},           // nor removal of separators
+                      LookupCase{"./sub/x.raw", nullptr},
+                      LookupCase{"DUP.TXT", "first"},  // the earlier of two look-alikes wins
+                      LookupCase{"dup.TXT", "first"}, LookupCase{"A/B.TXT", "slash first"},
+                      LookupCase{"a\\b.txt", "slash first"},
+                      LookupCase{"dirname", "member dirname"},         // a directory is not an ordinary file
+                      LookupCase{"fifo", "member fifo"},               // nor is a fifo
+                      LookupCase{"readonly.txt", "loose ro"},          // read-only loose files open
+                      LookupCase{"lsub\\loose.txt", "loose in lsub"},  // either separator finds loose files
+                      LookupCase{"missing.raw", nullptr}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(FileAccess, MemberNamesMatchRegardlessOfCaseAndSlashDirection) {
@@ -291,7 +290,7 @@ std::ostream& operator<<(std::ostream& os, const UnopenedCase& c) { return os <<
 
 const UnopenedCase kUnopened[] = {
     {"Missing", [](const std::string&) {}, 2},
-    {"Directory", [](const std::string& p) { std::filesystem::create_directory(p); }, 21},  // EISDIR
+    {"Directory", [](const std::string& p) { std::filesystem::create_directory(p); }, 21},     // EISDIR
     {"SymlinkLoop", [](const std::string& p) { std::filesystem::create_symlink(p, p); }, 40},  // ELOOP
     {"NoPermission",
      [](const std::string& p) {
@@ -310,7 +309,8 @@ TEST_P(UnopenedArchive, MembersFoundNowhereGiveItsOpenError) {
   testing::TempDir dir;
   const std::string path = dir / "marovel.yip";
   c.make(path);
-  if (c.code == 13 && ::access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not keep this user out";
+  if (c.code == 13 && ::access(path.c_str(), R_OK) == 0)
+    GTEST_SKIP() << "permissions do not keep this user out";
   ArchiveSystem system;
   EXPECT_EQ(mountArchive(system, path, 0), nullptr);
   EXPECT_EQ(takeArchiveError(system), c.code);

@@ -49,11 +49,24 @@ struct WalkCase {
 std::ostream& operator<<(std::ostream& os, const WalkCase& c) { return os << c.label; }
 
 const WalkCase kWalkCases[] = {
-    {"CentralDirectoryFirst", [] { Bytes a; testing::appendCentralDirectoryStart(a); return a; }, 0, 0},
+    {"CentralDirectoryFirst",
+     [] {
+       Bytes a;
+       testing::appendCentralDirectoryStart(a);
+       return a;
+     },
+     0, 0},
     {"NotAnArchive", [] { return testing::bytesOf("just some text, no headers at all\n"); }, 259, 0},
     {"EmptyFile", [] { return Bytes{}; }, 259, 0},
     {"EndOfFileWhereHeaderDue", [] { return startWithGoodMember(); }, 259, 1},
-    {"GarbageAfterMember", [] { Bytes a = startWithGoodMember(); a.push_back('X'); a.resize(a.size() + 8); return a; }, 259, 1},
+    {"GarbageAfterMember",
+     [] {
+       Bytes a = startWithGoodMember();
+       a.push_back('X');
+       a.resize(a.size() + 8);
+       return a;
+     },
+     259, 1},
     {"TruncatedHeader",
      [] {
        Bytes a = startWithGoodMember();
@@ -61,21 +74,24 @@ const WalkCase kWalkCases[] = {
        testing::appendMember(next, testing::storedMember("cut.txt", testing::bytesOf("abc")));
        a.insert(a.end(), next.begin(), next.begin() + 20);
        return a;
-     }, 259, 1},
+     },
+     259, 1},
     {"NameOf255Accepted",
      [] {
        Bytes a = startWithGoodMember();
        testing::appendMember(a, namedMember(255));
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 0, 2},
+     },
+     0, 2},
     {"NameOf256Refused",
      [] {
        Bytes a = startWithGoodMember();
        testing::appendMember(a, namedMember(256));
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 260, 1},
+     },
+     260, 1},
     {"ExtraOf255Accepted",
      [] {
        Bytes a = startWithGoodMember();
@@ -84,7 +100,8 @@ const WalkCase kWalkCases[] = {
        testing::appendMember(a, m);
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 0, 2},
+     },
+     0, 2},
     {"ExtraOf256Refused",
      [] {
        Bytes a = startWithGoodMember();
@@ -93,7 +110,8 @@ const WalkCase kWalkCases[] = {
        testing::appendMember(a, m);
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 260, 1},
+     },
+     260, 1},
     {"DataDescriptorWithoutCentralDirectory",
      [] {
        // The sizes follow the data and no end record says where the central directory is: the
@@ -107,7 +125,8 @@ const WalkCase kWalkCases[] = {
        a.insert(a.end(), descriptor.begin(), descriptor.end());
        testing::appendCentralDirectoryStart(a);
        return a;
-     }, 267, 1},
+     },
+     267, 1},
     {"DescriptorWithSignature", [] { return streamedArchive(testing::SizesAt::Descriptor).finish(); }, 0, 3},
     {"DescriptorWithoutSignature",
      [] { return streamedArchive(testing::SizesAt::DescriptorWithoutSignature).finish(); }, 0, 3},
@@ -116,52 +135,61 @@ const WalkCase kWalkCases[] = {
        testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
        z.records[1].localOffset += 1;
        return z.finish();
-     }, 268, 1},
+     },
+     268, 1},
     {"CentralNameDiffers",
      [] {
        testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
        z.records[1].name = "streamed.TXT";
        return z.finish();
-     }, 268, 1},
+     },
+     268, 1},
     {"CentralMethodDiffers",
      [] {
        testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
        z.records[1].method = 0;
        return z.finish();
-     }, 268, 1},
+     },
+     268, 1},
     {"DescriptorSizeDisagrees",
      [] {
        testing::ZipBuilder z = streamedArchive(testing::SizesAt::Descriptor);
        z.records[1].size += 1;
        return z.finish();
-     }, 269, 1},
+     },
+     269, 1},
     {"DescriptorCrcDisagrees",
      [] {
        testing::ZipBuilder z = streamedArchive(testing::SizesAt::DescriptorWithoutSignature);
        z.records[1].crc ^= 1;
        return z.finish();
-     }, 269, 1},
+     },
+     269, 1},
     {"StreamedArchiveCutBeforeItsDirectory",
      [] {
        testing::ZipBuilder z;
        z.add(testing::deflatedMember("good.txt", goodContent()));
-       z.add(testing::deflatedMember("streamed.txt", testing::wordText(3000, 12)), testing::SizesAt::Descriptor);
+       z.add(testing::deflatedMember("streamed.txt", testing::wordText(3000, 12)),
+             testing::SizesAt::Descriptor);
        Bytes a = z.bytes;
        a.resize(a.size() - 6);  // the descriptor's last six bytes are missing
        return a;
-     }, 267, 1},
+     },
+     267, 1},
     {"CentralDirectoryCutShort",
      [] {
        Bytes a = streamedArchive(testing::SizesAt::Descriptor).finish();
        a.erase(a.end() - 22 - 10, a.end() - 22);  // the end record stays, the directory loses 10 bytes
        return a;
-     }, 267, 1},
+     },
+     267, 1},
     {"Zip64EndRecord",
      [] {
        Bytes a = streamedArchive(testing::SizesAt::Descriptor).finish();
        for (int i = 0; i < 4; ++i) a[a.size() - 6 + i] = 0xFF;  // directory offset "in the zip64 record"
        return a;
-     }, 270, 1},
+     },
+     270, 1},
     {"CompressedSizePastEndOfFile",
      [] {
        Bytes a = startWithGoodMember();
@@ -169,7 +197,8 @@ const WalkCase kWalkCases[] = {
        m.compressedSize = 0xFFFFFF00u;  // the next header would lie beyond 4 GB
        testing::appendMember(a, m);
        return a;
-     }, 259, 2},
+     },
+     259, 2},
     {"CompressedSizeJustPastEnd",
      [] {
        Bytes a = startWithGoodMember();
@@ -177,7 +206,8 @@ const WalkCase kWalkCases[] = {
        m.compressedSize = 1000;
        testing::appendMember(a, m);
        return a;
-     }, 259, 2},
+     },
+     259, 2},
 };
 
 class MalformedWalk : public ::testing::TestWithParam<WalkCase> {};
@@ -221,10 +251,10 @@ Bytes blockType3() {
 Bytes oversubscribedCodeLengths() {
   testing::BitWriter w;
   w.put(1, 1);
-  w.put(2, 2);   // dynamic Huffman
-  w.put(0, 5);   // 257 literal/length codes
-  w.put(0, 5);   // 1 distance code
-  w.put(15, 4);  // 19 code-length codes
+  w.put(2, 2);                               // dynamic Huffman
+  w.put(0, 5);                               // 257 literal/length codes
+  w.put(0, 5);                               // 1 distance code
+  w.put(15, 4);                              // 19 code-length codes
   for (int i = 0; i < 19; ++i) w.put(1, 3);  // nineteen codes of length 1: over-subscribed
   w.alignToByte();
   w.bytes.resize(64, 0);
@@ -255,7 +285,7 @@ Bytes distanceTooFarBack() {
   putReversed(1, 7);           // length 3
   putReversed(4, 5);           // distance 5..6, one extra bit
   m.put(0, 1);
-  putReversed(0, 7);           // end of block
+  putReversed(0, 7);  // end of block
   m.alignToByte();
   m.bytes.resize(64, 0);
   return m.bytes;
@@ -456,7 +486,8 @@ TEST(PeerStreamed, ZipWrittenToAPipeListsAndReadsEveryMember) {
   testing::writeFile(dir / "h.txt", testing::bytesOf("hello\n"));
   testing::writeFile(dir / "w.txt", testing::wordText(4000, 26));
   ASSERT_EQ(testing::runShell("cd " + testing::shellQuote(dir.path) +
-                              " && zip -q - h.txt w.txt | cat > streamed.yip"), 0);
+                              " && zip -q - h.txt w.txt | cat > streamed.yip"),
+            0);
   ArchiveSystem system;
   const Archive* archive = mountArchive(system, dir / "streamed.yip", 0);
   ASSERT_NE(archive, nullptr);

@@ -21,7 +21,7 @@ struct PeerCase {
   const char* label;
   bool python;  // false: Info-ZIP zip
   int level;
-  bool pipe = false;  // written to a pipe: sizes in data descriptors behind the data
+  bool pipe = false;   // written to a pipe: sizes in data descriptors behind the data
   bool zip64 = false;  // every member in zip64 form
 };
 
@@ -57,11 +57,11 @@ zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
 std::map<std::string, Bytes> memberTree() {
   using namespace testing;
   return {
-      {"Sub/Deep/Big.TXT", wordText(1300000, 1)},         // several 32 KB windows
-      {"Sub/Deep/exact32k.bin", wordText(32768, 2)},      // ends on a window boundary
-      {"Sub/Noise.BIN", noise(100000, 3)},                // incompressible
+      {"Sub/Deep/Big.TXT", wordText(1300000, 1)},     // several 32 KB windows
+      {"Sub/Deep/exact32k.bin", wordText(32768, 2)},  // ends on a window boundary
+      {"Sub/Noise.BIN", noise(100000, 3)},            // incompressible
       {"MixedCase.Raw", wordText(50000, 4)},
-      {"stored_words.txt", wordText(70001, 5)},           // python stores this one
+      {"stored_words.txt", wordText(70001, 5)},  // python stores this one
       {"empty.dat", {}},
       {"tiny.txt", bytesOf("x")},
   };
@@ -95,10 +95,11 @@ const PeerBuild& buildPeer(const PeerCase& c) {
                                (c.pipe ? std::string("-") : shellQuote(b.archivePath)) + " " +
                                std::to_string(c.level) + " " + shellQuote(src) + (c.zip64 ? " zip64" : "");
     b.ok = testing::runShell(c.pipe ? writer + " | cat > " + shellQuote(b.archivePath) : writer) == 0 &&
-           testing::runShell("python3 " + shellQuote(b.dir / "extract.py") + " " +
-                             shellQuote(b.archivePath) + " " + shellQuote(b.extracted)) == 0;
+           testing::runShell("python3 " + shellQuote(b.dir / "extract.py") + " " + shellQuote(b.archivePath) +
+                             " " + shellQuote(b.extracted)) == 0;
   } else {
-    const std::string out = c.pipe ? "- . | cat > " + shellQuote(b.archivePath) : shellQuote(b.archivePath) + " .";
+    const std::string out =
+        c.pipe ? "- . | cat > " + shellQuote(b.archivePath) : shellQuote(b.archivePath) + " .";
     b.ok = testing::runShell("cd " + shellQuote(src) + " && zip -q -r " + (c.zip64 ? "-fz " : "") + "-" +
                              std::to_string(c.level) + " " + out) == 0 &&
            testing::runShell("unzip -qq -o " + shellQuote(b.archivePath) + " -d " +
@@ -221,15 +222,15 @@ TEST_P(PeerArchive, ListingFollowsHeaderOrderAndMethods) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, PeerArchive,
-    ::testing::Values(PeerCase{"zip0", false, 0}, PeerCase{"zip1", false, 1},
-                      PeerCase{"zip6", false, 6}, PeerCase{"zip9", false, 9},
-                      PeerCase{"python0", true, 0}, PeerCase{"python1", true, 1},
+    ::testing::Values(PeerCase{"zip0", false, 0}, PeerCase{"zip1", false, 1}, PeerCase{"zip6", false, 6},
+                      PeerCase{"zip9", false, 9}, PeerCase{"python0", true, 0}, PeerCase{"python1", true, 1},
                       PeerCase{"python6", true, 6}, PeerCase{"python9", true, 9},
                       PeerCase{"zipPipe0", false, 0, true}, PeerCase{"zipPipe6", false, 6, true},
                       PeerCase{"pythonPipe0", true, 0, true}, PeerCase{"pythonPipe6", true, 6, true},
                       // (zip -fz into a pipe writes an end record that points to a zip64 one it
                       // leaves out; unzip and Python refuse that archive too.)
-                      PeerCase{"zip64zip6", false, 6, false, true}, PeerCase{"zip64python6", true, 6, false, true},
+                      PeerCase{"zip64zip6", false, 6, false, true},
+                      PeerCase{"zip64python6", true, 6, false, true},
                       PeerCase{"zip64pythonPipe6", true, 6, true, true}),
     [](const ::testing::TestParamInfo<PeerCase>& info) { return std::string(info.param.label); });
 

@@ -70,8 +70,8 @@ TEST_P(StreamedMember, ReadsWholeAndInSlicesAndTheWalkGoesOn) {
   EXPECT_EQ(whole.bytes, streamedContent());
   // Slices across the window boundaries, then pieces of 1, 7 and 4096 bytes from the start.
   Bytes out;
-  for (const auto& [offset, count] : {std::pair{0u, 1u}, std::pair{32760u, 20u}, std::pair{65535u, 3u},
-                                     std::pair{99990u, 100u}}) {
+  for (const auto& [offset, count] :
+       {std::pair{0u, 1u}, std::pair{32760u, 20u}, std::pair{65535u, 3u}, std::pair{99990u, 100u}}) {
     ASSERT_EQ(readRange(a.system, "Sub/streamed.txt", offset, count, out), 0);
     const std::size_t want = std::min<std::size_t>(count, streamedContent().size() - offset);
     ASSERT_EQ(out.size(), want);

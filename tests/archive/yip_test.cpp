@@ -23,8 +23,8 @@ struct YipRun {
 
 // Runs yip with the given (already quoted) arguments from the scratch directory.
 YipRun runYip(const testing::TempDir& dir, const std::string& args) {
-  const int status = testing::runShell("cd " + shellQuote(dir.path) + " && " +
-                                       shellQuote(MAROVEL_YIP_PATH) + " " + args + " > yip.out 2> yip.err");
+  const int status = testing::runShell("cd " + shellQuote(dir.path) + " && " + shellQuote(MAROVEL_YIP_PATH) +
+                                       " " + args + " > yip.out 2> yip.err");
   const Bytes out = testing::readFile(dir / "yip.out");
   const Bytes err = testing::readFile(dir / "yip.err");
   return {status, std::string(out.begin(), out.end()), std::string(err.begin(), err.end())};
@@ -62,7 +62,8 @@ TEST_F(Yip, ListShowsWhatPythonSeesInTheLocalHeaders) {
   const YipRun r = runYip(dir, "list peer.yip");
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(testing::runShell("python3 " + shellQuote(dir / "lister.py") + " " +
-                              shellQuote(dir / "peer.yip") + " > " + shellQuote(dir / "py.out")), 0);
+                              shellQuote(dir / "peer.yip") + " > " + shellQuote(dir / "py.out")),
+            0);
   EXPECT_EQ(r.out, text(dir, "py.out"));
 }
 
@@ -92,21 +93,21 @@ class YipCat : public Yip, public ::testing::WithParamInterface<SliceCase> {};
 TEST_P(YipCat, SliceEqualsWhatUnzipExtracts) {
   const SliceCase& c = GetParam();
   // YipRun from an empty directory so no loose file shadows the member.
-  const int status = testing::runShell(
-      "cd " + shellQuote(dir / "empty") + " && " + shellQuote(MAROVEL_YIP_PATH) + " cat ../peer.yip " +
-      c.member + " " + c.options + " > ../cat.out && unzip -p ../peer.yip " + c.member + " " +
-      c.unzipFilter + " > ../unzip.out");
+  const int status = testing::runShell("cd " + shellQuote(dir / "empty") + " && " +
+                                       shellQuote(MAROVEL_YIP_PATH) + " cat ../peer.yip " + c.member + " " +
+                                       c.options + " > ../cat.out && unzip -p ../peer.yip " + c.member + " " +
+                                       c.unzipFilter + " > ../unzip.out");
   ASSERT_EQ(status, 0);
   EXPECT_EQ(text(dir, "cat.out"), text(dir, "unzip.out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slices, YipCat,
-    ::testing::Values(SliceCase{"Sub/Big.txt", "", ""},
-                      SliceCase{"Sub/Big.txt", "--offset 100000 --length 70000", "| tail -c +100001 | head -c 70000"},
-                      SliceCase{"Sub/Big.txt", "--offset 299990", "| tail -c +299991"},
-                      SliceCase{"noise.bin", "--length 7", "| head -c 7"},
-                      SliceCase{"empty.dat", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Slices, YipCat,
+                         ::testing::Values(SliceCase{"Sub/Big.txt", "", ""},
+                                           SliceCase{"Sub/Big.txt", "--offset 100000 --length 70000",
+                                                     "| tail -c +100001 | head -c 70000"},
+                                           SliceCase{"Sub/Big.txt", "--offset 299990", "| tail -c +299991"},
+                                           SliceCase{"noise.bin", "--length 7", "| head -c 7"},
+                                           SliceCase{"empty.dat", "", ""}));
 
 TEST_F(Yip, CatFailuresExitWithTheCodeAndItsMeaning) {
   Bytes a;
@@ -124,10 +125,11 @@ TEST_F(Yip, CatFailuresExitWithTheCodeAndItsMeaning) {
     const char* args;
     const char* err;
   };
-  for (const Expect& e : {Expect{"cat bad.yip bad.bin", "yip: cannot read bad.bin (263: error in the compressed data)\n"},
-                          Expect{"cat bad.yip nope.txt", "yip: cannot open nope.txt (2: file not found)\n"},
-                          Expect{"cat bad.yip GOOD.TXT --offset 5",
-                                 "yip: cannot seek to 5 in GOOD.TXT (258: seek outside a packed member)\n"}}) {
+  for (const Expect& e :
+       {Expect{"cat bad.yip bad.bin", "yip: cannot read bad.bin (263: error in the compressed data)\n"},
+        Expect{"cat bad.yip nope.txt", "yip: cannot open nope.txt (2: file not found)\n"},
+        Expect{"cat bad.yip GOOD.TXT --offset 5",
+               "yip: cannot seek to 5 in GOOD.TXT (258: seek outside a packed member)\n"}}) {
     const YipRun r = runYip(dir, e.args);
     EXPECT_EQ(r.status, 1) << e.args;
     EXPECT_EQ(r.err, e.err);
@@ -146,10 +148,11 @@ TEST_F(Yip, CatReadsTheMemberUnlessLooseFilesAreAskedFor) {
     const char* args;
     std::string out;
   };
-  for (const Expect& e : {Expect{"cat peer.yip noise.bin", std::string(member.begin(), member.end())},
-                          Expect{"cat peer.yip NOISE.BIN --length 5", std::string(member.begin(), member.begin() + 5)},
-                          Expect{"cat peer.yip noise.bin --loose", "a loose file"},
-                          Expect{"cat --loose peer.yip noise.bin --offset 2 --length 5", "loose"}}) {
+  for (const Expect& e :
+       {Expect{"cat peer.yip noise.bin", std::string(member.begin(), member.end())},
+        Expect{"cat peer.yip NOISE.BIN --length 5", std::string(member.begin(), member.begin() + 5)},
+        Expect{"cat peer.yip noise.bin --loose", "a loose file"},
+        Expect{"cat --loose peer.yip noise.bin --offset 2 --length 5", "loose"}}) {
     const YipRun r = runYip(dir, e.args);
     EXPECT_EQ(r.status, 0) << e.args << ": " << r.err;
     EXPECT_EQ(r.out, e.out) << e.args;
@@ -166,7 +169,8 @@ TEST_F(Yip, CatReadsTheMemberUnlessLooseFilesAreAskedFor) {
 TEST_F(Yip, StreamedArchivesListCatAndCheckWhole) {
   for (const char* writer : {"zip -q -r -6 - .", "zip -q -r -0 - ."}) {
     SCOPED_TRACE(writer);
-    ASSERT_EQ(testing::runShell("cd " + shellQuote(dir / "src") + " && " + writer + " | cat > ../piped.yip"), 0);
+    ASSERT_EQ(testing::runShell("cd " + shellQuote(dir / "src") + " && " + writer + " | cat > ../piped.yip"),
+              0);
     const YipRun list = runYip(dir, "list piped.yip");
     EXPECT_EQ(list.status, 0) << list.out;
     EXPECT_EQ(list.out.find("walk stopped"), std::string::npos) << list.out;
@@ -175,7 +179,8 @@ TEST_F(Yip, StreamedArchivesListCatAndCheckWhole) {
     EXPECT_NE(check.out.find("yip: 4 members checked, 0 problems\n"), std::string::npos) << check.out;
     ASSERT_EQ(testing::runShell("cd " + shellQuote(dir.path) + " && " + shellQuote(MAROVEL_YIP_PATH) +
                                 " cat piped.yip Sub/Big.txt --offset 40000 > cat.out && unzip -p piped.yip "
-                                "Sub/Big.txt | tail -c +40001 > unzip.out"), 0);
+                                "Sub/Big.txt | tail -c +40001 > unzip.out"),
+              0);
     EXPECT_EQ(text(dir, "cat.out"), text(dir, "unzip.out"));
   }
 }
@@ -210,7 +215,8 @@ TEST_F(Yip, CheckPassesGoodArchivesAndNamesBadMembers) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.out.find("ok\tfine.txt\n"), std::string::npos) << bad.out;
   EXPECT_NE(bad.out.find("FAIL\tlate.bin\twhole read failed (263: error in the compressed data)\n"),
-            std::string::npos) << bad.out;
+            std::string::npos)
+      << bad.out;
 }
 
 TEST_F(Yip, EveryCommandHasHelpAndBadUsageExitsWith2) {
@@ -219,8 +225,8 @@ TEST_F(Yip, EveryCommandHasHelpAndBadUsageExitsWith2) {
     EXPECT_EQ(r.status, 0) << args;
     EXPECT_EQ(r.out.rfind("usage: yip", 0), 0u) << args;
   }
-  for (const char* args : {"", "frobnicate", "list", "cat peer.yip", "cat peer.yip x --offset -1",
-                           "cat peer.yip --loose"}) {
+  for (const char* args :
+       {"", "frobnicate", "list", "cat peer.yip", "cat peer.yip x --offset -1", "cat peer.yip --loose"}) {
     const YipRun r = runYip(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: yip"), std::string::npos) << args;

@@ -72,105 +72,121 @@ const Zip64Case kCases[] = {
        m.extra = zip64Fields({m.size});  // a block with only the marked field
        m.size = kMarked;
        return around(m);
-     }, 0, 3, true},
+     },
+     0, 3, true},
     {"OnlyCompressedMarkedFullBlock",
      [] {
        RawMember m = wideMember(true);
        m.extra = zip64Fields({m.size, m.compressedSize});  // both, as the local header should
        m.compressedSize = kMarked;
        return around(m);
-     }, 0, 3, true},
+     },
+     0, 3, true},
     {"BlockAfterAnotherField",
      [] {
        RawMember m = markedBoth(true);
        m.extra = zip64Fields({wideMember(true).size, wideMember(true).compressedSize}, -1,
                              {0x55, 0x54, 5, 0, 1, 2, 3, 4, 5});  // a time stamp field first
        return around(m);
-     }, 0, 3, true},
+     },
+     0, 3, true},
     {"UnmarkedHeaderKeepsItsSizes",
      [] {
        RawMember m = wideMember(false);
        m.extra = zip64Fields({0, 0});  // a writer's placeholder, never filled in
        return around(m);
-     }, 0, 3, true},
+     },
+     0, 3, true},
     {"StreamedWithWideDescriptor",
      [] {
        RawMember m = wideMember(true);
        m.extra = zip64Fields({0, 0});
        return around(m, SizesAt::WideDescriptor);
-     }, 0, 3, true},
+     },
+     0, 3, true},
     {"StreamedWithZip64Directory",
      [] {
        RawMember m = wideMember(true);
        m.extra = zip64Fields({0, 0});
        return around(m, SizesAt::WideDescriptor, true);
-     }, 0, 3, true},
-    {"StoredStreamedWithZip64Directory",
-     [] { return around(wideMember(false), SizesAt::Descriptor, true); }, 0, 3, true},
+     },
+     0, 3, true},
+    {"StoredStreamedWithZip64Directory", [] { return around(wideMember(false), SizesAt::Descriptor, true); },
+     0, 3, true},
     // Beyond 32 bits: the walk stops at the member with 270.
     {"SizeBeyond4GB",
      [] {
        RawMember m = markedBoth(false);
        m.extra = zip64Fields({0x100000000ull + 5, 0x100000000ull + 5});
        return around(m);
-     }, 270, 1, false},
+     },
+     270, 1, false},
     {"CompressedSizeBeyond4GB",
      [] {
        RawMember m = markedBoth(true);
        m.extra = zip64Fields({100, 0x1FFFFFFFFull});
        return around(m);
-     }, 270, 1, false},
+     },
+     270, 1, false},
     {"DataPast4GB",
      [] {
        RawMember m = markedBoth(false);
        m.extra = zip64Fields({0xFFFFFFF0ull, 0xFFFFFFF0ull});  // fits, but the next header would not
        return around(m);
-     }, 270, 2, false},
+     },
+     270, 2, false},
     {"Zip64DirectoryBeyond4GB",
      [] {
        RawMember m = wideMember(true);
        Bytes a = around(m, SizesAt::Descriptor, true);
        a[a.size() - 22 - 20 - 56 + 48 + 4] = 1;  // the directory's offset gains bit 32
        return a;
-     }, 270, 1, false},
+     },
+     270, 1, false},
     // Hostile fields: short, running past the extra field, or pointing out of place.
     {"BlockTooShortForBothMarks",
      [] {
        RawMember m = markedBoth(false);
        m.extra = zip64Fields({wideMember(false).size});
        return around(m);
-     }, 259, 1, false},
+     },
+     259, 1, false},
     {"EmptyBlock",
      [] {
        RawMember m = markedBoth(false);
        m.extra = zip64Fields({});
        return around(m);
-     }, 259, 1, false},
+     },
+     259, 1, false},
     {"BlockRunsPastTheExtraField",
      [] {
        RawMember m = markedBoth(false);
        m.extra = zip64Fields({wideMember(false).size}, 16);  // claims 16 bytes, holds 8
        return around(m);
-     }, 259, 2, false},
+     },
+     259, 2, false},
     {"Zip64EndRecordOutOfPlace",
      [] {
        Bytes a = around(wideMember(true), SizesAt::Descriptor, true);
        a[a.size() - 22 - 20 + 8] ^= 0x40;  // the locator points elsewhere
        return a;
-     }, 267, 1, false},
+     },
+     267, 1, false},
     {"Zip64EndRecordPointsPastItself",
      [] {
        Bytes a = around(wideMember(true), SizesAt::Descriptor, true);
        a[a.size() - 22 - 20 + 8] = 0xF0;  // beyond the locator
        a[a.size() - 22 - 20 + 9] = 0xFF;
        return a;
-     }, 267, 1, false},
+     },
+     267, 1, false},
     {"Zip64DirectoryCountTooLarge",
      [] {
        Bytes a = around(wideMember(true), SizesAt::Descriptor, true);
        a[a.size() - 22 - 20 - 56 + 32 + 3] = 0x7F;  // hundreds of millions of records in a few bytes
        return a;
-     }, 267, 1, false},
+     },
+     267, 1, false},
 };
 
 class Zip64Member : public ::testing::TestWithParam<Zip64Case> {};

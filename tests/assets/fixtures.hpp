@@ -16,7 +16,8 @@ namespace marovel::assets::testing {
 struct Bytes {
   std::vector<std::uint8_t> data;
   Bytes& i32(std::int32_t v) {
-    for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
+    for (int b = 0; b < 4; ++b)
+      data.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b)));
     return *this;
   }
   Bytes& u32(std::uint32_t v) { return i32(static_cast<std::int32_t>(v)); }

@@ -102,9 +102,9 @@ TEST(ImageLoading, WholeFileImagesKeepEveryByteAndPadOnlyWhenShort) {
 }
 
 TEST(ImageLoading, TableKnowsEveryImage) {
-  for (const char* name : {"fm1gb.raw", "mrvl1gb.raw", "lapp.raw", "hatter3.32", "marovel2.32",
-                           "bumpmap.raw", "bumptex.raw", "flare1.raw", "flare2.raw", "flare3.raw",
-                           "sphereb.tga", "back01.tga", "clouds.tga", "greets.tga", "flare128.tga"})
+  for (const char* name : {"fm1gb.raw", "mrvl1gb.raw", "lapp.raw", "hatter3.32", "marovel2.32", "bumpmap.raw",
+                           "bumptex.raw", "flare1.raw", "flare2.raw", "flare3.raw", "sphereb.tga",
+                           "back01.tga", "clouds.tga", "greets.tga", "flare128.tga"})
     EXPECT_NE(findImageSpec(name), nullptr) << name;
   EXPECT_EQ(findImageSpec("greets.tga")->layoutBytes, 131072u);
   EXPECT_EQ(findImageSpec("nothing.raw"), nullptr);

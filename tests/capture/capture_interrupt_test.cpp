@@ -87,15 +87,16 @@ TEST_P(CaptureInterrupt, SignalToTheWholeGroupKeepsAPlayableVideo) {
     GTEST_SKIP() << "no ffmpeg";
   const fs::path data = MAROVEL_BINARY_DIR "/data";
   if (!fs::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
-  const fs::path scratch = fs::path(::testing::TempDir()) / ("capture_interrupt_" + std::to_string(::getpid()));
+  const fs::path scratch =
+      fs::path(::testing::TempDir()) / ("capture_interrupt_" + std::to_string(::getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   const fs::path out = scratch / "cut.mp4";
   const fs::path encoded = scratch / "cut.mp4.video.mp4";  // the encoder's file before the sound
   const fs::path errors = scratch / "stderr.txt";
 
-  const pid_t job = startJob({MAROVEL_MAROVEL_PATH, "--data", data.string(), "--capture", out.string(), "--fps",
-                              "10", "--from-order", "8", "--to-order", "15"},
+  const pid_t job = startJob({MAROVEL_MAROVEL_PATH, "--data", data.string(), "--capture", out.string(),
+                              "--fps", "10", "--from-order", "8", "--to-order", "15"},
                              errors);
   ASSERT_GT(job, 0);
   // Interrupt once the encoder has written a good part of the picture.
@@ -121,9 +122,10 @@ TEST_P(CaptureInterrupt, SignalToTheWholeGroupKeepsAPlayableVideo) {
   double videoSeconds = 0, soundSeconds = 0;
   const std::size_t kept = said.find("capture interrupted: kept ");
   ASSERT_NE(kept, std::string::npos) << said;
-  ASSERT_EQ(std::sscanf(said.c_str() + kept, "capture interrupted: kept %lu frames (%lf s) and %lf s of sound",
-                        &frames, &videoSeconds, &soundSeconds),
-            3)
+  ASSERT_EQ(
+      std::sscanf(said.c_str() + kept, "capture interrupted: kept %lu frames (%lf s) and %lf s of sound",
+                  &frames, &videoSeconds, &soundSeconds),
+      3)
       << said;
   EXPECT_GT(frames, 10u) << said;
   EXPECT_LT(frames, 8u * 64u * 12u / 10u) << said;  // well before the excerpt's end
@@ -132,7 +134,8 @@ TEST_P(CaptureInterrupt, SignalToTheWholeGroupKeepsAPlayableVideo) {
   EXPECT_FALSE(fs::exists(encoded));
   EXPECT_FALSE(fs::exists(out.string() + ".audio.wav"));
   const std::string streams =
-      run("ffprobe -v error -show_entries stream=codec_type,nb_frames,duration -of csv=p=0 '" + out.string() + "'");
+      run("ffprobe -v error -show_entries stream=codec_type,nb_frames,duration -of csv=p=0 '" + out.string() +
+          "'");
   // One line per stream: type, duration in seconds, frame count.
   unsigned long videoFrames = 0, audioPackets = 0;
   double videoDuration = 0, audioDuration = 0;
@@ -144,9 +147,9 @@ TEST_P(CaptureInterrupt, SignalToTheWholeGroupKeepsAPlayableVideo) {
   EXPECT_NEAR(videoDuration, videoSeconds, 0.01) << streams;
   EXPECT_NEAR(audioDuration, soundSeconds, 0.05) << streams;
   // The picture decodes to the end: every kept frame is there.
-  const std::string decoded =
-      run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
-          out.string() + "'");
+  const std::string decoded = run(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+      out.string() + "'");
   EXPECT_EQ(std::strtoul(decoded.c_str(), nullptr, 10), frames) << decoded;
   fs::remove_all(scratch);
 }

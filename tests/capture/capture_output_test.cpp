@@ -42,7 +42,7 @@ TEST(CaptureClock, FrameTimesAreFlooredMilliseconds) {
   EXPECT_EQ(frameTimeMs(1, {60, 1}), 16u);
   EXPECT_EQ(frameTimeMs(3, {60, 1}), 50u);
   EXPECT_EQ(frameTimeMs(60, {60, 1}), 1000u);
-  EXPECT_EQ(frameTimeMs(1, {60000, 1001}), 16u);   // 16.683
+  EXPECT_EQ(frameTimeMs(1, {60000, 1001}), 16u);  // 16.683
   EXPECT_EQ(frameTimeMs(60, {60000, 1001}), 1001u);
   // a whole presentation at 60 fps stays exact far past its length
   EXPECT_EQ(frameTimeMs(14746, {60, 1}), 245766u);

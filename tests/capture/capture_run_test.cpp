@@ -106,7 +106,8 @@ TEST_F(CaptureRun, LoadingFramesComeFirstAndTheSoundWaitsForThem) {
 TEST_F(CaptureRun, WholeSongEndsThroughTheQuitPathAfterOrder31) {
   CaptureOptions o;
   o.rate = {2, 1};
-  if (const char* fps = std::getenv("MAROVEL_CAPTURE_TEST_FPS")) o.rate = {static_cast<std::uint32_t>(std::atoi(fps)), 1};
+  if (const char* fps = std::getenv("MAROVEL_CAPTURE_TEST_FPS"))
+    o.rate = {static_cast<std::uint32_t>(std::atoi(fps)), 1};
   ASSERT_GT(o.rate.num, 0u);
   o.out = "/dev/null";
   o.progress = false;
@@ -115,7 +116,7 @@ TEST_F(CaptureRun, WholeSongEndsThroughTheQuitPathAfterOrder31) {
   EXPECT_EQ(report.firstPosition, 0u);
   EXPECT_EQ(orderOf(report.lastPosition), 31u);
   EXPECT_GT(report.frames, o.rate.num * 32u * 5u);  // 32 orders of several seconds each
-  EXPECT_EQ(report.soundFrames, 0u);     // nothing is written to /dev/null
+  EXPECT_EQ(report.soundFrames, 0u);                // nothing is written to /dev/null
 }
 
 TEST_F(CaptureRun, VideoHasPictureAndSoundStreams) {
@@ -131,7 +132,8 @@ TEST_F(CaptureRun, VideoHasPictureAndSoundStreams) {
   ASSERT_TRUE(fs::exists(o.out));
   EXPECT_FALSE(fs::exists(o.out + ".audio.wav"));
   EXPECT_FALSE(fs::exists(o.out + ".video.mp4"));
-  const std::string probe = "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 '" + o.out + "'";
+  const std::string probe =
+      "ffprobe -v error -show_entries stream=codec_type,nb_frames -of csv=p=0 '" + o.out + "'";
   std::FILE* pipe = ::popen(probe.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[256];
@@ -168,7 +170,8 @@ TEST_F(CaptureRun, AnInterruptedCaptureFinishesWhatItWroteAndFails) {
   EXPECT_GE(report.frames, 2u);
   EXPECT_LT(report.frames, 4u * 60);  // long before the song's end
   std::uint64_t pngs = 0;
-  for (const auto& entry : fs::directory_iterator(scratch_ / "cut")) pngs += entry.path().extension() == ".png";
+  for (const auto& entry : fs::directory_iterator(scratch_ / "cut"))
+    pngs += entry.path().extension() == ".png";
   EXPECT_EQ(pngs, report.frames);
   // The sound runs to the end of the fade-out after the last frame, as on a normal end.
   EXPECT_EQ(report.soundFrames, (frameTimeMs(report.frames, o.rate) + kFadeMs) * kSampleRate / 1000);
@@ -273,8 +276,7 @@ TEST_P(CapturePassRate, PassesBetweenFramesOnlyWhereAFrameWouldMissARow) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CapturePassRate,
                          ::testing::Values(PassRateCase{{1, 1}, true}, PassRateCase{{5, 1}, true},
-                                           PassRateCase{{10, 1}, false},
-                                           PassRateCase{{60000, 1001}, false}));
+                                           PassRateCase{{10, 1}, false}, PassRateCase{{60000, 1001}, false}));
 
 // OUT is checked before anything is loaded: run from a folder without data, any other failure
 // would come first.

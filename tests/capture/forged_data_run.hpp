@@ -20,7 +20,8 @@ class ForgedDataRun : public ::testing::Test {
     const std::filesystem::path data = MAROVEL_BINARY_DIR "/data";
     if (!std::filesystem::exists(data / "marovel.yip")) GTEST_SKIP() << "no forged data set in " << data;
     std::filesystem::current_path(data);
-    scratch_ = std::filesystem::path(::testing::TempDir()) / ("forged_data_run_" + std::to_string(::getpid()));
+    scratch_ =
+        std::filesystem::path(::testing::TempDir()) / ("forged_data_run_" + std::to_string(::getpid()));
     std::filesystem::remove_all(scratch_);
     std::filesystem::create_directories(scratch_);
   }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/native/capture.hpp"
 #include "app/frame_hash.hpp"
+#include "app/native/capture.hpp"
 #include "capture/forged_data_run.hpp"
 
 namespace marovel::app {
@@ -73,7 +73,8 @@ TEST_P(FrameVerifyExcerpt, HandsOverTheCapturesPngFramesOneForOne) {
   ASSERT_GT(frames, 0u);
 
   std::uint64_t pngs = 0;
-  for (const auto& entry : fs::directory_iterator(scratch_ / e.name)) pngs += entry.path().extension() == ".png";
+  for (const auto& entry : fs::directory_iterator(scratch_ / e.name))
+    pngs += entry.path().extension() == ".png";
   ASSERT_EQ(pngs, frames);
   for (std::uint64_t n = 0; n < frames; ++n) {
     char name[32];
@@ -100,20 +101,24 @@ class VerifyOptionCheck : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(VerifyOptionCheck, NamesThePageParameterThatIsWrong) {
   const OptionCase& c = GetParam();
   const std::string problem = checkVerifyOptions(c.options);
-  if (*c.problem == '\0') EXPECT_EQ(problem, "");
-  else EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+  if (*c.problem == '\0')
+    EXPECT_EQ(problem, "");
+  else
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VerifyOptionCheck,
     ::testing::Values(OptionCase{{{10, 1}, -1, -1}, ""}, OptionCase{{{10, 1}, 20, 21}, ""},
                       OptionCase{{{0, 1}, -1, -1}, "fps"}, OptionCase{{{10, 0}, -1, -1}, "fps"},
-                      OptionCase{{{10, 1}, 32, -1}, "from-order"}, OptionCase{{{10, 1}, -2, -1}, "from-order"},
-                      OptionCase{{{10, 1}, 0, 40}, "to-order"}, OptionCase{{{10, 1}, 21, 20}, "to-order"}));
+                      OptionCase{{{10, 1}, 32, -1}, "from-order"},
+                      OptionCase{{{10, 1}, -2, -1}, "from-order"}, OptionCase{{{10, 1}, 0, 40}, "to-order"},
+                      OptionCase{{{10, 1}, 21, 20}, "to-order"}));
 
 TEST_F(FrameVerify, RefusedOptionsRunNothing) {
   bool called = false;
-  EXPECT_EQ(runFrameVerify({{10, 1}, 5, 4}, [&](std::uint64_t, const core::FrameBuffer&, std::uint32_t) { called = true; }),
+  EXPECT_EQ(runFrameVerify({{10, 1}, 5, 4},
+                           [&](std::uint64_t, const core::FrameBuffer&, std::uint32_t) { called = true; }),
             1);
   EXPECT_FALSE(called);
 }

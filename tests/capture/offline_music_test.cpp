@@ -11,10 +11,10 @@
 #include "archive/directory.hpp"
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "music/start_failures.hpp"
 #include "music/silent_music.hpp"
-#include "test_paths.hpp"
+#include "music/start_failures.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::music {
 namespace {
@@ -53,8 +53,8 @@ TEST_F(OfflineSong, PositionAndLevelMatchPlaybackAgainstTheCounterForTheWholeSon
     const std::uint32_t silentPosition = silent.readMusicPosition();
     if (position != silentPosition || level != silentLevel) {
       ++differences;
-      ADD_FAILURE() << "at " << t << " ms: position " << std::hex << position << " vs "
-                    << silentPosition << std::dec << ", level " << level << " vs " << silentLevel;
+      ADD_FAILURE() << "at " << t << " ms: position " << std::hex << position << " vs " << silentPosition
+                    << std::dec << ", level " << level << " vs " << silentLevel;
     }
     lastOrder = position & 0xFFFFu;
   }

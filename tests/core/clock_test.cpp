@@ -26,13 +26,14 @@ TEST_P(ClockTicksCase, DividesByTheTruncatedPeriod) {
   EXPECT_EQ(clockTicks(clock, c.rate), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, ClockTicksCase,
-    ::testing::Values(TicksCase{1999, 50, 99}, TicksCase{1999, 10, 19}, TicksCase{2000, 50, 100},
-                      TicksCase{2000, 10, 20}, TicksCase{1000, 130, 142},  // 7 ms ticks
-                      TicksCase{1000, 75, 76},                             // 13 ms ticks
-                      TicksCase{1000, 91, 100}, TicksCase{1000, 100, 100},
-                      TicksCase{999, 40, 39}, TicksCase{0, 1000, 0}, TicksCase{12345, 1000, 12345}));
+INSTANTIATE_TEST_SUITE_P(Rates, ClockTicksCase,
+                         ::testing::Values(TicksCase{1999, 50, 99}, TicksCase{1999, 10, 19},
+                                           TicksCase{2000, 50, 100}, TicksCase{2000, 10, 20},
+                                           TicksCase{1000, 130, 142},  // 7 ms ticks
+                                           TicksCase{1000, 75, 76},    // 13 ms ticks
+                                           TicksCase{1000, 91, 100}, TicksCase{1000, 100, 100},
+                                           TicksCase{999, 40, 39}, TicksCase{0, 1000, 0},
+                                           TicksCase{12345, 1000, 12345}));
 
 TEST(DemoClock, AllRatesShareOneAccumulatedTime) {
   headless::VirtualCounter counter;

@@ -24,15 +24,15 @@ TEST_P(ConversionRules, EachRuleGivesItsInteger) {
   EXPECT_EQ(truncToInt(c.value), c.trunc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConversionRules,
-    ::testing::Values(ConversionCase{0.0L, 0, 0, 0}, ConversionCase{0.5L, 0, 0, 0},
-                      ConversionCase{1.5L, 1, 2, 1}, ConversionCase{2.5L, 2, 2, 2},
-                      ConversionCase{-0.5L, -1, 0, 0}, ConversionCase{-1.5L, -2, -2, -1},
-                      ConversionCase{-2.5L, -3, -2, -2}, ConversionCase{20479.9991L, 20479, 20480, 20479},
-                      ConversionCase{-0.0001L, -1, 0, 0},
-                      ConversionCase{2147483647.4L, 2147483647, 2147483647, 2147483647},
-                      ConversionCase{-2147483648.0L, INT32_MIN, INT32_MIN, INT32_MIN}));
+INSTANTIATE_TEST_SUITE_P(Table, ConversionRules,
+                         ::testing::Values(ConversionCase{0.0L, 0, 0, 0}, ConversionCase{0.5L, 0, 0, 0},
+                                           ConversionCase{1.5L, 1, 2, 1}, ConversionCase{2.5L, 2, 2, 2},
+                                           ConversionCase{-0.5L, -1, 0, 0}, ConversionCase{-1.5L, -2, -2, -1},
+                                           ConversionCase{-2.5L, -3, -2, -2},
+                                           ConversionCase{20479.9991L, 20479, 20480, 20479},
+                                           ConversionCase{-0.0001L, -1, 0, 0},
+                                           ConversionCase{2147483647.4L, 2147483647, 2147483647, 2147483647},
+                                           ConversionCase{-2147483648.0L, INT32_MIN, INT32_MIN, INT32_MIN}));
 
 TEST(ConversionRules, OutOfRangeAndNaNGiveTheIndefiniteValue) {
   for (Extended v : {Extended(2147483648.0L), Extended(-2147483649.0L), Extended(1e30L),
@@ -84,7 +84,8 @@ TEST(ConversionRules, InlineFormsMatchThePlainFormsNearEveryBoundary) {
       }
     }
   }
-  for (Extended v : {2147483647.5L, -2147483648.5L, -2147483648.49L, 2147483647.49L, 1e30L, -1e30L}) values.push_back(v);
+  for (Extended v : {2147483647.5L, -2147483648.5L, -2147483648.49L, 2147483647.49L, 1e30L, -1e30L})
+    values.push_back(v);
   for (Extended v : values) {
     EXPECT_EQ(floorToInt(v), floorToIntReference(v)) << static_cast<double>(v);
     EXPECT_EQ(roundHalfEven(v), roundHalfEvenReference(v)) << static_cast<double>(v);
@@ -103,13 +104,31 @@ TEST(ConversionRules, TruncationAndTheEdgesMatchThePlainForms) {
   const Extended nan = std::numeric_limits<long double>::quiet_NaN();
   const Extended inf = std::numeric_limits<long double>::infinity();
   const Extended tiny = neighbour(0.0L, true);  // the smallest subnormal
-  std::vector<Extended> values = {0.0L, -0.0L, nan, -nan, inf, -inf, 1e300L, -1e300L,
-                                  0x1p62L, -0x1p62L, 0x1p63L, 4294967296.0L, -4294967296.0L,
-                                  4294967295.5L, -4294967295.5L, 2147483648.0L, -2147483649.0L,
-                                  2147483647.5L, -2147483648.5L, -2147483648.0L, 2147483647.0L,
-                                  tiny, -tiny};
-  for (Extended base : {0.0L, 1.0L, 2.0L, 7.0L, 96.0L, 65535.0L, 8388352.0L, 1073741824.0L,
-                        2147483647.0L, 2147483648.0L}) {
+  std::vector<Extended> values = {0.0L,
+                                  -0.0L,
+                                  nan,
+                                  -nan,
+                                  inf,
+                                  -inf,
+                                  1e300L,
+                                  -1e300L,
+                                  0x1p62L,
+                                  -0x1p62L,
+                                  0x1p63L,
+                                  4294967296.0L,
+                                  -4294967296.0L,
+                                  4294967295.5L,
+                                  -4294967295.5L,
+                                  2147483648.0L,
+                                  -2147483649.0L,
+                                  2147483647.5L,
+                                  -2147483648.5L,
+                                  -2147483648.0L,
+                                  2147483647.0L,
+                                  tiny,
+                                  -tiny};
+  for (Extended base :
+       {0.0L, 1.0L, 2.0L, 7.0L, 96.0L, 65535.0L, 8388352.0L, 1073741824.0L, 2147483647.0L, 2147483648.0L}) {
     for (Extended off : {0.0L, 0.25L, 0.5L, 0.75L}) {
       for (Extended sign : {1.0L, -1.0L}) {
         const Extended v = sign * (base + off);

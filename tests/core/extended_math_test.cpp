@@ -32,7 +32,6 @@ namespace {
 using xtables::Op;
 using xtables::Value;
 
-
 // The distance between two finite extended values in ulps of the first (0 when equal).
 long double ulps(SoftExtended a, SoftExtended b) {
   const long double x = nativeFromSoft(a), y = nativeFromSoft(b);
@@ -47,9 +46,20 @@ TEST(ExtendedMath, SpecialArgumentsGiveTheLibraryBits) {
   // zeros, infinities, NaNs, the ends of asin's domain and the smallest arguments, where the
   // results are fixed by the rules rather than by rounding
   const Value specials[] = {
-      {0, 0}, {0x8000, 0}, {0x7FFF, 1ull << 63}, {0xFFFF, 1ull << 63}, {0x7FFF, 0xC000000000000001ull},
-      {0xFFFF, 0xC000000000000000ull}, {0x7FFF, 0x8000000000000001ull}, {0, 1}, {0x8000, 1}, {1, 1ull << 63},
-      {0x3000, 0x8123456789ABCDEFull}, {0xB000, 0x8123456789ABCDEFull}, {0x7FFE, ~0ull}, {0xFFFE, ~0ull},
+      {0, 0},
+      {0x8000, 0},
+      {0x7FFF, 1ull << 63},
+      {0xFFFF, 1ull << 63},
+      {0x7FFF, 0xC000000000000001ull},
+      {0xFFFF, 0xC000000000000000ull},
+      {0x7FFF, 0x8000000000000001ull},
+      {0, 1},
+      {0x8000, 1},
+      {1, 1ull << 63},
+      {0x3000, 0x8123456789ABCDEFull},
+      {0xB000, 0x8123456789ABCDEFull},
+      {0x7FFE, ~0ull},
+      {0xFFFE, ~0ull},
   };
   int misses = 0;
   for (Op op : kFunctions)
@@ -62,9 +72,10 @@ TEST(ExtendedMath, SpecialArgumentsGiveTheLibraryBits) {
                         << xtables::formatCase({op, a, b, mine});
       }
   // asin at and just past the ends of its domain
-  for (const Value& a : {Value{0x3FFF, 1ull << 63}, Value{0xBFFF, 1ull << 63}, Value{0x3FFF, (1ull << 63) | 1},
-                         Value{0xBFFF, (1ull << 63) | 1}}) {
-    const Value native = xtables::nativeResult(Op::kAsin, a, {}), mine = xtables::softResult(Op::kAsin, a, {});
+  for (const Value& a : {Value{0x3FFF, 1ull << 63}, Value{0xBFFF, 1ull << 63},
+                         Value{0x3FFF, (1ull << 63) | 1}, Value{0xBFFF, (1ull << 63) | 1}}) {
+    const Value native = xtables::nativeResult(Op::kAsin, a, {}),
+                mine = xtables::softResult(Op::kAsin, a, {});
     EXPECT_EQ(xtables::formatCase({Op::kAsin, a, {}, mine}), xtables::formatCase({Op::kAsin, a, {}, native}));
   }
   EXPECT_EQ(misses, 0);
@@ -85,7 +96,8 @@ TEST(ExtendedMath, RandomArgumentsStayWithinOneUlpOfTheLibrary) {
     ++checked[f];
     if (native.signExponent() == mine.signExponent() && native.significand() == mine.significand()) continue;
     ++differing[f];
-    ASSERT_FALSE(native.isNaN() || mine.isNaN()) << xtables::formatCase({c.op, c.a, c.b, xtables::valueOf(native)});
+    ASSERT_FALSE(native.isNaN() || mine.isNaN())
+        << xtables::formatCase({c.op, c.a, c.b, xtables::valueOf(native)});
     EXPECT_LE(ulps(native, mine), 1.0L) << xtables::formatCase({c.op, c.a, c.b, xtables::valueOf(native)});
   }
   for (int f = 0; f < 5; ++f) {
@@ -106,12 +118,23 @@ bool roundedReference(Op op, SoftExtended a, SoftExtended b, SoftExtended& out) 
   };
   __float128 r = 0;
   switch (op) {
-    case Op::kSin: r = sinq(wide(a)); break;
-    case Op::kCos: r = cosq(wide(a)); break;
-    case Op::kTan: r = tanq(wide(a)); break;
-    case Op::kAsin: r = asinq(wide(a)); break;
-    case Op::kAtan2: r = atan2q(wide(a), wide(b)); break;
-    default: return false;
+    case Op::kSin:
+      r = sinq(wide(a));
+      break;
+    case Op::kCos:
+      r = cosq(wide(a));
+      break;
+    case Op::kTan:
+      r = tanq(wide(a));
+      break;
+    case Op::kAsin:
+      r = asinq(wide(a));
+      break;
+    case Op::kAtan2:
+      r = atan2q(wide(a), wide(b));
+      break;
+    default:
+      return false;
   }
   if (isnanq(r) || isinfq(r)) return false;
   std::uint64_t words[2];
@@ -137,8 +160,8 @@ TEST(ExtendedMath, RandomArgumentsAreCorrectlyRounded) {
     ++checked;
     const Value mine = xtables::softResult(c.op, c.a, c.b);
     if (!(mine == xtables::valueOf(expected)) && ++misses <= 10)
-      ADD_FAILURE() << xtables::formatCase({c.op, c.a, c.b, xtables::valueOf(expected)}) << " but SoftExtended gives "
-                    << xtables::formatCase({c.op, c.a, c.b, mine});
+      ADD_FAILURE() << xtables::formatCase({c.op, c.a, c.b, xtables::valueOf(expected)})
+                    << " but SoftExtended gives " << xtables::formatCase({c.op, c.a, c.b, mine});
   }
   EXPECT_EQ(misses, 0);
   EXPECT_GT(checked, 80000);
@@ -148,11 +171,14 @@ TEST(ExtendedMath, RandomArgumentsAreCorrectlyRounded) {
 TEST(ExtendedMath, HugeArgumentsAgreeWithTheLibraryToAnUlp) {
   // the library reduces huge arguments exactly; a reduction that lost bits would miss by far more
   for (std::uint16_t e = 0x4040; e < 0x7FFF; e += 0x101)
-    for (std::uint64_t m : {0x8000000000000000ull, 0xC90FDAA22168C235ull, 0xFFFFFFFFFFFFFFFFull, 0xA2F9836E4E441529ull}) {
+    for (std::uint64_t m :
+         {0x8000000000000000ull, 0xC90FDAA22168C235ull, 0xFFFFFFFFFFFFFFFFull, 0xA2F9836E4E441529ull}) {
       const SoftExtended x = SoftExtended::fromBits(e, m);
       const Value v = xtables::valueOf(x);
       for (Op op : {Op::kSin, Op::kCos, Op::kTan})
-        EXPECT_LE(ulps(xtables::extendedOf(xtables::nativeResult(op, v, {})), xtables::extendedOf(xtables::softResult(op, v, {}))), 1.0L)
+        EXPECT_LE(ulps(xtables::extendedOf(xtables::nativeResult(op, v, {})),
+                       xtables::extendedOf(xtables::softResult(op, v, {}))),
+                  1.0L)
             << xtables::formatCase({op, v, {}, xtables::nativeResult(op, v, {})});
     }
 }

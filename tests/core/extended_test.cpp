@@ -31,10 +31,10 @@ namespace {
 
 using xtables::Op;
 
-
 std::string hex(SoftExtended x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent(), static_cast<unsigned long long>(x.significand()));
+  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent(),
+                static_cast<unsigned long long>(x.significand()));
   return text;
 }
 
@@ -69,9 +69,9 @@ TEST(SoftExtended, NeighboursOfRoundingBoundariesGiveTheHardwareBits) {
   // a few ulps either side of the float and double ties and of the integer halves, through the
   // conversions, floor, trunc and lround
   std::vector<xtables::Arguments> cases;
-  for (long double centre : {1.0L + 0x1p-24L, 1.0L + 0x1p-53L, 0x1p24L + 0.5L, 2147483647.5L, -2147483648.5L,
-                             4294967295.5L, 0x1p63L - 0.5L, -0x1p63L - 1.0L, 0x1p-126L, 0x1p-1022L,
-                             0x1p128L - 0x1p103L, 3.1415927L}) {
+  for (long double centre :
+       {1.0L + 0x1p-24L, 1.0L + 0x1p-53L, 0x1p24L + 0.5L, 2147483647.5L, -2147483648.5L, 4294967295.5L,
+        0x1p63L - 0.5L, -0x1p63L - 1.0L, 0x1p-126L, 0x1p-1022L, 0x1p128L - 0x1p103L, 3.1415927L}) {
     long double up = centre, down = centre;
     for (int i = 0; i < 4; ++i) {
       for (long double v : {up, down}) {
@@ -162,15 +162,54 @@ TEST(SoftExtended, OutOfRangeConversionsGiveTheIntegerIndefinite) {
 // the ones the frame path writes must come out as the x87 literals do.
 TEST(SoftExtended, Binary128LiteralsRoundToTheExtendedLiterals) {
   // every decimal long double literal the sources write, and a few far-off ones
-  for (const char* literal :
-       {"0.0015625", "0.00208335", "0.002", "0.005", "0.007", "0.0101", "0.015", "0.018", "0.01", "0.021", "0.022",
-        "0.025", "0.02", "0.031", "0.032", "0.035", "0.0401", "0.041", "0.042", "0.045", "0.04", "0.07", "0.08",
-        "0.1", "0.5", "0.7", "0.8", "0.9", "1.01", "1.23", "1.63", "1.778", "1.81", "150.804", "179.5", "199.5",
-        "4.4", "2147483649", "20479.9991", "-0.0", "1e-4940", "1e4000", "0.7071067811865475244008443621048490"}) {
+  for (const char* literal : {"0.0015625",
+                              "0.00208335",
+                              "0.002",
+                              "0.005",
+                              "0.007",
+                              "0.0101",
+                              "0.015",
+                              "0.018",
+                              "0.01",
+                              "0.021",
+                              "0.022",
+                              "0.025",
+                              "0.02",
+                              "0.031",
+                              "0.032",
+                              "0.035",
+                              "0.0401",
+                              "0.041",
+                              "0.042",
+                              "0.045",
+                              "0.04",
+                              "0.07",
+                              "0.08",
+                              "0.1",
+                              "0.5",
+                              "0.7",
+                              "0.8",
+                              "0.9",
+                              "1.01",
+                              "1.23",
+                              "1.63",
+                              "1.778",
+                              "1.81",
+                              "150.804",
+                              "179.5",
+                              "199.5",
+                              "4.4",
+                              "2147483649",
+                              "20479.9991",
+                              "-0.0",
+                              "1e-4940",
+                              "1e4000",
+                              "0.7071067811865475244008443621048490"}) {
     const __float128 wide = strtoflt128(literal, nullptr);
     std::uint64_t words[2];
     std::memcpy(words, &wide, sizeof words);
-    EXPECT_EQ(hex(SoftExtended::fromBinary128Bits(words[1], words[0])), hex(softFromNative(std::strtold(literal, nullptr))))
+    EXPECT_EQ(hex(SoftExtended::fromBinary128Bits(words[1], words[0])),
+              hex(softFromNative(std::strtold(literal, nullptr))))
         << literal;
   }
 }
@@ -183,20 +222,20 @@ TEST(SoftExtended, Binary128PatternsRoundAsTheHardwareConverts) {
     std::uint64_t high, low;
   };
   std::vector<Pattern> patterns = {
-      {0x3FFF000000000000ull, kHalf},              // 1 + half an ulp: tie, stays even
+      {0x3FFF000000000000ull, kHalf},                 // 1 + half an ulp: tie, stays even
       {0x3FFF000000000000ull, (1ull << 49) | kHalf},  // odd last bit: tie rounds up
-      {0x3FFF000000000000ull, kHalf + 1},          // just above the tie
-      {0x3FFF000000000000ull, kHalf - 1},          // just below
-      {0x3FFF000000000000ull | kTop48, ~0ull},     // all ones: carries into the next binade
-      {0xBFFF000000000000ull | kTop48, ~0ull},     // the same, negative
-      {0x7FFE000000000000ull | kTop48, ~0ull},     // the largest finite rounds to infinity
-      {0x0000000000000000ull | kTop48, ~0ull},     // the largest subnormal becomes normal
-      {0x0000000000000000ull, kHalf},              // the smallest subnormal half: tie to zero
-      {0x0000000000000000ull, kHalf + 1},          // above it: the smallest subnormal
-      {0x8000000000000000ull, 3ull << 48},         // negative tie, odd: rounds up in magnitude
-      {0x7FFF000000000000ull, 0},                  // infinity
-      {0xFFFF800000000000ull, 0},                  // a quiet NaN
-      {0x7FFF000000000000ull, kRest},              // a NaN with only dropped payload bits
+      {0x3FFF000000000000ull, kHalf + 1},             // just above the tie
+      {0x3FFF000000000000ull, kHalf - 1},             // just below
+      {0x3FFF000000000000ull | kTop48, ~0ull},        // all ones: carries into the next binade
+      {0xBFFF000000000000ull | kTop48, ~0ull},        // the same, negative
+      {0x7FFE000000000000ull | kTop48, ~0ull},        // the largest finite rounds to infinity
+      {0x0000000000000000ull | kTop48, ~0ull},        // the largest subnormal becomes normal
+      {0x0000000000000000ull, kHalf},                 // the smallest subnormal half: tie to zero
+      {0x0000000000000000ull, kHalf + 1},             // above it: the smallest subnormal
+      {0x8000000000000000ull, 3ull << 48},            // negative tie, odd: rounds up in magnitude
+      {0x7FFF000000000000ull, 0},                     // infinity
+      {0xFFFF800000000000ull, 0},                     // a quiet NaN
+      {0x7FFF000000000000ull, kRest},                 // a NaN with only dropped payload bits
   };
   std::mt19937_64 random(0xB128);
   for (int i = 0; i < 20000; ++i) {

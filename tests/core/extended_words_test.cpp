@@ -31,7 +31,8 @@ struct Random {
 
 std::string hex(SoftExtended x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent(), static_cast<unsigned long long>(x.significand()));
+  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent(),
+                static_cast<unsigned long long>(x.significand()));
   return text;
 }
 
@@ -47,14 +48,16 @@ SoftExtended randomNormal(Random& r, int low, int high) {
   const int shape = r.below(8);
   if (shape == 0) m &= ~((1ull << r.below(64)) - 1);
   if (shape == 1) m |= (1ull << r.below(64)) - 1;
-  return SoftExtended::fromBits(static_cast<std::uint16_t>(e | (r.below(2) != 0 ? SoftExtended::kSignBit : 0)), m);
+  return SoftExtended::fromBits(
+      static_cast<std::uint16_t>(e | (r.below(2) != 0 ? SoftExtended::kSignBit : 0)), m);
 }
 
 // b near a: the same exponent or one apart, the significand a few units off (cancellation).
 SoftExtended near(Random& r, SoftExtended a) {
   const int e = a.biasedExponent() + r.below(3) - 1;
   const std::uint64_t m = (a.significand() + static_cast<std::uint64_t>(r.below(9)) - 4) | kTop;
-  return SoftExtended::fromBits(static_cast<std::uint16_t>(e | (r.below(2) != 0 ? SoftExtended::kSignBit : 0)), m);
+  return SoftExtended::fromBits(
+      static_cast<std::uint16_t>(e | (r.below(2) != 0 ? SoftExtended::kSignBit : 0)), m);
 }
 
 struct Range {
@@ -77,21 +80,26 @@ TEST_P(SoftExtendedWords, OperationsGiveTheGeneralFormsBits) {
   const Range range = GetParam();
   Random r{0xC0FFEEull + static_cast<std::uint64_t>(range.low)};
   int misses = 0;
-  const auto expectSame = [&](const char* op, SoftExtended a, SoftExtended b, SoftExtended got, SoftExtended want) {
+  const auto expectSame = [&](const char* op, SoftExtended a, SoftExtended b, SoftExtended got,
+                              SoftExtended want) {
     if (!same(got, want) && ++misses <= 10)
-      ADD_FAILURE() << hex(a) << ' ' << op << ' ' << hex(b) << " = " << hex(got) << ", the general form gives " << hex(want);
+      ADD_FAILURE() << hex(a) << ' ' << op << ' ' << hex(b) << " = " << hex(got)
+                    << ", the general form gives " << hex(want);
   };
   for (int i = 0; i < 200000; ++i) {
     const SoftExtended a = randomNormal(r, range.low, range.high);
     SoftExtended b;
     switch (r.below(4)) {
-      case 0: b = near(r, a); break;
+      case 0:
+        b = near(r, a);
+        break;
       case 1: {  // 60 to 66 places apart, where the sum turns to its sticky bit
         const int e = a.biasedExponent() - 60 - r.below(7);
         b = e >= 1 ? SoftExtended::fromBits(static_cast<std::uint16_t>(e), r.next() | kTop) : a;
         break;
       }
-      default: b = randomNormal(r, range.low, range.high);
+      default:
+        b = randomNormal(r, range.low, range.high);
     }
     expectSame("+", a, b, a + b, SoftExtended::addReference(a, b, false));
     expectSame("-", a, b, a - b, SoftExtended::addReference(a, b, true));
@@ -103,24 +111,27 @@ TEST_P(SoftExtendedWords, OperationsGiveTheGeneralFormsBits) {
   EXPECT_EQ(misses, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, SoftExtendedWords, ::testing::ValuesIn(kRanges),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name) c = c == ' ' ? '_' : c;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ranges, SoftExtendedWords, ::testing::ValuesIn(kRanges), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) c = c == ' ' ? '_' : c;
+  return name;
+});
 
 TEST(SoftExtendedWords, ZerosAndSpecialOperandsGiveTheGeneralFormsBits) {
   const SoftExtended special[] = {
-      SoftExtended(), -SoftExtended(), SoftExtended(1), SoftExtended(-3), SoftExtended(0.1),
-      SoftExtended::fromBits(0, 1),                                   // the smallest subnormal
-      SoftExtended::fromBits(0, kTop),                                // a pseudo-denormal
-      SoftExtended::fromBits(1, kTop),                                // the smallest normal
-      SoftExtended::fromBits(0x7FFE, ~0ull),                          // the largest finite
-      SoftExtended::fromBits(0x7FFF, kTop),                           // infinity
+      SoftExtended(),
+      -SoftExtended(),
+      SoftExtended(1),
+      SoftExtended(-3),
+      SoftExtended(0.1),
+      SoftExtended::fromBits(0, 1),                                    // the smallest subnormal
+      SoftExtended::fromBits(0, kTop),                                 // a pseudo-denormal
+      SoftExtended::fromBits(1, kTop),                                 // the smallest normal
+      SoftExtended::fromBits(0x7FFE, ~0ull),                           // the largest finite
+      SoftExtended::fromBits(0x7FFF, kTop),                            // infinity
       SoftExtended::fromBits(0xFFFF, kTop | SoftExtended::kQuietBit),  // the real indefinite
-      SoftExtended::fromBits(0x7FFF, kTop | 1),                       // a signalling NaN
-      SoftExtended::fromBits(0x4000, 1ull << 62),                     // an unnormal
+      SoftExtended::fromBits(0x7FFF, kTop | 1),                        // a signalling NaN
+      SoftExtended::fromBits(0x4000, 1ull << 62),                      // an unnormal
   };
   for (SoftExtended a : special) {
     for (SoftExtended b : special) {
@@ -152,21 +163,22 @@ TEST(SoftExtendedWords, ConversionsGiveTheGeneralFormsBits) {
     misses += !same(SoftExtended(signedN), SoftExtended::fromInt64Reference(signedN));
     // to float, double and the integers: around their ranges and the ties
     const int centre = r.below(4);
-    const int e = centre == 0 ? kBias - 130 + r.below(260)
-                : centre == 1 ? kBias - 1026 + r.below(2052)
-                : centre == 2 ? kBias - 2 + r.below(68)
-                              : 1 + r.below(0x7FFE);
+    const int e = centre == 0   ? kBias - 130 + r.below(260)
+                  : centre == 1 ? kBias - 1026 + r.below(2052)
+                  : centre == 2 ? kBias - 2 + r.below(68)
+                                : 1 + r.below(0x7FFE);
     std::uint64_t m = r.next() | kTop;
     if (r.below(4) == 0) m &= ~((1ull << r.below(64)) - 1);
     if (r.below(8) == 0) m |= (1ull << r.below(64)) - 1;
-    const SoftExtended x = SoftExtended::fromBits(static_cast<std::uint16_t>(e | (r.below(2) != 0 ? 0x8000 : 0)), m);
+    const SoftExtended x =
+        SoftExtended::fromBits(static_cast<std::uint16_t>(e | (r.below(2) != 0 ? 0x8000 : 0)), m);
     misses += bitsOf(static_cast<float>(x)) != bitsOf(SoftExtended::toFloatReference(x));
     misses += bitsOf(static_cast<double>(x)) != bitsOf(SoftExtended::toDoubleReference(x));
     misses += static_cast<std::int32_t>(x) != SoftExtended::toInt32Reference(x);
     misses += static_cast<std::int64_t>(x) != SoftExtended::toInt64Reference(x);
     if (misses > 0) {
-      ADD_FAILURE() << "first miss near " << hex(x) << " / float bits " << bitsOf(f) << " / double bits " << bitsOf(d)
-                    << " / integer " << signedN;
+      ADD_FAILURE() << "first miss near " << hex(x) << " / float bits " << bitsOf(f) << " / double bits "
+                    << bitsOf(d) << " / integer " << signedN;
       break;
     }
   }
@@ -193,13 +205,19 @@ TEST(SoftExtendedWords, DivisionOnTiesAndCarries) {
     std::uint64_t x, y;
   };
   const Case cases[] = {
-      {kTop | 1, kTop},      {kTop, kTop | 1},      {~0ull, kTop},         {kTop, ~0ull},
-      {~0ull, ~0ull - 1},    {kTop | 3, kTop | 2},  {0xC000000000000001ull, 0x8000000000000002ull},
+      {kTop | 1, kTop},
+      {kTop, kTop | 1},
+      {~0ull, kTop},
+      {kTop, ~0ull},
+      {~0ull, ~0ull - 1},
+      {kTop | 3, kTop | 2},
+      {0xC000000000000001ull, 0x8000000000000002ull},
       {~0ull, 0xFFFFFFFF00000001ull},
   };
   for (const Case& c : cases) {
     for (int shift : {0, 1, 63}) {
-      const SoftExtended a = SoftExtended::fromBits(kBias, c.x), b = SoftExtended::fromBits(static_cast<std::uint16_t>(kBias + shift), c.y);
+      const SoftExtended a = SoftExtended::fromBits(kBias, c.x),
+                         b = SoftExtended::fromBits(static_cast<std::uint16_t>(kBias + shift), c.y);
       EXPECT_TRUE(same(a / b, SoftExtended::divideReference(a, b))) << hex(a) << " / " << hex(b);
       EXPECT_TRUE(same(b / a, SoftExtended::divideReference(b, a))) << hex(b) << " / " << hex(a);
       EXPECT_TRUE(same(a * b, SoftExtended::multiplyReference(a, b))) << hex(a) << " * " << hex(b);

@@ -57,8 +57,7 @@ TEST_P(BlendViewportCase, MixesEveryByteOfTheBand) {
 INSTANTIATE_TEST_SUITE_P(Factors, BlendViewportCase,
                          ::testing::Values(BlendCase{0, 255, 17, 17}, BlendCase{0, 0, 200, 200},
                                            BlendCase{255, 255, 0, 254}, BlendCase{255, 0, 255, 0},
-                                           BlendCase{128, 200, 100, 150},
-                                           BlendCase{128, 100, 200, 150},
+                                           BlendCase{128, 200, 100, 150}, BlendCase{128, 100, 200, 150},
                                            BlendCase{256, 37, 200, 37}));
 
 TEST(BlendViewport, NeverWritesOutsideTheBand) {
@@ -80,8 +79,7 @@ TEST(BlendViewport, FastFormMatchesReferenceByteForByte) {
   std::uint32_t x = 12345;
   for (auto& s : source) s = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
   for (std::size_t i = 0; i < kFramePixels; ++i) a->pixels[i] = (x = x * 1103515245u + 12345u);
-  for (std::uint32_t factor : {0u, 1u, 31u, 127u, 128u, 129u, 250u, 255u, 256u, 300u, 70000u,
-                               0xFFFFFFFFu}) {
+  for (std::uint32_t factor : {0u, 1u, 31u, 127u, 128u, 129u, 250u, 255u, 256u, 300u, 70000u, 0xFFFFFFFFu}) {
     for (SimdForm path : {SimdForm::kReference, SimdForm::kSse2, SimdForm::kAvx2}) {
       auto fast = std::make_unique<FrameBuffer>(*a);
       *b = *a;
@@ -133,8 +131,8 @@ TEST_P(AddPixelSaturatedCase, ClampsColourBytesAndKeepsSpare) {
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, AddPixelSaturatedCase,
-    ::testing::Values(SaturateCase{0x00646464u, 200, 0x00FFFFFFu},   // 100 + 200 stores 255, not 44
-                      SaturateCase{0xAB102030u, 16, 0xAB203040u},    // spare byte untouched
+    ::testing::Values(SaturateCase{0x00646464u, 200, 0x00FFFFFFu},  // 100 + 200 stores 255, not 44
+                      SaturateCase{0xAB102030u, 16, 0xAB203040u},   // spare byte untouched
                       SaturateCase{0x7F00FF10u, 0, 0x7F00FF10u},
                       SaturateCase{0x00010203u, 1000, 0x00FFFFFFu}));
 
@@ -145,9 +143,9 @@ struct TableCase {
 TEST(ShadeTable, CornerValues) {
   auto table = std::make_unique<ShadeTable>();
   buildShadeTable(*table);
-  for (const TableCase c : {TableCase{255, 255, 255}, TableCase{254, 255, 254}, TableCase{1, 254, 0},
-                            TableCase{128, 128, 64}, TableCase{254, 254, 253}, TableCase{0, 77, 0},
-                            TableCase{255, 77, 77}, TableCase{77, 0, 0}})
+  for (const TableCase c :
+       {TableCase{255, 255, 255}, TableCase{254, 255, 254}, TableCase{1, 254, 0}, TableCase{128, 128, 64},
+        TableCase{254, 254, 253}, TableCase{0, 77, 0}, TableCase{255, 77, 77}, TableCase{77, 0, 0}})
     EXPECT_EQ(table->at(c.i, c.j), c.expected) << c.i << "," << c.j;
   for (std::uint32_t i = 0; i < 256; i += 5)
     for (std::uint32_t j = 0; j < 256; j += 3) ASSERT_EQ(table->at(i, j), table->at(j, i));

@@ -107,7 +107,8 @@ TEST(Random, FractionsAndDrawsMatchThePlainTruncation) {
       RandomGenerator copy = random;
       const std::int32_t n = (i % 7 == 0) ? -(i % 1000) : i % 1000;
       const Extended y = randomFraction(copy) * Extended(n);
-      ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(extmath::trunc(y))) << seed << " draw " << i;
+      ASSERT_EQ(randomBelow(random, n), static_cast<std::int32_t>(extmath::trunc(y)))
+          << seed << " draw " << i;
     }
   }
 }
@@ -116,8 +117,8 @@ TEST(Random, FractionsAndDrawsMatchThePlainTruncation) {
 // and ranges from 0 and 1 to the whole int32 span, negative ones included; both generators must
 // also stay in step.
 TEST(Random, BelowMatchesItsPlainFormAcrossRanges) {
-  const std::int32_t ranges[] = {0, 1, 2, 3, 7, 12, 64, 255, 1000, 65536, 1 << 20, 2147483647,
-                                 -1, -5, -1000, -2147483647 - 1};
+  const std::int32_t ranges[] = {0,    1,     2,       3,          7,  12, 64,    255,
+                                 1000, 65536, 1 << 20, 2147483647, -1, -5, -1000, -2147483647 - 1};
   for (std::uint32_t seed : {1u, 202u, 500008u, 1000003u, 4000000000u}) {
     RandomGenerator fast = seeded(seed);
     RandomGenerator plain = seeded(seed);

@@ -35,8 +35,8 @@ TEST_P(BlurUniform, NineNeighboursOverEightClamped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BlurUniform,
-                         ::testing::Values(UniformCase{200, 225}, UniformCase{255, 255},
-                                           UniformCase{0, 0}, UniformCase{8, 9}));
+                         ::testing::Values(UniformCase{200, 225}, UniformCase{255, 255}, UniformCase{0, 0},
+                                           UniformCase{8, 9}));
 
 TEST(Blur, InPlaceChangesExactlyItsRectangle) {
   auto frame = filledFrame(0x80646464u);
@@ -45,8 +45,10 @@ TEST(Blur, InPlaceChangesExactlyItsRectangle) {
     for (int x = 0; x < core::kFrameWidth; ++x) {
       const std::uint32_t p = frame->pixels[y * 640 + x];
       const bool inside = x >= 11 && x <= 110 && y >= 316 && y <= 384;
-      if (inside) ASSERT_NE(p, 0x80646464u) << "x " << x << " y " << y;
-      else ASSERT_EQ(p, 0x80646464u) << "x " << x << " y " << y;
+      if (inside)
+        ASSERT_NE(p, 0x80646464u) << "x " << x << " y " << y;
+      else
+        ASSERT_EQ(p, 0x80646464u) << "x " << x << " y " << y;
       ASSERT_EQ(p >> 24, 0x80u);
     }
 }

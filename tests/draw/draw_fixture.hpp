@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
-#include "core/clip.hpp"
 
 namespace marovel::draw::testing {
 

@@ -34,8 +34,8 @@ TEST_P(GlowDotValues, LightsTheTwoByTwoPixelsWithBilinearWeights) {
   auto frame = blackFrame();
   drawGlowDot(*frame, shadeTable(), c.x, c.y, c.intensity);
   const int cx = c.x >> 16, cy = c.y >> 16;
-  const int got[4] = {byteAt(*frame, cx, cy, 0), byteAt(*frame, cx + 1, cy, 0),
-                      byteAt(*frame, cx, cy + 1, 0), byteAt(*frame, cx + 1, cy + 1, 0)};
+  const int got[4] = {byteAt(*frame, cx, cy, 0), byteAt(*frame, cx + 1, cy, 0), byteAt(*frame, cx, cy + 1, 0),
+                      byteAt(*frame, cx + 1, cy + 1, 0)};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], c.expected[k]) << "pixel " << k;
   // Blue, green and red alike; the spare byte is never touched.
   EXPECT_EQ(byteAt(*frame, cx + 1, cy + 1, 1), c.expected[3]);
@@ -81,9 +81,9 @@ std::vector<int> fullColumns(const core::FrameBuffer& frame, int row) {
 struct LineCase {
   const char* name;
   double x0, y0, x1, y1;
-  int row;                  // the row the dots land on
-  std::vector<int> columns; // columns lit at full brightness
-  int litTotal;             // all pixels with any light
+  int row;                   // the row the dots land on
+  std::vector<int> columns;  // columns lit at full brightness
+  int litTotal;              // all pixels with any light
 };
 
 class GlowLineDots : public ::testing::TestWithParam<LineCase> {};
@@ -102,17 +102,16 @@ std::vector<int> span(int a, int b) {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, GlowLineDots,
-    ::testing::Values(LineCase{"elevenDots", 10, 100, 20, 100, 100, span(10, 20), 11},
-                      LineCase{"reversed", 20, 100, 10, 100, 100, span(10, 20), 11},
-                      LineCase{"underHalfAPixel", 10, 100, 10.4, 100, 100, {}, 0},
-                      LineCase{"leftPartCut", -5, 100, 5, 100, 100, span(0, 5), 6},
-                      LineCase{"bothLeft", -9, 100, -1, 300, 100, {}, 0},
-                      LineCase{"bothRight", 638.5, 100, 700, 300, 100, {}, 0},
-                      LineCase{"bothAbove", 10, 20, 300, 59.9, 100, {}, 0},
-                      LineCase{"bothBelowReject", 10, 418.5, 300, 470, 419, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, GlowLineDots,
+                         ::testing::Values(LineCase{"elevenDots", 10, 100, 20, 100, 100, span(10, 20), 11},
+                                           LineCase{"reversed", 20, 100, 10, 100, 100, span(10, 20), 11},
+                                           LineCase{"underHalfAPixel", 10, 100, 10.4, 100, 100, {}, 0},
+                                           LineCase{"leftPartCut", -5, 100, 5, 100, 100, span(0, 5), 6},
+                                           LineCase{"bothLeft", -9, 100, -1, 300, 100, {}, 0},
+                                           LineCase{"bothRight", 638.5, 100, 700, 300, 100, {}, 0},
+                                           LineCase{"bothAbove", 10, 20, 300, 59.9, 100, {}, 0},
+                                           LineCase{"bothBelowReject", 10, 418.5, 300, 470, 419, {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GlowLine, DotsDownToRow420AreDrawnAndTouchTheRowsBelowTheBand) {
   // 417.0 to 419.5: 2.5 pixels round to 2 steps of 1.25; the last dot at 419.5 lights rows 419, 420.
@@ -151,7 +150,8 @@ TEST(GlowLine, IntensityRunsFromStartToEnd) {
 // reading them; that is every entry's value.
 TEST(GlowLine, EveryShadeEntryIsTheMultiplyAndShiftQuotient) {
   for (std::uint32_t i = 0; i < 256; ++i)
-    for (std::uint32_t j = 0; j < 256; ++j) ASSERT_EQ(shadeTable().at(i, j), (i * j * 0x8081u) >> 23) << i << " " << j;
+    for (std::uint32_t j = 0; j < 256; ++j)
+      ASSERT_EQ(shadeTable().at(i, j), (i * j * 0x8081u) >> 23) << i << " " << j;
 }
 
 // Lines of every reach (inside, crossing the edges, far off and wrapping) and intensity over a
@@ -169,7 +169,8 @@ struct FastLineCase {
 class GlowLineFastForm : public ::testing::TestWithParam<FastLineCase> {};
 
 // Each walker of the fast form: the dot-by-dot one, SSE2, and AVX2 where the processor has it.
-constexpr core::SimdForm kWalkers[] = {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2};
+constexpr core::SimdForm kWalkers[] = {core::SimdForm::kReference, core::SimdForm::kSse2,
+                                       core::SimdForm::kAvx2};
 
 TEST_P(GlowLineFastForm, MatchesThePlainFormByteForByte) {
   for (core::SimdForm walker : kWalkers) {
@@ -187,11 +188,14 @@ TEST_P(GlowLineFastForm, MatchesThePlainFormByteForByte) {
     for (std::uint32_t& d : depth->depth) d = someDepth();
     // Lines along the edges of where dots may stand (x 0 and 638.0, y 60.0 and 420.0) and one unit
     // beyond them, before the random ones.
-    const std::array<fixed16_t, 4> edgeLines[] = {
-        {px(-5), px(420), px(700), px(420)},     {px(-5), px(420) + 1, px(700), px(420) + 1},
-        {px(-5), px(60), px(700), px(60)},       {px(-5), px(60) - 1, px(700), px(60) - 1},
-        {px(638), px(50), px(638), px(430)},     {px(638) + 1, px(50), px(638) + 1, px(430)},
-        {0, px(50), 0, px(430)},                 {-1, px(50), -1, px(430)}};
+    const std::array<fixed16_t, 4> edgeLines[] = {{px(-5), px(420), px(700), px(420)},
+                                                  {px(-5), px(420) + 1, px(700), px(420) + 1},
+                                                  {px(-5), px(60), px(700), px(60)},
+                                                  {px(-5), px(60) - 1, px(700), px(60) - 1},
+                                                  {px(638), px(50), px(638), px(430)},
+                                                  {px(638) + 1, px(50), px(638) + 1, px(430)},
+                                                  {0, px(50), 0, px(430)},
+                                                  {-1, px(50), -1, px(430)}};
     const std::int32_t reaches[] = {px(8), px(700), px(1 << 14), INT32_MAX};
     for (int k = 0; k < 4000; ++k) {
       const std::int32_t reach = reaches[k % 4];
@@ -249,18 +253,16 @@ class DepthGlowLine : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(DepthGlowLine, DrawsOnlyWhereTheBufferIsFarther) {
   auto frame = blackFrame();
   auto depth = testing::depthBuffer(16777215);
-  drawDepthGlowLine(*frame, *depth, shadeTable(), px(10), px(100), GetParam().z, 0xFFFF, px(20),
-                    px(100), GetParam().z, 0xFFFF);
+  drawDepthGlowLine(*frame, *depth, shadeTable(), px(10), px(100), GetParam().z, 0xFFFF, px(20), px(100),
+                    GetParam().z, 0xFFFF);
   EXPECT_EQ(litSpares(*frame), GetParam().expectedDots);
   EXPECT_EQ(litPixels(*frame), 0);
   EXPECT_EQ(depth->depth[100 * 640 + 15], 16777215u);  // read, never written
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthGlowLine,
-                         ::testing::Values(DepthCase{"nearer", 16777214, 11},
-                                           DepthCase{"equal", 16777215, 0},
-                                           DepthCase{"farther", 16777216, 0},
-                                           DepthCase{"zero", 0, 11}),
+                         ::testing::Values(DepthCase{"nearer", 16777214, 11}, DepthCase{"equal", 16777215, 0},
+                                           DepthCase{"farther", 16777216, 0}, DepthCase{"zero", 0, 11}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DepthGlowLine, TestsThePixelNearestTheDot) {
@@ -268,15 +270,15 @@ TEST(DepthGlowLine, TestsThePixelNearestTheDot) {
   auto frame = blackFrame();
   auto depth = testing::depthBuffer(16777215);
   depth->depth[100 * 640 + 16] = 5;
-  drawDepthGlowLine(*frame, *depth, shadeTable(), px(10.5), px(100), 100, 0xFF00, px(20.5), px(100),
-                    100, 0xFF00);
+  drawDepthGlowLine(*frame, *depth, shadeTable(), px(10.5), px(100), 100, 0xFF00, px(20.5), px(100), 100,
+                    0xFF00);
   // Dot 15.5 would give pixel 16 its 128; with that dot lost, pixel 16 keeps dot 16.5's 127.
   EXPECT_EQ(byteAt(*frame, 16, 100, 3), 127);
   EXPECT_EQ(byteAt(*frame, 15, 100, 3), 128);  // from dot 14.5
   auto open = blackFrame();
   auto clear = testing::depthBuffer(16777215);
-  drawDepthGlowLine(*open, *clear, shadeTable(), px(10.5), px(100), 100, 0xFF00, px(20.5), px(100),
-                    100, 0xFF00);
+  drawDepthGlowLine(*open, *clear, shadeTable(), px(10.5), px(100), 100, 0xFF00, px(20.5), px(100), 100,
+                    0xFF00);
   EXPECT_EQ(byteAt(*open, 16, 100, 3), 128);
 }
 

@@ -70,8 +70,9 @@ TEST(LineStepCount, MatchesThePlainFormAtEveryTieAndAtRandom) {
 }
 
 TEST(LineStep, TruncatesLikeTheIntegerDivision) {
-  const std::int32_t numerators[] = {0, 1, -1, 65535, -65536, 65537, 123456789, -987654321,
-                                     INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  const std::int32_t numerators[] = {
+      0,         1,          -1,        65535,     -65536,        65537,
+      123456789, -987654321, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
   std::vector<std::int32_t> counts = {1, 2, 3, 7, 255, 256, 641, 46339, 46340, 46341};
   for (std::int32_t a : numerators) {
     for (std::int32_t n : counts) {

@@ -62,16 +62,27 @@ TEST_P(TriangleRows, FillsFromTopRowToBeforeTheBottomRow) {
 INSTANTIATE_TEST_SUITE_P(
     Triangles, TriangleRows,
     ::testing::Values(
-        TriangleCase{"rightAngle", pt(10, 100), pt(20, 100), pt(10, 110),
-                     {{100, 10, 20}, {105, 10, 15}, {109, 10, 11}, {110, -1, -1}, {99, -1, -1}}, 10},
-        TriangleCase{"anyWinding", pt(10, 110), pt(20, 100), pt(10, 100),
-                     {{100, 10, 20}, {109, 10, 11}}, 10},
+        TriangleCase{"rightAngle",
+                     pt(10, 100),
+                     pt(20, 100),
+                     pt(10, 110),
+                     {{100, 10, 20}, {105, 10, 15}, {109, 10, 11}, {110, -1, -1}, {99, -1, -1}},
+                     10},
+        TriangleCase{"anyWinding", pt(10, 110), pt(20, 100), pt(10, 100), {{100, 10, 20}, {109, 10, 11}}, 10},
         TriangleCase{"oneRow", pt(10, 100), pt(50, 100), pt(90, 100), {{100, -1, -1}}, 0},
-        TriangleCase{"cutAtTheBand", pt(320, 0), pt(-100, 479), pt(800, 479),
-                     {{60, 268, 380}, {419, 0, 639}, {420, -1, -1}}, 360},
+        TriangleCase{"cutAtTheBand",
+                     pt(320, 0),
+                     pt(-100, 479),
+                     pt(800, 479),
+                     {{60, 268, 380}, {419, 0, 639}, {420, -1, -1}},
+                     360},
         TriangleCase{"aboveTheBand", pt(10, 0), pt(100, 20), pt(50, 59), {}, 0},
-        TriangleCase{"farOffScreen", pt(320, -1000000000), pt(-1000000000, 1000000000),
-                     pt(1000000000, 1000000000), {{60, 0, 639}, {419, 0, 639}}, 360}),
+        TriangleCase{"farOffScreen",
+                     pt(320, -1000000000),
+                     pt(-1000000000, 1000000000),
+                     pt(1000000000, 1000000000),
+                     {{60, 0, 639}, {419, 0, 639}},
+                     360}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillTriangle, KeepsTheSpareBytes) {
@@ -117,15 +128,16 @@ TEST_P(TriangleWalks, DirectWalkMatchesTheTableWalkByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spreads, TriangleWalks,
-    ::testing::Values(TriangleSpread{"small", -20, 660, 40, 440, 4000},
-                      TriangleSpread{"tiny", 300, 310, 200, 206, 4000},
-                      TriangleSpread{"offScreen", -3000, 3000, -3000, 3000, 600},
-                      TriangleSpread{"farOff", -(1 << 29) - 5, (1 << 29) + 5, -(1 << 29) - 5, (1 << 29) + 5, 200},
-                      TriangleSpread{"wrapping", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 200},
-                      TriangleSpread{"tallThin", 318, 322, -100000, 100000, 400}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spreads, TriangleWalks,
+                         ::testing::Values(TriangleSpread{"small", -20, 660, 40, 440, 4000},
+                                           TriangleSpread{"tiny", 300, 310, 200, 206, 4000},
+                                           TriangleSpread{"offScreen", -3000, 3000, -3000, 3000, 600},
+                                           TriangleSpread{"farOff", -(1 << 29) - 5, (1 << 29) + 5,
+                                                          -(1 << 29) - 5, (1 << 29) + 5, 200},
+                                           TriangleSpread{"wrapping", INT32_MIN, INT32_MAX, INT32_MIN,
+                                                          INT32_MAX, 200},
+                                           TriangleSpread{"tallThin", 318, 322, -100000, 100000, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SpanEdge {
   const char* name;
@@ -162,18 +174,17 @@ TEST_P(TriangleSpanEnds, EveryWidthMatchesTheTableWalk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Borders, TriangleSpanEnds,
-    ::testing::Values(SpanEdge{"leftBorder", 0, 60}, SpanEdge{"pastLeft", -3, 200},
-                      SpanEdge{"rightBorder", 639, 100}, SpanEdge{"pastRight", 645, 150},
-                      SpanEdge{"lastRow", 633, 418}, SpanEdge{"firstRow", 5, 59},
-                      SpanEdge{"inside", 320, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Borders, TriangleSpanEnds,
+                         ::testing::Values(SpanEdge{"leftBorder", 0, 60}, SpanEdge{"pastLeft", -3, 200},
+                                           SpanEdge{"rightBorder", 639, 100}, SpanEdge{"pastRight", 645, 150},
+                                           SpanEdge{"lastRow", 633, 418}, SpanEdge{"firstRow", 5, 59},
+                                           SpanEdge{"inside", 320, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillTriangle, DirectWalkMatchesAtTheWrappingBorder) {
   // Corners on both sides of the 2^29 limit, and the out-of-range rounding value INT32_MIN.
-  const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1, 0, 100, 419, 420,
-                                 639, 640, (1 << 29) - 1, 1 << 29, INT32_MAX};
+  const std::int32_t values[] = {INT32_MIN, -(1 << 29), -(1 << 29) + 1, -1,      0,        100, 419, 420,
+                                 639,       640,        (1 << 29) - 1,  1 << 29, INT32_MAX};
   for (core::SimdForm stores : kAllStores) {
     auto direct = blackFrame();
     auto plain = blackFrame();
@@ -232,7 +243,13 @@ TEST(FillDepthQuad, TheNearerQuadWinsInEitherOrder) {
       fillDepthQuad(*frame, *depth, *edges, fx(150, 150, 900), fx(250, 150, 900), fx(250, 250, 900),
                     fx(150, 250, 900), 0xFF0000);
     };
-    if (nearFirst) { nearQuad(); farQuad(); } else { farQuad(); nearQuad(); }
+    if (nearFirst) {
+      nearQuad();
+      farQuad();
+    } else {
+      farQuad();
+      nearQuad();
+    }
     EXPECT_EQ(frame->pixels[170 * 640 + 170], 0x0000FFu) << nearFirst;
     EXPECT_EQ(frame->pixels[220 * 640 + 220], 0xFF0000u) << nearFirst;
   }
@@ -256,8 +273,8 @@ TEST(FillDepthQuad, StaysInsideTheBand) {
   auto frame = blackFrame();
   auto depth = testing::depthBuffer(16777215);
   auto edges = std::make_unique<EdgeTable>();
-  fillDepthQuad(*frame, *depth, *edges, fx(-30000, -30000, 10), fx(30000, -30000, 10),
-                fx(30000, 30000, 10), fx(-30000, 30000, 10), kColour);
+  fillDepthQuad(*frame, *depth, *edges, fx(-30000, -30000, 10), fx(30000, -30000, 10), fx(30000, 30000, 10),
+                fx(-30000, 30000, 10), kColour);
   EXPECT_EQ(testing::litPixels(*frame), 640 * 360);
   EXPECT_EQ(frame->pixels[59 * 640], 0u);
   EXPECT_EQ(frame->pixels[420 * 640], 0u);
@@ -340,14 +357,15 @@ TEST_P(QuadWalks, SteppedEdgesMatchTheDividingEdges) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spreads, QuadWalks,
-    ::testing::Values(QuadSpread{"band", -50, 690, 40, 440, 5000000, 1000},
-                      QuadSpread{"tiny", 300, 304, 200, 203, 1000, 3000},
-                      QuadSpread{"tallAndWide", -32768, 32767, -32768, 32767, 70000, 200},
-                      QuadSpread{"wrappingDepths", -100, 740, 0, 480, INT32_MAX, 600},
-                      QuadSpread{"wrappingCorners", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spreads, QuadWalks,
+                         ::testing::Values(QuadSpread{"band", -50, 690, 40, 440, 5000000, 1000},
+                                           QuadSpread{"tiny", 300, 304, 200, 203, 1000, 3000},
+                                           QuadSpread{"tallAndWide", -32768, 32767, -32768, 32767, 70000,
+                                                      200},
+                                           QuadSpread{"wrappingDepths", -100, 740, 0, 480, INT32_MAX, 600},
+                                           QuadSpread{"wrappingCorners", INT32_MIN, INT32_MAX, INT32_MIN,
+                                                      INT32_MAX, INT32_MAX, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDepthQuad, SteppedSpanIsExactUpToTheWidestProducts) {
   for (core::SimdForm spans : kAllSpans) {

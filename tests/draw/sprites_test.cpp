@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,7 +16,6 @@ namespace {
 
 // The sprites draw core's frames inside its clip rectangles.
 using namespace marovel::core;
-
 
 constexpr ClipRect kViewport{0, 639, 60, 419};
 constexpr ClipRect kSceneCWindow{10, 380, 70, 300};
@@ -119,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteIntensity,
                                            IntensityCase{100, 128, 10, 60}));
 
 // Every form of the sprite and the blend, each held to the table form.
-constexpr core::SimdForm kSpritePaths[] = {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2};
+constexpr core::SimdForm kSpritePaths[] = {core::SimdForm::kReference, core::SimdForm::kSse2,
+                                           core::SimdForm::kAvx2};
 
 TEST(Sprite, FastFormMatchesTheTableForm) {
   std::mt19937 rng(7);
@@ -169,10 +169,10 @@ TEST_P(AlphaBlend, SpareByteIsTheSourceOpacity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlphaBlend,
-    ::testing::Values(BlendCase{0x00FFFFFFu, 0x12345678u, 0x12345678u},     // a = 0
-                      BlendCase{0xFFA0B0C0u, 0x12345678u, 0x12A0B0C0u},     // a = 255
-                      BlendCase{0x80FFFFFFu, 0x44000000u, 0x44808080u},     // a = 128: 255 over 0
-                      BlendCase{0x80000000u, 0x00FFFFFFu, 0x007F7F7Fu},     // 127/255 of 255
+    ::testing::Values(BlendCase{0x00FFFFFFu, 0x12345678u, 0x12345678u},  // a = 0
+                      BlendCase{0xFFA0B0C0u, 0x12345678u, 0x12A0B0C0u},  // a = 255
+                      BlendCase{0x80FFFFFFu, 0x44000000u, 0x44808080u},  // a = 128: 255 over 0
+                      BlendCase{0x80000000u, 0x00FFFFFFu, 0x007F7F7Fu},  // 127/255 of 255
                       BlendCase{0x01FFFFFFu, 0x00000000u, 0x00010101u}));
 
 // Every (opacity, byte) pair: the fast blend equals the ShadeTable form.
@@ -202,7 +202,8 @@ TEST(AlphaBlend, FastFormsMatchTheTableFormOnNoise) {
   blendAlphaRectReference(*plain, *source, 0, 60, 640, 360);
   ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
   // Odd widths and offsets exercise the tail of each row.
-  const int rects[][4] = {{0, 354, 350, 32}, {490, 258, 150, 32}, {350, 258, 140, 128}, {1, 2, 3, 4}, {637, 0, 3, 480}};
+  const int rects[][4] = {
+      {0, 354, 350, 32}, {490, 258, 150, 32}, {350, 258, 140, 128}, {1, 2, 3, 4}, {637, 0, 3, 480}};
   for (core::SimdForm path : kSpritePaths) {
     auto pathFast = noiseFrame(12);
     auto pathPlain = noiseFrame(12);

@@ -26,7 +26,8 @@ std::unique_ptr<BackdropImages> codedImages() {
     images->clouds[k] = static_cast<std::uint8_t>(k * 11 + 1);
   }
   for (int j = 0; j < kGreetsRows; ++j)
-    for (int c = 0; c < kGreetsWidth; ++c) images->greets[j * kGreetsWidth + c] = static_cast<std::uint8_t>(c * 5 + j);
+    for (int c = 0; c < kGreetsWidth; ++c)
+      images->greets[j * kGreetsWidth + c] = static_cast<std::uint8_t>(c * 5 + j);
   return images;
 }
 
@@ -67,23 +68,22 @@ TEST_P(BackdropScroll, MasksShowTheStripAtTheScrollPosition) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scrolls, BackdropScroll,
-    ::testing::Values(ScrollCase{-60, 0, -120}, ScrollCase{0, 60, -60}, ScrollCase{-60 - 4096, 0, -120},
-                      ScrollCase{1000, 1060, 940}, ScrollCase{INT32_MIN, 60, -60}));
+INSTANTIATE_TEST_SUITE_P(Scrolls, BackdropScroll,
+                         ::testing::Values(ScrollCase{-60, 0, -120}, ScrollCase{0, 60, -60},
+                                           ScrollCase{-60 - 4096, 0, -120}, ScrollCase{1000, 1060, 940},
+                                           ScrollCase{INT32_MIN, 60, -60}));
 
 TEST(Backdrop, AtScrollMinus60TheBandsShowGreetsColumnsXAndXMinus120) {
   const auto images = codedImages();
   auto frame = std::make_unique<FrameBuffer>();
   auto work = std::make_unique<FrameBuffer>();
   composeBackdrop(*images, *frame, *work, -60);
-  EXPECT_EQ(spareAt(*work, 0, 385), greets(*images, 0, 0));      // opaque: the sample itself
+  EXPECT_EQ(spareAt(*work, 0, 385), greets(*images, 0, 0));  // opaque: the sample itself
   EXPECT_EQ(spareAt(*work, 105, 385), greets(*images, 0, 105));
   EXPECT_EQ(spareAt(*work, 50, 360), greets(*images, 25, 50));
   // Column 480 of the upper band is greets column 360, but fully transparent there.
   EXPECT_EQ(spareAt(*work, 480, 258), 0);
-  EXPECT_EQ(spareAt(*work, 639, 258),
-            core::sharedShadeTable().at(159, greets(*images, 0, 639 - 120)));
+  EXPECT_EQ(spareAt(*work, 639, 258), core::sharedShadeTable().at(159, greets(*images, 0, 639 - 120)));
 }
 
 TEST(Backdrop, BlendsOnlyTheTwoTextRectangles) {

@@ -52,16 +52,21 @@ TEST(BumpMap, FlatHeightsCopyTheTextureShiftedByOnePixel) {
 TEST(BumpMap, LastTwoColumnsAndRowsAndRowsOutsideTheBandAreNeverWritten) {
   Planes planes;
   fillPatternTexture(planes);
-  for (std::size_t k = 0; k < planes.heights.size(); ++k) planes.heights[k] = static_cast<std::uint8_t>(k % 3);
+  for (std::size_t k = 0; k < planes.heights.size(); ++k)
+    planes.heights[k] = static_cast<std::uint8_t>(k % 3);
   for (int pass = 0; pass < 2; ++pass) {
     auto frame = sentinelFrame();
-    if (pass == 0) drawBumpMap(*frame, planes.heights.data(), planes.texture.data());
-    else addBumpMap(*frame, planes.heights.data(), planes.texture.data());
+    if (pass == 0)
+      drawBumpMap(*frame, planes.heights.data(), planes.texture.data());
+    else
+      addBumpMap(*frame, planes.heights.data(), planes.texture.data());
     for (int y = 0; y < core::kFrameHeight; ++y) {
       for (int x = 0; x < core::kFrameWidth; ++x) {
         const bool reachable = y >= core::kBandTop && y < core::kBandTop + 358 && x < 638;
-        if (!reachable) ASSERT_EQ(frame->pixels[y * 640 + x], kSentinel) << "x " << x << " y " << y;
-        else ASSERT_EQ(frame->pixels[y * 640 + x] >> 24, 0xA5u);
+        if (!reachable)
+          ASSERT_EQ(frame->pixels[y * 640 + x], kSentinel) << "x " << x << " y " << y;
+        else
+          ASSERT_EQ(frame->pixels[y * 640 + x] >> 24, 0xA5u);
       }
     }
   }
@@ -85,7 +90,7 @@ TEST(BumpMap, VerticalRampDisplacesTheLookupUpwards) {
 
 struct SkipCase {
   const char* name;
-  int i, j;                 // plane position
+  int i, j;                    // plane position
   int aboveBelowLeftRight[4];  // heights around it
 };
 
@@ -107,13 +112,12 @@ TEST_P(BumpMapSkips, LookupOutsideThePlaneLeavesThePixel) {
   EXPECT_EQ(bandPixel(*added, c.j - 1, c.i - 1), kSentinel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BumpMapSkips,
-    ::testing::Values(SkipCase{"RowNegative", 10, 100, {0, 255, 0, 0}},
-                      SkipCase{"RowPastTheEnd", 300, 100, {255, 0, 0, 0}},
-                      SkipCase{"ColumnNegative", 50, 20, {0, 0, 0, 255}},
-                      SkipCase{"ColumnPastTheEnd", 50, 600, {0, 0, 255, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BumpMapSkips,
+                         ::testing::Values(SkipCase{"RowNegative", 10, 100, {0, 255, 0, 0}},
+                                           SkipCase{"RowPastTheEnd", 300, 100, {255, 0, 0, 0}},
+                                           SkipCase{"ColumnNegative", 50, 20, {0, 0, 0, 255}},
+                                           SkipCase{"ColumnPastTheEnd", 50, 600, {0, 0, 255, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ColourCase {
   std::uint8_t texel;
@@ -162,17 +166,26 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
       seed = seed * 1103515245u + 12345u;
       std::uint8_t h = 0;
       switch (GetParam()) {
-        case HeightKind::kNoise: h = static_cast<std::uint8_t>(seed >> 16); break;
-        case HeightKind::kGentleNoise: h = static_cast<std::uint8_t>((seed >> 16) & 7); break;
-        case HeightKind::kHills: h = static_cast<std::uint8_t>((x * x / 97 + y * 3) & 0xFF); break;
-        case HeightKind::kEdgeReach: h = static_cast<std::uint8_t>(y == 357 ? 1 : y > 357 ? 0 : (seed >> 16) & 3); break;
+        case HeightKind::kNoise:
+          h = static_cast<std::uint8_t>(seed >> 16);
+          break;
+        case HeightKind::kGentleNoise:
+          h = static_cast<std::uint8_t>((seed >> 16) & 7);
+          break;
+        case HeightKind::kHills:
+          h = static_cast<std::uint8_t>((x * x / 97 + y * 3) & 0xFF);
+          break;
+        case HeightKind::kEdgeReach:
+          h = static_cast<std::uint8_t>(y == 357 ? 1 : y > 357 ? 0 : (seed >> 16) & 3);
+          break;
       }
       planes.heights[y * 640 + x] = h;
     }
   for (int add = 0; add < 2; ++add) {
     auto fast = sentinelFrame();
     auto plain = sentinelFrame();
-    for (std::size_t k = 0; k < core::kFramePixels; ++k) fast->pixels[k] = plain->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
+    for (std::size_t k = 0; k < core::kFramePixels; ++k)
+      fast->pixels[k] = plain->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
     if (add) {
       addBumpMap(*fast, planes.heights.data(), planes.texture.data());
       addBumpMapReference(*plain, planes.heights.data(), planes.texture.data());
@@ -193,12 +206,14 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
         drawBumpMapOnFill(*onFill, planes.heights.data(), planes.texture.data(), base);
         drawBumpMapReference(*filled, planes.heights.data(), planes.texture.data());
       }
-      ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0) << "add " << add << " base " << base;
+      ASSERT_EQ(std::memcmp(onFill->pixels, filled->pixels, core::kFrameBytes), 0)
+          << "add " << add << " base " << base;
     }
     // Each form on its own (the SSE2 one is what the browser runs), bare and filled as it goes.
     for (core::SimdForm path : {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
       auto bare = sentinelFrame();
-      for (std::size_t k = 0; k < core::kFramePixels; ++k) bare->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
+      for (std::size_t k = 0; k < core::kFramePixels; ++k)
+        bare->pixels[k] = static_cast<std::uint32_t>(k * 2654435761u);
       bumpMapWith(path, add != 0, *bare, planes.heights.data(), planes.texture.data(), nullptr);
       ASSERT_EQ(std::memcmp(bare->pixels, plain->pixels, core::kFrameBytes), 0)
           << "add " << add << " path " << static_cast<int>(path);

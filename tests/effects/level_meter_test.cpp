@@ -72,7 +72,7 @@ TEST_P(LevelMeterBars, BarCoversRowsAroundTheMiddle) {
   const BarCase& c = GetParam();
   auto meter = std::make_unique<LevelMeter>();
   recordMusicLevel(*meter, c.level);  // slot 0, drawn in column 1
-  meter->levelBrightness[0] = 102;  // drawn at 102, then faded to 100
+  meter->levelBrightness[0] = 102;    // drawn at 102, then faded to 100
   // The cursor sits in column 1 (levelHead = 1) and hides rows 1..66; move it away for the check.
   meter->levelHead = 50;
   auto frame = filledFrame(0x33000000u);
@@ -89,9 +89,8 @@ TEST_P(LevelMeterBars, BarCoversRowsAroundTheMiddle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelMeterBars,
-                         ::testing::Values(BarCase{0, 34, 34}, BarCase{60, 24, 44},
-                                           BarCase{204, 0, 68}, BarCase{209, 0, 68},
-                                           BarCase{210, 1, 0}, BarCase{100000, 1, 0}));
+                         ::testing::Values(BarCase{0, 34, 34}, BarCase{60, 24, 44}, BarCase{204, 0, 68},
+                                           BarCase{209, 0, 68}, BarCase{210, 1, 0}, BarCase{100000, 1, 0}));
 
 // In steady state an entry written m passes ago is drawn at 198 - 2m; the oldest at 200.
 TEST(LevelMeter, OlderBarsFadeTwoStepsPerPass) {
@@ -116,7 +115,8 @@ TEST(LevelMeter, AddsSaturatedOntoTheFrameAndKeepsSpareBytes) {
   drawLevelMeter(*meter, 10, 315, *frame);
   drawLevelMeter(*meter, 10, 315, *frame);
   // Border pixel at (10 + 0, 315 + 0) was added twice; the cursor (column 10) saturates.
-  EXPECT_EQ(frame->pixels[315 * 640 + 10], 0x7E000000u | (0x20 + 2 * 0x40) << 16 | (0x20 + 2 * 0x40) << 8 | (0x20 + 2 * 0x4F));
+  EXPECT_EQ(frame->pixels[315 * 640 + 10],
+            0x7E000000u | (0x20 + 2 * 0x40) << 16 | (0x20 + 2 * 0x40) << 8 | (0x20 + 2 * 0x4F));
   EXPECT_EQ(frame->pixels[320 * 640 + 10], 0x7EFFFFFFu);
   // Column 12 (slot 1) at row 34: 0 on the first call, 254 on the second: saturated.
   EXPECT_EQ(frame->pixels[(315 + 34) * 640 + 12], 0x7EFFFFFFu);

@@ -98,16 +98,15 @@ std::vector<int> repeat(int count, int value, std::vector<int> tail = {}) {
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, MosaicGrid,
-    ::testing::Values(
-        // 33: 19 columns of 33 and one of 13; 10 rows of 33 and one of 30.
-        GridCase{640, 360, 33, 33, repeat(19, 33, {13}), repeat(10, 33, {30})},
-        GridCase{640, 360, 9, 9, repeat(71, 9, {1}), repeat(40, 9)},
-        GridCase{640, 360, 64, 5, repeat(10, 64), repeat(72, 5)},
-        // A block larger than the area covers it whole.
-        GridCase{640, 360, 1000, 1000, {640}, {360}},
-        GridCase{100, 50, 33, 1000, repeat(3, 33, {1}), {50}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, MosaicGrid,
+                         ::testing::Values(
+                             // 33: 19 columns of 33 and one of 13; 10 rows of 33 and one of 30.
+                             GridCase{640, 360, 33, 33, repeat(19, 33, {13}), repeat(10, 33, {30})},
+                             GridCase{640, 360, 9, 9, repeat(71, 9, {1}), repeat(40, 9)},
+                             GridCase{640, 360, 64, 5, repeat(10, 64), repeat(72, 5)},
+                             // A block larger than the area covers it whole.
+                             GridCase{640, 360, 1000, 1000, {640}, {360}},
+                             GridCase{100, 50, 33, 1000, repeat(3, 33, {1}), {50}}));
 
 TEST(Mosaic, WritesAtTheDestinationOffset) {
   const auto src = patternImage();
@@ -146,16 +145,14 @@ TEST_P(MosaicFastForm, MatchesThePlainForm) {
   ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MosaicFastForm,
-                         ::testing::Values(SizeCase{640, 360, 1, 1}, SizeCase{640, 360, 9, 9},
-                                           SizeCase{640, 360, 33, 33}, SizeCase{640, 420, 33, 33},
-                                           SizeCase{640, 360, 65, 65}, SizeCase{640, 360, 256, 256},
-                                           SizeCase{640, 360, 257, 257}, SizeCase{37, 50, 4, 7},
-                                           SizeCase{101, 3, 1000, 2}, SizeCase{640, 480, 640, 480},
-                                           SizeCase{640, 360, 2, 2}, SizeCase{640, 360, 3, 3},
-                                           SizeCase{640, 360, 1, 5}, SizeCase{640, 360, 5, 1},
-                                           SizeCase{640, 256, 640, 256}, SizeCase{640, 420, 7, 256},
-                                           SizeCase{17, 9, 1, 1}, SizeCase{640, 360, 1u << 24, 256}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MosaicFastForm,
+    ::testing::Values(SizeCase{640, 360, 1, 1}, SizeCase{640, 360, 9, 9}, SizeCase{640, 360, 33, 33},
+                      SizeCase{640, 420, 33, 33}, SizeCase{640, 360, 65, 65}, SizeCase{640, 360, 256, 256},
+                      SizeCase{640, 360, 257, 257}, SizeCase{37, 50, 4, 7}, SizeCase{101, 3, 1000, 2},
+                      SizeCase{640, 480, 640, 480}, SizeCase{640, 360, 2, 2}, SizeCase{640, 360, 3, 3},
+                      SizeCase{640, 360, 1, 5}, SizeCase{640, 360, 5, 1}, SizeCase{640, 256, 640, 256},
+                      SizeCase{640, 420, 7, 256}, SizeCase{17, 9, 1, 1}, SizeCase{640, 360, 1u << 24, 256}));
 
 // The multiplication gives the quotient for every divisor up to 2^18 at the sums where it could
 // slip: just below and at each multiple near the top of the range, and the largest sum.

@@ -20,9 +20,15 @@ TEST_P(SinePathValues, MatchesTheRoundedTerms) {
   const PathCase& c = GetParam();
   std::int16_t got = 0;
   switch (c.axis) {
-    case Axis::kX: got = sinePathX(c.t, c.p, c.a); break;
-    case Axis::kY: got = sinePathY(c.t, c.p, c.a); break;
-    case Axis::kScreenX: got = sineScreenX(c.t, c.p, c.a); break;
+    case Axis::kX:
+      got = sinePathX(c.t, c.p, c.a);
+      break;
+    case Axis::kY:
+      got = sinePathY(c.t, c.p, c.a);
+      break;
+    case Axis::kScreenX:
+      got = sineScreenX(c.t, c.p, c.a);
+      break;
   }
   EXPECT_EQ(got, c.expected);
 }
@@ -75,8 +81,7 @@ TEST_P(RotatePointValues, TurnsAndSwaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, RotatePointValues,
-                         ::testing::Values(RotateCase{1000, 0, 0, 0, 1000},
-                                           RotateCase{1000, 0, 90, 1000, 0},
+                         ::testing::Values(RotateCase{1000, 0, 0, 0, 1000}, RotateCase{1000, 0, 90, 1000, 0},
                                            RotateCase{0, 1000, 90, 0, -1000},
                                            RotateCase{707, 707, 45, 1000, 0},
                                            RotateCase{1000, 500, 30, 933, 616},

@@ -81,7 +81,8 @@ TEST_P(ShortAnimation, DecodesAsThePaddedAnimation) {
   auto padded = overlayWithAnimation();
   std::fill(padded->mooFrames.begin() + static_cast<std::ptrdiff_t>(c.held), padded->mooFrames.end(), 0);
   auto held = std::make_unique<StatusOverlay>();
-  held->mooFrames.assign(padded->mooFrames.begin(), padded->mooFrames.begin() + static_cast<std::ptrdiff_t>(c.held));
+  held->mooFrames.assign(padded->mooFrames.begin(),
+                         padded->mooFrames.begin() + static_cast<std::ptrdiff_t>(c.held));
   held->mooLoaded = true;
   std::memset(padded->statusPanel, 0x5A, kPanelBytes);
   std::memset(held->statusPanel, 0x5A, kPanelBytes);
@@ -91,11 +92,11 @@ TEST_P(ShortAnimation, DecodesAsThePaddedAnimation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusOverlay, ShortAnimation,
-                         ::testing::Values(HeldCase{0, 0},                          // missing file
-                                           HeldCase{1, 0},                          // one byte
-                                           HeldCase{kMooFrameBytes / 2, 0},         // half a frame
-                                           HeldCase{kMooFrameBytes, 1},             // frame 1 absent
-                                           HeldCase{3 * kMooFrameBytes + 100, 3},   // frame 3 in part
+                         ::testing::Values(HeldCase{0, 0},                         // missing file
+                                           HeldCase{1, 0},                         // one byte
+                                           HeldCase{kMooFrameBytes / 2, 0},        // half a frame
+                                           HeldCase{kMooFrameBytes, 1},            // frame 1 absent
+                                           HeldCase{3 * kMooFrameBytes + 100, 3},  // frame 3 in part
                                            HeldCase{kMooBytes - 1, kMooFrameCount - 1}));
 
 TEST(StatusOverlay, NothingIsDecodedBeforeTheAnimationIsLoaded) {
@@ -165,10 +166,9 @@ TEST_P(CueStrength, DisturbsWithTheStrengthOfTheNearestCue) {
 
 INSTANTIATE_TEST_SUITE_P(Times, CueStrength,
                          ::testing::Values(CueCase{0, 7, false}, CueCase{1, 4, true}, CueCase{2, 2, true},
-                                           CueCase{3, 0, true}, CueCase{262, 6, true},
-                                           CueCase{264, 2, true}, CueCase{265, 0, true},
-                                           CueCase{1698, 4, true}, CueCase{1699, 7, false},
-                                           CueCase{-500, 7, false}));
+                                           CueCase{3, 0, true}, CueCase{262, 6, true}, CueCase{264, 2, true},
+                                           CueCase{265, 0, true}, CueCase{1698, 4, true},
+                                           CueCase{1699, 7, false}, CueCase{-500, 7, false}));
 
 // Row 0 worked by hand from the same draws: the shift first, then one noise value per pixel.
 TEST(StatusOverlay, DisturbanceRotatesAndMixesEachRow) {
@@ -199,7 +199,9 @@ TEST(StatusOverlay, TrailPatternOnTheFirstCall) {
   drawStatusOverlay(*overlay, random, *frame, 0);
   EXPECT_EQ(overlay->blinkPhase, 1u);
   EXPECT_EQ(overlay->dotIndex, 588u);
-  struct Run { int x0, y0, dx, dy, count; };
+  struct Run {
+    int x0, y0, dx, dy, count;
+  };
   const Run runs[] = {{480, 60, 0, 1, 37},   {480, 97, -1, 0, 83},   {397, 97, 0, 1, 125},
                       {397, 222, 1, 0, 161}, {558, 222, 0, -1, 100}, {558, 122, 1, 0, 82}};
   int k = 0;
@@ -226,8 +228,10 @@ TEST(StatusOverlay, PanelOverFrameGivesTopAndBottomRows) {
     for (int x = 0; x < core::kFrameWidth; ++x) {
       const std::uint32_t p = frame->pixels[y * 640 + x];
       const bool inside = x >= 400 && x <= 555 && y >= 100 && y <= 219;
-      if (!inside) ASSERT_EQ(p, 0x33C8C8C8u);
-      else ASSERT_EQ(p, (y % 2 == 0) ? 0x33D2D2D2u : 0x33B4B4B4u) << x << "," << y;  // 210 / 180
+      if (!inside)
+        ASSERT_EQ(p, 0x33C8C8C8u);
+      else
+        ASSERT_EQ(p, (y % 2 == 0) ? 0x33D2D2D2u : 0x33B4B4B4u) << x << "," << y;  // 210 / 180
     }
 }
 

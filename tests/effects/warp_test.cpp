@@ -37,7 +37,8 @@ struct FastForm {
   const char* name;
   void (*draw)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
 };
-constexpr FastForm kFastForms[] = {{"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpDouble", drawWarpDouble}};
+constexpr FastForm kFastForms[] = {
+    {"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpDouble", drawWarpDouble}};
 
 struct AngleCase {
   std::uint32_t ticks;  // T, the 13 ms units of the scene's clock
@@ -54,19 +55,19 @@ TEST_P(WarpFastPath, MatchesPlainFormOverTheWholeBand) {
   const float theta = static_cast<float>(static_cast<long double>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % 256;
   std::vector<std::uint32_t> plain(core::kBandPixels);
-  drawWarpReference(plain.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta,
-                    off);
+  drawWarpReference(plain.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
   for (const FastForm& form : kFastForms) {
     std::vector<std::uint32_t> fast(core::kBandPixels);
     form.draw(fast.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
-    for (std::size_t i = 0; i < core::kBandPixels; ++i) ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i;
+    for (std::size_t i = 0; i < core::kBandPixels; ++i)
+      ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(SeveralAngles, WarpFastPath,
-                         ::testing::Values(AngleCase{0}, AngleCase{1}, AngleCase{157},
-                                           AngleCase{314}, AngleCase{1000}, AngleCase{4321},
-                                           AngleCase{65535}, AngleCase{1234567}));
+                         ::testing::Values(AngleCase{0}, AngleCase{1}, AngleCase{157}, AngleCase{314},
+                                           AngleCase{1000}, AngleCase{4321}, AngleCase{65535},
+                                           AngleCase{1234567}));
 
 // Map values placed exactly on .5 boundaries and next to them take the plain form's rounding.
 TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
@@ -94,7 +95,7 @@ TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
 TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
   const auto texels = labelledTexture();
   const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -3.0e9f, 16777217.0f, 8388608.5f,
-                       4194304.25f, 1e-30f, -0.0f, 0.5f, 2.5f, 1e-45f, 123456.5f};
+                       4194304.25f,   1e-30f,   -0.0f,     0.5f,  2.5f,    1e-45f,      123456.5f};
   constexpr std::size_t kOdd = std::size(odd);
   std::vector<float> u(core::kBandPixels), v(core::kBandPixels);
   for (std::size_t i = 0; i < core::kBandPixels; ++i) {
@@ -108,7 +109,8 @@ TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
       std::vector<std::uint32_t> fast(core::kBandPixels);
       form.draw(fast.data(), texels.data(), u.data(), v.data(), theta, 3);
       for (std::size_t i = 0; i < core::kBandPixels; ++i)
-        ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i << " theta " << theta << " u " << u[i] << " v " << v[i];
+        ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i << " theta " << theta << " u " << u[i]
+                                     << " v " << v[i];
     }
   }
 }
@@ -118,9 +120,12 @@ TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
 TEST(Warp, AngleZeroShowsNearestVAndMinusU) {
   const auto texels = labelledTexture();
   std::vector<float> u(core::kBandPixels, 0.0f), v(core::kBandPixels, 0.0f);
-  u[0] = 2.5f;  v[0] = 2.5f;     // a = 2, b = -2 -> row 254
-  u[1] = -3.5f; v[1] = -0.5f;    // a = -0 -> 0, b = 4 (3.5 ties to 4)
-  u[2] = 1.4f;  v[2] = 300.6f;   // a = 301 -> 45, b = -1 -> 255
+  u[0] = 2.5f;
+  v[0] = 2.5f;  // a = 2, b = -2 -> row 254
+  u[1] = -3.5f;
+  v[1] = -0.5f;  // a = -0 -> 0, b = 4 (3.5 ties to 4)
+  u[2] = 1.4f;
+  v[2] = 300.6f;  // a = 301 -> 45, b = -1 -> 255
   std::vector<std::uint32_t> band(core::kBandPixels);
   drawWarp(band.data(), texels.data(), u.data(), v.data(), 0.0f, 0);
   EXPECT_EQ(band[0], 0xAB000000u | (254u << 8) | 2u);

@@ -130,7 +130,8 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     camera.target = core::Vector3{next(), next(), next(), 0};
     camera.fieldOfView = round % 4 == 0 ? 90.0f : 20.0f + static_cast<float>(round);
     camera.roll = next();
-    if (round % 5 == 0) camera.position = core::Vector3{0, 0, 0, 0}, camera.target = core::Vector3{0, 0, 10, 0};
+    if (round % 5 == 0)
+      camera.position = core::Vector3{0, 0, 0, 0}, camera.target = core::Vector3{0, 0, 10, 0};
     computeCamera(camera);
     assets::Mesh fast = meshOf({});
     for (int i = 0; i < 2000; ++i) {
@@ -141,9 +142,9 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     }
     // Far and wide points whose depths and offsets leave the 32-bit range.
     for (core::Vector3 v : {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
-                      core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
-                      core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0},
-                      core::Vector3{-INFINITY, 2, 7, 0}, core::Vector3{3, 4, NAN, 0}})
+                            core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
+                            core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0},
+                            core::Vector3{-INFINITY, 2, 7, 0}, core::Vector3{3, 4, NAN, 0}})
       fast.vertices.push_back(v);
     // The last round % 4 vertices are left out; their projected values must stay as they are.
     fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size()) - round % 4;
@@ -156,9 +157,13 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     projectMeshReference(plain, camera);
     for (const assets::Mesh* form : {&fast, &oneAtATime}) {
       ASSERT_EQ(std::memcmp(form->cameraVertices.data(), plain.cameraVertices.data(),
-                            form->cameraVertices.size() * sizeof(core::Vector3)), 0) << round;
+                            form->cameraVertices.size() * sizeof(core::Vector3)),
+                0)
+          << round;
       ASSERT_EQ(std::memcmp(form->projectedVertices.data(), plain.projectedVertices.data(),
-                            form->projectedVertices.size() * sizeof(core::ProjectedVertex)), 0) << round;
+                            form->projectedVertices.size() * sizeof(core::ProjectedVertex)),
+                0)
+          << round;
     }
   }
 }
@@ -178,9 +183,11 @@ TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
   projectMeshReference(plain, camera);
   EXPECT_EQ(fast.cameraVertices[0].x, 1.0f);
   EXPECT_EQ(fast.cameraVertices[1].x, 1.0f + 0x1p-22f);  // 1 + 3 * 2^-24 ties up to even
-  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(core::Vector3)), 0);
+  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(core::Vector3)),
+            0);
   EXPECT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
-                        2 * sizeof(core::ProjectedVertex)), 0);
+                        2 * sizeof(core::ProjectedVertex)),
+            0);
 }
 
 }  // namespace

@@ -74,8 +74,7 @@ TEST(CameraTrack, RepeatsEvery32UnitsAndUsesTheLastSegment) {
 
 TEST(KeyRing, ArcsStartAtTheirKeys) {
   KeyRing ring{};
-  for (int k = 0; k < 8; ++k)
-    ring.keys[k] = core::Vector3{static_cast<float>(k), 10.0f * k, -3.0f * k, 0};
+  for (int k = 0; k < 8; ++k) ring.keys[k] = core::Vector3{static_cast<float>(k), 10.0f * k, -3.0f * k, 0};
   core::Vector3 points[128];
   for (auto& p : points) p = core::Vector3{0, 0, 0, 99};
   sampleKeyRing(ring, 16, points);

@@ -20,7 +20,8 @@ namespace {
 using testing::blackFrame;
 using testing::byteAt;
 
-assets::Mesh screenMesh(const std::vector<core::Vector3>& screen, const std::vector<assets::MeshFace>& faces) {
+assets::Mesh screenMesh(const std::vector<core::Vector3>& screen,
+                        const std::vector<assets::MeshFace>& faces) {
   assets::Mesh mesh;
   mesh.vertexCount = static_cast<std::int32_t>(screen.size());
   mesh.faceCount = static_cast<std::int32_t>(faces.size());
@@ -88,11 +89,12 @@ TEST_P(DepthSortScans, MatchTheSingleKeyScansExactly) {
                             -std::numeric_limits<float>::infinity(), 0.0f, -0.0f};
   for (int round = 0; round < 120; ++round) {
     const int lo = round % 3 == 0 ? 0 : random.range(0, 40);
-    const int hi = round < 8 ? kMaxSortedFaces - 1 : random.range(lo, std::min(kMaxSortedFaces - 1, lo + 1 + round * 30));
+    const int hi = round < 8 ? kMaxSortedFaces - 1
+                             : random.range(lo, std::min(kMaxSortedFaces - 1, lo + 1 + round * 30));
     for (int k = 0; k < kMaxSortedFaces; ++k) {
       float key = static_cast<float>(random.range(0, c.values - 1)) * 0.75f - 100.0f;
-      if (round % 5 == 1) key = static_cast<float>(k);          // ascending
-      if (round % 5 == 2) key = static_cast<float>(-k / 3);     // descending with ties
+      if (round % 5 == 1) key = static_cast<float>(k);       // ascending
+      if (round % 5 == 2) key = static_cast<float>(-k / 3);  // descending with ties
       fast->faceDepth[k] = plain->faceDepth[k] = key;
       fast->faceOrder[k] = plain->faceOrder[k] = k;
     }
@@ -123,7 +125,8 @@ TEST_P(DepthSortScans, RadixSortMatchesTheQuicksort) {
       float key = static_cast<float>(random.range(0, c.values - 1)) * 0.75f - 100.0f;
       // Distinct keys (k times an odd number is a permutation modulo 2^20), and keys across the
       // whole exponent range, both signs, so that every digit of the sort varies.
-      if (round % 4 == 1) key = static_cast<float>((static_cast<std::uint32_t>(k) * 2654435761u) % (1u << 20)) - 9999.5f;
+      if (round % 4 == 1)
+        key = static_cast<float>((static_cast<std::uint32_t>(k) * 2654435761u) % (1u << 20)) - 9999.5f;
       if (round % 4 == 3) key = std::ldexp(key, random.range(-140, 100));
       fast->faceDepth[k] = plain->faceDepth[k] = key;
       // Positions that do not hold their own face index, as after an earlier sort.
@@ -204,7 +207,8 @@ TEST_P(FaceCulling, DrawsOnlyClockwiseFacesWithACornerOnScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Faces, FaceCulling,
     ::testing::Values(CullCase{"clockwise", {{100, 100, 0, 0}, {110, 100, 0, 0}, {100, 110, 0, 0}}, true},
-                      CullCase{"counterClockwise", {{100, 100, 0, 0}, {100, 110, 0, 0}, {110, 100, 0, 0}}, false},
+                      CullCase{
+                          "counterClockwise", {{100, 100, 0, 0}, {100, 110, 0, 0}, {110, 100, 0, 0}}, false},
                       CullCase{"edgeOn", {{100, 100, 0, 0}, {110, 110, 0, 0}, {120, 120, 0, 0}}, false},
                       CullCase{"allRight", {{640, 100, 0, 0}, {700, 100, 0, 0}, {640, 160, 0, 0}}, false},
                       CullCase{"twoRight", {{600, 100, 0, 0}, {700, 100, 0, 0}, {640, 160, 0, 0}}, true},
@@ -251,9 +255,9 @@ void expectSameDrawing(const assets::Mesh& mesh, const core::ClipRect& clip, std
 TEST(DrawSolidMesh, AnUndrawnFaceWithANanKeyKeepsTheQuicksortsOrder) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<core::Vector3> v = {
-      {100, 100, 30, 0}, {220, 100, 0, 0}, {100, 220, 0, 0},     // face 0, key 30
-      {700, 100, nan, 0}, {800, 100, 0, 0}, {700, 200, 0, 0},    // face 1, off screen, key NaN
-      {120, 120, 0, 0}, {240, 120, 0, 0}, {120, 240, 0, 0}};     // face 2, key 0
+      {100, 100, 30, 0},  {220, 100, 0, 0}, {100, 220, 0, 0},   // face 0, key 30
+      {700, 100, nan, 0}, {800, 100, 0, 0}, {700, 200, 0, 0},   // face 1, off screen, key NaN
+      {120, 120, 0, 0},   {240, 120, 0, 0}, {120, 240, 0, 0}};  // face 2, key 0
   const std::vector<assets::MeshFace> faces = {{0, 1, 2, 0}, {3, 4, 5, 0}, {6, 7, 8, 0}};
   expectSameDrawing(screenMesh(v, faces), core::kViewportClip, 5);
 }
@@ -277,17 +281,25 @@ TEST_P(SolidMeshForms, FastFormMatchesThePlainFormOnRandomMeshes) {
     const float t = static_cast<float>(random.next()) / 2147483648.0f;
     const float v = lo + (hi - lo) * t;
     switch (random.next() % 3) {
-      case 0: return std::round(v);
-      case 1: return std::round(v) + 0.5f;
-      default: return v;
+      case 0:
+        return std::round(v);
+      case 1:
+        return std::round(v) + 0.5f;
+      default:
+        return v;
     }
   };
   for (int round = 0; round < 4; ++round) {
     std::vector<core::Vector3> v(600);
     for (core::Vector3& p : v) p = {value(c.xyLo, c.xyHi), value(c.xyLo, c.xyHi), value(c.zLo, c.zHi), 0};
-    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 3e9f, -3e9f, 2147483520.0f,
-                              -2147483648.0f, 1e20f};
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              3e9f,
+                              -3e9f,
+                              2147483520.0f,
+                              -2147483648.0f,
+                              1e20f};
     for (int k = 0; k < c.specials; ++k) {
       core::Vector3& p = v[random.next() % v.size()];
       const float s = specials[random.next() % 8];
@@ -305,14 +317,14 @@ TEST_P(SolidMeshForms, FastFormMatchesThePlainFormOnRandomMeshes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, SolidMeshForms,
-    ::testing::Values(
-        RandomMeshCase{"onScreen", -20, 660, -50, 50, core::kViewportClip, 3000, 0},
-        RandomMeshCase{"deepAndNear", 0, 640, -1500, 1500, core::kViewportClip, 3000, 0},
-        RandomMeshCase{"narrowClip", 50, 600, -200, 200, core::ClipRect{200, 400, 60, 300}, 2000, 0},
-        RandomMeshCase{"farCorners", -40000, 40000, -3000, 3000, core::kViewportClip, 1500, 0},
-        RandomMeshCase{"specialValues", 0, 640, -300, 300, core::kViewportClip, 2000, 300},
-        RandomMeshCase{"equalDepths", 100, 500, 3, 3, core::kViewportClip, 3000, 0},
-        RandomMeshCase{"tooMany", 100, 500, -100, 100, core::kViewportClip, 4100, 0}),
+    ::testing::Values(RandomMeshCase{"onScreen", -20, 660, -50, 50, core::kViewportClip, 3000, 0},
+                      RandomMeshCase{"deepAndNear", 0, 640, -1500, 1500, core::kViewportClip, 3000, 0},
+                      RandomMeshCase{"narrowClip", 50, 600, -200, 200, core::ClipRect{200, 400, 60, 300},
+                                     2000, 0},
+                      RandomMeshCase{"farCorners", -40000, 40000, -3000, 3000, core::kViewportClip, 1500, 0},
+                      RandomMeshCase{"specialValues", 0, 640, -300, 300, core::kViewportClip, 2000, 300},
+                      RandomMeshCase{"equalDepths", 100, 500, 3, 3, core::kViewportClip, 3000, 0},
+                      RandomMeshCase{"tooMany", 100, 500, -100, 100, core::kViewportClip, 4100, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The seven morph targets of the data set, morphed, rotated and projected as the scene does, over
@@ -320,17 +332,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SolidMeshForms, FastFormMatchesThePlainFormOnTheMorphTargets) {
   archive::ArchiveSystem files;
   const std::string archivePath = std::string(MAROVEL_BINARY_DIR) + "/data/marovel.yip";
-  if (archive::mountArchive(files, archivePath, 0) == nullptr) GTEST_SKIP() << "no data set at " << archivePath;
+  if (archive::mountArchive(files, archivePath, 0) == nullptr)
+    GTEST_SKIP() << "no data set at " << archivePath;
   std::vector<assets::Mesh> targets(7);
   for (int i = 0; i < 7; ++i) {
-    ASSERT_TRUE(assets::loadMesh(files, targets[static_cast<std::size_t>(i)], "tk" + std::to_string(i + 1) + "._3d"));
+    ASSERT_TRUE(
+        assets::loadMesh(files, targets[static_cast<std::size_t>(i)], "tk" + std::to_string(i + 1) + "._3d"));
   }
   assets::Mesh work;
   ASSERT_TRUE(assets::loadMesh(files, work, "tk1._3d"));
   testing::TestRandom random{2024};
   for (int n = 0; n < 48; ++n) {
     const int from = random.range(0, 6), to = random.range(0, 6);
-    morphMesh(work, targets[static_cast<std::size_t>(from)], targets[static_cast<std::size_t>(to)], random.range(0, 127));
+    morphMesh(work, targets[static_cast<std::size_t>(from)], targets[static_cast<std::size_t>(to)],
+              random.range(0, 127));
     const float angle = static_cast<float>(random.range(0, 1000));
     const float scale = n < 8 ? 0.01f + 0.1f * static_cast<float>(n) : 2.01f + static_cast<float>(n % 3);
     rotateProjectMesh(work, angle, angle, angle, 320, 240, scale);
@@ -380,7 +395,8 @@ TEST_P(SolidMeshDoubleForms, MorphAndProjectionGiveThePlainFormsBits) {
     morphMeshReference(plain, from, to, t);
     for (std::size_t i = 0; i < fast.vertices.size(); ++i) {
       ASSERT_EQ(std::memcmp(&fast.vertices[i], &plain.vertices[i], sizeof(core::Vector3)), 0)
-          << "morph t " << t << " vertex " << i << " from " << from.vertices[i].x << " to " << to.vertices[i].x;
+          << "morph t " << t << " vertex " << i << " from " << from.vertices[i].x << " to "
+          << to.vertices[i].x;
     }
   }
   for (float angle : {c.angle, c.angle + 17.0f, c.angle + 90.0f}) {
@@ -395,16 +411,15 @@ TEST_P(SolidMeshDoubleForms, MorphAndProjectionGiveThePlainFormsBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vertices, SolidMeshDoubleForms,
-    ::testing::Values(DoubleFormCase{"sceneScale", -120.0f, 120.0f, 37.0f, 2.01f},
-                      DoubleFormCase{"growing", -120.0f, 120.0f, 500.0f, 0.1f},
-                      DoubleFormCase{"ties", 0.0f, 0.0f, 0.0f, 1.5f},
-                      DoubleFormCase{"tiesTurned", 0.0f, 0.0f, 90.0f, 1.0f},
-                      DoubleFormCase{"tiny", -1e-30f, 1e-30f, 10.0f, 2.0f},
-                      DoubleFormCase{"huge", -3e37f, 3e37f, 10.0f, 2.0f},
-                      DoubleFormCase{"nearTheEye", -1100.0f, -900.0f, 0.0f, 1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vertices, SolidMeshDoubleForms,
+                         ::testing::Values(DoubleFormCase{"sceneScale", -120.0f, 120.0f, 37.0f, 2.01f},
+                                           DoubleFormCase{"growing", -120.0f, 120.0f, 500.0f, 0.1f},
+                                           DoubleFormCase{"ties", 0.0f, 0.0f, 0.0f, 1.5f},
+                                           DoubleFormCase{"tiesTurned", 0.0f, 0.0f, 90.0f, 1.0f},
+                                           DoubleFormCase{"tiny", -1e-30f, 1e-30f, 10.0f, 2.0f},
+                                           DoubleFormCase{"huge", -3e37f, 3e37f, 10.0f, 2.0f},
+                                           DoubleFormCase{"nearTheEye", -1100.0f, -900.0f, 0.0f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MorphMesh, BlendsFromTowardTo) {
   assets::Mesh from = screenMesh({{0, 10, -4, 7}, {1, 2, 3, 0}}, {});
@@ -440,7 +455,7 @@ TEST(RotateProjectMesh, ZeroAnglesGiveThePlainPerspective) {
 
 TEST(RotateProjectMesh, DepthIsUnscaledAndScreenIsScaled) {
   assets::Mesh mesh = screenMesh({{10, 0, 0, 0}}, {});
-  rotateProjectMesh(mesh, 0, 0, 90, 0, 0, 2.0f);  // roll 90: x turns into -y
+  rotateProjectMesh(mesh, 0, 0, 90, 0, 0, 2.0f);        // roll 90: x turns into -y
   EXPECT_NEAR(mesh.cameraVertices[0].y, -18.0f, 1e-4);  // -20 * 900 / 1000
   EXPECT_NEAR(mesh.cameraVertices[0].x, 0.0f, 1e-4);
   EXPECT_EQ(mesh.cameraVertices[0].z, 0.0f);

@@ -21,7 +21,8 @@ using testing::shadeTable;
 
 std::vector<std::uint8_t> gradientImage(int w, int h) {
   std::vector<std::uint8_t> image(static_cast<std::size_t>(w) * h * 4);
-  for (std::size_t k = 0; k < image.size(); ++k) image[k] = static_cast<std::uint8_t>((k * 37 + k / 512) & 255);
+  for (std::size_t k = 0; k < image.size(); ++k)
+    image[k] = static_cast<std::uint8_t>((k * 37 + k / 512) & 255);
   return image;
 }
 
@@ -75,18 +76,16 @@ TEST_P(FlareSizes, FallWithTheSquareOfTheDepth) {
   EXPECT_EQ(flareSize(c.distance * c.factor, c.distance), c.size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, FlareSizes,
-                         ::testing::Values(SizeCase{"atTheTarget", 143.17f, 1.0f, 4},
-                                           SizeCase{"twiceAsFar", 143.17f, 2.0f, 1},
-                                           SizeCase{"twiceAsFarRound", 500.0f, 2.0f, 1},
-                                           SizeCase{"beyondTwice", 500.0f, 2.01f, 0},
-                                           SizeCase{"halfWay", 500.0f, 0.5f, 16},
-                                           SizeCase{"anEighth", 500.0f, 0.125f, 256},
-                                           // A tenth is no binary fraction: z / distance comes out
-                                           // a hair above 0.1 in any precision, so 4 / q^2 lies
-                                           // just below 400 and its floor is 399 (a 798 x 798 box).
-                                           SizeCase{"aTenth", 500.0f, 0.1f, 399}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FlareSizes,
+    ::testing::Values(SizeCase{"atTheTarget", 143.17f, 1.0f, 4}, SizeCase{"twiceAsFar", 143.17f, 2.0f, 1},
+                      SizeCase{"twiceAsFarRound", 500.0f, 2.0f, 1}, SizeCase{"beyondTwice", 500.0f, 2.01f, 0},
+                      SizeCase{"halfWay", 500.0f, 0.5f, 16}, SizeCase{"anEighth", 500.0f, 0.125f, 256},
+                      // A tenth is no binary fraction: z / distance comes out
+                      // a hair above 0.1 in any precision, so 4 / q^2 lies
+                      // just below 400 and its floor is 399 (a 798 x 798 box).
+                      SizeCase{"aTenth", 500.0f, 0.1f, 399}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::uint8_t> flareFile() {
   std::vector<std::uint8_t> bytes(18 + kFlareTextureBytes);
@@ -164,7 +163,9 @@ TEST(SpriteSwarm, KeysFollowTheGeneratorSeededWith202) {
   core::RandomGenerator again;
   auto second = std::make_unique<SpriteSwarm>();
   initSpriteSwarm(*second, again);
-  EXPECT_EQ(std::memcmp(swarm->points.vertices.data(), second->points.vertices.data(), 64 * sizeof(core::Vector3)), 0);
+  EXPECT_EQ(
+      std::memcmp(swarm->points.vertices.data(), second->points.vertices.data(), 64 * sizeof(core::Vector3)),
+      0);
 }
 
 TEST(SpriteSwarm, DrawsInsideSpriteClip) {

@@ -21,8 +21,8 @@ assets::Mesh emblem() {
   mesh.vertexCount = 4;
   mesh.cameraVertices.resize(4);
   mesh.projectedVertices.resize(4);
-  mesh.faces = {{0, 1, 2, assets::kEdgeAB}, {1, 2, 3, assets::kEdgeAB | assets::kEdgeBC},
-                {2, 0, 3, assets::kEdgeAB}};
+  mesh.faces = {
+      {0, 1, 2, assets::kEdgeAB}, {1, 2, 3, assets::kEdgeAB | assets::kEdgeBC}, {2, 0, 3, assets::kEdgeAB}};
   mesh.faceCount = 3;
   return mesh;
 }
@@ -79,12 +79,14 @@ TEST_P(Twist, TurnsEachVertexByItsOwnAngle) {
 TEST_P(Twist, RememberedAnglesGiveTheComputedBits) {
   const TwistCase& c = GetParam();
   assets::Mesh many = emblem();
-  for (int i = 0; i < 600; ++i) many.vertices.push_back({static_cast<float>(i % 37) - 18.5f, static_cast<float>(i) * 0.25f, 1.0f, 0});
+  for (int i = 0; i < 600; ++i)
+    many.vertices.push_back({static_cast<float>(i % 37) - 18.5f, static_cast<float>(i) * 0.25f, 1.0f, 0});
   many.vertexCount = static_cast<std::int32_t>(many.vertices.size());
   many.cameraVertices.resize(many.vertices.size());
   many.projectedVertices.resize(many.vertices.size());
   auto used = object(many), fresh = object(many);
-  for (int k = 0; k < 50; ++k) twistObject(*used, 0.01f * static_cast<float>(k), 0.003f * static_cast<float>(k));
+  for (int k = 0; k < 50; ++k)
+    twistObject(*used, 0.01f * static_cast<float>(k), 0.003f * static_cast<float>(k));
   twistObject(*used, c.a, c.b);
   twistObject(*fresh, c.a, c.b);
   for (std::size_t i = 0; i < many.vertices.size(); ++i) {
@@ -92,10 +94,18 @@ TEST_P(Twist, RememberedAnglesGiveTheComputedBits) {
     const core::Extended angle = static_cast<float>(core::Extended(c.b) * r.w + c.a);
     const core::Extended cos = core::extmath::cos(angle), sin = core::extmath::sin(angle);
     const auto x = static_cast<float>(cos * r.x - sin * r.y), y = static_cast<float>(sin * r.x + cos * r.y);
-    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].x), __builtin_bit_cast(std::uint32_t, x)) << i;
-    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].y), __builtin_bit_cast(std::uint32_t, y)) << i;
-    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].x), __builtin_bit_cast(std::uint32_t, x)) << i;
-    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].y), __builtin_bit_cast(std::uint32_t, y)) << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].x),
+              __builtin_bit_cast(std::uint32_t, x))
+        << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, used->twisted.vertices[i].y),
+              __builtin_bit_cast(std::uint32_t, y))
+        << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].x),
+              __builtin_bit_cast(std::uint32_t, x))
+        << i;
+    EXPECT_EQ(__builtin_bit_cast(std::uint32_t, fresh->twisted.vertices[i].y),
+              __builtin_bit_cast(std::uint32_t, y))
+        << i;
   }
 }
 

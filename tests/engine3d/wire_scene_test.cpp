@@ -165,8 +165,22 @@ TEST(WireEdge, BothEndsBeyondTheFarLimitAreNotDrawn) {
 // whole, a float step either side, the ends of the clamp, huge and odd depths, and a random spread.
 TEST(WireFadeIntensity, MatchesThePlainFormAtTheBoundaries) {
   const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> depths = {0.0f, -0.0f, 1.0f, 0.5f, -3.0f, 1.5f, 2.0f, 10.0f, 100.0f, 682.65625f,
-                               767.99994f, 768.0f, 1e10f, 3.4e38f, inf, -inf,
+  std::vector<float> depths = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               0.5f,
+                               -3.0f,
+                               1.5f,
+                               2.0f,
+                               10.0f,
+                               100.0f,
+                               682.65625f,
+                               767.99994f,
+                               768.0f,
+                               1e10f,
+                               3.4e38f,
+                               inf,
+                               -inf,
                                std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::denorm_min()};
   for (int k = 0; k <= 65535 + 200; k += 97) depths.push_back(static_cast<float>(k) / 96.0f);
@@ -191,7 +205,8 @@ TEST(WireFadeIntensity, MatchesThePlainFormAtTheBoundaries) {
 
 TEST(WireScene, TimesAWholeLoopApartDrawTheSame) {
   auto scene = straightCamera();
-  for (int k = 0; k < kTrackPoints; ++k) scene->positionTrack.points[k] = {float(k % 7) * 0.3f, float(k % 5) * -0.2f, 0};
+  for (int k = 0; k < kTrackPoints; ++k)
+    scene->positionTrack.points[k] = {float(k % 7) * 0.3f, float(k % 5) * -0.2f, 0};
   auto first = blackFrame();
   auto second = blackFrame();
   assets::Mesh a = triangleMesh(0x07000000u, 10), b = triangleMesh(0x07000000u, 10);

@@ -32,14 +32,14 @@ struct Expected {
 };
 
 const Expected kLoaded[] = {
-    {"tarem._3d", 8},          {"tk1._3d", 8},          {"tk2._3d", 8},          {"tk3._3d", 8},
-    {"tk4._3d", 8},            {"tk5._3d", 8},          {"tk6._3d", 8},          {"tk7._3d", 8},
-    {"back01.tga", 921618},    {"clouds.tga", 921618},  {"greets.tga", 131090},  {"radioact.s3d", 8},
-    {"flare128.tga", 65554},   {"virtua.s3d", 8},       {"virtua.key", 2424},    {"tarem2.s3d", 8},
-    {"tarem2.key", 2424},      {"sphereb.tga", 262162}, {"moo.dat", 11926980},   {"fm1gb.raw", 1474560},
-    {"mrvl1gb.raw", 1474560},  {"hatter3.32", 921600},  {"bumpmap.raw", 230400}, {"bumptex.raw", 1474560},
-    {"lapp.raw", 230400},      {"flare1.raw", 16384},   {"flare2.raw", 16384},   {"flare3.raw", 16384},
-    {"marovel2.32", 921600},   {"marovel.mo3", 0},
+    {"tarem._3d", 8},         {"tk1._3d", 8},          {"tk2._3d", 8},          {"tk3._3d", 8},
+    {"tk4._3d", 8},           {"tk5._3d", 8},          {"tk6._3d", 8},          {"tk7._3d", 8},
+    {"back01.tga", 921618},   {"clouds.tga", 921618},  {"greets.tga", 131090},  {"radioact.s3d", 8},
+    {"flare128.tga", 65554},  {"virtua.s3d", 8},       {"virtua.key", 2424},    {"tarem2.s3d", 8},
+    {"tarem2.key", 2424},     {"sphereb.tga", 262162}, {"moo.dat", 11926980},   {"fm1gb.raw", 1474560},
+    {"mrvl1gb.raw", 1474560}, {"hatter3.32", 921600},  {"bumpmap.raw", 230400}, {"bumptex.raw", 1474560},
+    {"lapp.raw", 230400},     {"flare1.raw", 16384},   {"flare2.raw", 16384},   {"flare3.raw", 16384},
+    {"marovel2.32", 921600},  {"marovel.mo3", 0},
 };
 
 class EveryMember : public ::testing::TestWithParam<Expected> {};
@@ -55,16 +55,16 @@ TEST_P(EveryMember, IsInTheArchiveWithItsLayoutSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forge, EveryMember, ::testing::ValuesIn(kLoaded),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Forge, EveryMember, ::testing::ValuesIn(kLoaded), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
 
 TEST(ForgedArchive, HoldsExactlyTheLoadedFiles) {
-  const archive::Archive* mounted = builtArchive().mounted.empty() ? nullptr : builtArchive().mounted[0].get();
+  const archive::Archive* mounted =
+      builtArchive().mounted.empty() ? nullptr : builtArchive().mounted[0].get();
   ASSERT_NE(mounted, nullptr) << builtArchivePath();
   ASSERT_EQ(mounted->entries.size(), std::size(kLoaded));
   for (std::size_t i = 0; i < std::size(kLoaded); ++i) EXPECT_EQ(mounted->entries[i].name, kLoaded[i].name);
@@ -96,7 +96,8 @@ TEST(ForgedArchive, LocalHeadersNeedNoDataDescriptors) {
   while (at + 30 <= zip.size() && u32(at) == 0x04034B50u) {
     const std::uint32_t flags = u16(at + 6), compressed = u32(at + 18), size = u32(at + 22);
     const std::uint32_t nameLength = u16(at + 26), extraLength = u16(at + 28);
-    const std::string name(zip.begin() + std::ptrdiff_t(at + 30), zip.begin() + std::ptrdiff_t(at + 30 + nameLength));
+    const std::string name(zip.begin() + std::ptrdiff_t(at + 30),
+                           zip.begin() + std::ptrdiff_t(at + 30 + nameLength));
     EXPECT_EQ(flags & 8u, 0u) << name;
     EXPECT_EQ(size, builtMember(name).size()) << name;
     at += 30 + nameLength + extraLength + compressed;
@@ -139,14 +140,15 @@ TEST_P(ScrollSizes, FollowTheSceneEndsWithAQuarterToSpare) {
   EXPECT_EQ(plan.streakRows, c.streakRows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forge, ScrollSizes,
-                         ::testing::Values(
-                             // 7.68 s orders: scene A ends at 61.44 s (3072 units), scene F at 215.04 s (10752).
-                             PlanCase{61.44, 215.04, 3840, 13440, 361, 4200, 363},
-                             // A module that reaches order 28 late needs taller strips.
-                             PlanCase{80.0, 300.0, 5000, 18750, 361, 5360, 364},
-                             // Very short scenes still keep the layout's 360 rows.
-                             PlanCase{1.0, 2.0, 63, 125, 360, 423, 360}));
+INSTANTIATE_TEST_SUITE_P(
+    Forge, ScrollSizes,
+    ::testing::Values(
+        // 7.68 s orders: scene A ends at 61.44 s (3072 units), scene F at 215.04 s (10752).
+        PlanCase{61.44, 215.04, 3840, 13440, 361, 4200, 363},
+        // A module that reaches order 28 late needs taller strips.
+        PlanCase{80.0, 300.0, 5000, 18750, 361, 5360, 364},
+        // Very short scenes still keep the layout's 360 rows.
+        PlanCase{1.0, 2.0, 63, 125, 360, 423, 360}));
 
 TEST(ForgedArchive, GenerationIsDeterministic) {
   // The build's forge run and this process's run must agree byte for byte: members and archive.

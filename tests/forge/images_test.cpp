@@ -33,8 +33,10 @@ TEST_P(TgaHeader, DescribesAnUncompressedImageWithTheFirstRowOnTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forge, TgaHeader,
-                         ::testing::Values(TgaCase{"sphereb.tga", 256, 256, false}, TgaCase{"back01.tga", 640, 360, false},
-                                           TgaCase{"clouds.tga", 640, 360, false}, TgaCase{"greets.tga", 4096, 32, true},
+                         ::testing::Values(TgaCase{"sphereb.tga", 256, 256, false},
+                                           TgaCase{"back01.tga", 640, 360, false},
+                                           TgaCase{"clouds.tga", 640, 360, false},
+                                           TgaCase{"greets.tga", 4096, 32, true},
                                            TgaCase{"flare128.tga", 128, 128, false}));
 
 // The example cell of the panel format: bytes F0 8F 12 hold pixel 2n (blue 15, green 0, red 8)
@@ -59,12 +61,16 @@ TEST(StatusAnimation, PacksTwoPixelsIntoThreeBytesBottomRowFirst) {
 TEST(StatusAnimation, ChangesAtEveryCueAndMoves) {
   const std::vector<std::uint8_t> moo = testing::builtMember("moo.dat");
   ASSERT_EQ(moo.size(), kMooBytes);
-  auto frame = [&](int f) { return std::vector<std::uint8_t>(moo.begin() + f * kMooFrameBytes, moo.begin() + (f + 1) * kMooFrameBytes); };
+  auto frame = [&](int f) {
+    return std::vector<std::uint8_t>(moo.begin() + f * kMooFrameBytes,
+                                     moo.begin() + (f + 1) * kMooFrameBytes);
+  };
   for (int f = 1; f < kMooFrames; f += 97) EXPECT_NE(frame(f), frame(f + 1)) << f;
 }
 
 // Mean brightness (0..255) of a 32-bit image's rectangle, x0..x1 and y0..y1 inclusive.
-double meanBrightness(const std::vector<std::uint8_t>& image, std::size_t offset, int x0, int y0, int x1, int y1) {
+double meanBrightness(const std::vector<std::uint8_t>& image, std::size_t offset, int x0, int y0, int x1,
+                      int y1) {
   double sum = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
@@ -100,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         CalmCase{"hatter3.32", 0, 10, 10, 380, 240, 20}, CalmCase{"hatter3.32", 0, 10, 255, 111, 322, 20},
         // Scene G's text bands, object rectangle and the flare swarm around (210, 210).
         CalmCase{"back01.tga", 18, 0, 294, 360, 325, 25}, CalmCase{"back01.tga", 18, 480, 198, 639, 229, 40},
-        CalmCase{"back01.tga", 18, 350, 198, 489, 325, 40}, CalmCase{"back01.tga", 18, 150, 90, 270, 210, 40}));
+        CalmCase{"back01.tga", 18, 350, 198, 489, 325, 40},
+        CalmCase{"back01.tga", 18, 150, 90, 270, 210, 40}));
 
 // Strips that scroll sideways wrap from column 4095 to column 0 of the next row: their two ends
 // must meet without a seam.

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "assets/mesh.hpp"
-#include "engine3d/camera.hpp"
 #include "core/math.hpp"
+#include "engine3d/camera.hpp"
 #include "engine3d/solid_mesh.hpp"
 #include "forge_fixture.hpp"
 #include "meshes.hpp"
@@ -30,7 +30,8 @@ TEST_P(EveryMesh, PassesTheLoadersChecks) {
   EXPECT_GT(mesh.vertexCount, 0);
   EXPECT_GT(mesh.faceCount, 0);
   EXPECT_LE(mesh.vertexCount, assets::kMaxMeshVertices);
-  for (const auto& v : mesh.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+  for (const auto& v : mesh.vertices)
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forge, EveryMesh,
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Forge, EveryMesh,
                            return n;
                          });
 
-const char* const kMorphNames[7] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d", "tk5._3d", "tk6._3d", "tk7._3d"};
+const char* const kMorphNames[7] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
+                                    "tk5._3d", "tk6._3d", "tk7._3d"};
 
 TEST(MorphShapes, ShareVertexCountAndFacesWithinTheSortTable) {
   const assets::Mesh first = loadBuilt(kMorphNames[0]);

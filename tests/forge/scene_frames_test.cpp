@@ -9,15 +9,15 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "show/loading.hpp"
-#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "show/startup.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
-#include "preview.hpp"
-#include "test_paths.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "preview.hpp"
+#include "scenes/presentation.hpp"
+#include "show/loading.hpp"
+#include "show/startup.hpp"
+#include "test_paths.hpp"
 
 namespace marovel::forge {
 namespace {
@@ -67,13 +67,29 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
     p->musicRow = 16 + std::uint32_t(n) / 8;
     p->sceneDTime = core::clockTicks(p->clock, 50) - p->sceneDStart;
     switch (s.entry) {
-      case 0: e.sceneA(*p, screen); e.overlay(*p); break;
-      case 1: e.sceneB(*p, screen); break;
-      case 2: e.sceneC(*p, screen); e.overlay(*p); break;
-      case 3: e.sceneD(*p, screen); break;
-      case 4: e.sceneE(*p, screen); break;
-      case 5: e.sceneF(*p, screen); break;
-      default: e.sceneG(*p, screen); break;
+      case 0:
+        e.sceneA(*p, screen);
+        e.overlay(*p);
+        break;
+      case 1:
+        e.sceneB(*p, screen);
+        break;
+      case 2:
+        e.sceneC(*p, screen);
+        e.overlay(*p);
+        break;
+      case 3:
+        e.sceneD(*p, screen);
+        break;
+      case 4:
+        e.sceneE(*p, screen);
+        break;
+      case 5:
+        e.sceneF(*p, screen);
+        break;
+      default:
+        e.sceneG(*p, screen);
+        break;
     }
   }
   RgbImage image{640, 360, std::vector<std::uint8_t>(640 * 360 * 3)};

@@ -8,11 +8,11 @@
 #include <set>
 #include <utility>
 
-#include "engine3d/animated_scene.hpp"
 #include "assets/mesh.hpp"
+#include "core/math.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "engine3d/camera.hpp"
 #include "engine3d/curves.hpp"
-#include "core/math.hpp"
 #include "forge_fixture.hpp"
 
 namespace marovel::forge {
@@ -42,7 +42,9 @@ class CameraFlight : public ::testing::TestWithParam<Flight> {
   engine3d::AnimatedCamera scene_{};
 };
 
-float coordinate(const engine3d::TrackPoint& p, int axis) { return axis == 0 ? p.first : axis == 1 ? p.second : p.third; }
+float coordinate(const engine3d::TrackPoint& p, int axis) {
+  return axis == 0 ? p.first : axis == 1 ? p.second : p.third;
+}
 
 TEST_P(CameraFlight, KeyFileIsTwoTracksOfC1SmoothClosedLoops) {
   const std::vector<std::uint8_t> key = testing::builtMember(GetParam().key);
@@ -59,7 +61,8 @@ TEST_P(CameraFlight, KeyFileIsTwoTracksOfC1SmoothClosedLoops) {
         const float before = k == 0 ? coordinate(p[95], axis) : coordinate(p[shared - 1], axis);
         const float after = coordinate(p[shared + 1], axis);
         const float at = coordinate(p[shared], axis);
-        EXPECT_NEAR(after - at, at - before, 1e-3f * (1 + std::fabs(at))) << "segment " << k << " axis " << axis;
+        EXPECT_NEAR(after - at, at - before, 1e-3f * (1 + std::fabs(at)))
+            << "segment " << k << " axis " << axis;
       }
     }
   }

@@ -15,15 +15,15 @@
 
 #include "archive/archive_system.hpp"
 #include "core/clock.hpp"
+#include "music/tiny_xm.hpp"
+#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/virtual_clock.hpp"
+#include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/live_music.hpp"
 #include "show/loading.hpp"
 #include "show/main_loop.hpp"
 #include "show/startup.hpp"
-#include "platform/sdl/audio_output.hpp"
-#include "platform/sdl/live_music.hpp"
-#include "platform/headless/scripted_music.hpp"
-#include "music/tiny_xm.hpp"
 #include "show/timeline_fixture.hpp"
-#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::music {
 // The device back-end and the scripted source live in the platform folders.
@@ -149,10 +149,9 @@ TEST_P(DeviceLostMidSong, TheHeardPositionWalksOnToTheSongsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceLostMidSong,
     ::testing::Values(
-        LossCase{"ReopensTheDefaultDevice", {1}, false, 2, "playing on through the default device",
-                 false},
-        LossCase{"ReopensAgainAfterASecondLoss", {1, 2}, false, 3,
-                 "playing on through the default device", false},
+        LossCase{"ReopensTheDefaultDevice", {1}, false, 2, "playing on through the default device", false},
+        LossCase{
+            "ReopensAgainAfterASecondLoss", {1, 2}, false, 3, "playing on through the default device", false},
         LossCase{"NoDeviceOpensSoItGoesOnSilently", {1}, true, 2, "playing on without sound", true},
         LossCase{"LostRightAtTheStart", {0}, true, 2, "playing on without sound", true}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });

@@ -6,11 +6,11 @@
 
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "platform/sdl/device_survey.hpp"
 #include "music/fade.hpp"
 #include "music/module_player.hpp"
 #include "music/sync_ring.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "platform/sdl/device_survey.hpp"
 
 namespace marovel::music {
 // The device back-end and the scripted source live in the platform folders.
@@ -74,9 +74,8 @@ struct FakeProbe : AudioDeviceProbe {
 
 TEST(DeviceSurvey, TagsEachDeviceByWhatItAccepts) {
   FakeProbe probe;
-  probe.devices = {{"none", false, false, false},
-                   {"spatial+effects", true, true, true},
-                   {"plain", false, true, false}};
+  probe.devices = {
+      {"none", false, false, false}, {"spatial+effects", true, true, true}, {"plain", false, true, false}};
   AudioDeviceTable table;
   EXPECT_EQ(surveyAudioDevices(probe, table), 3);
   EXPECT_EQ(table.count, 3);
@@ -118,7 +117,7 @@ TEST(SyncRing, LevelIsThePeakOverTheWindowOfHeardEntries) {
   ring.publish({0, 0, 200});
   ring.publish({10000, 0, 50});
   ring.publish({20000, 0, 60});
-  ring.publish({30000, 0, 255});  // still in the device buffer at 29,999
+  ring.publish({30000, 0, 255});                // still in the device buffer at 29,999
   EXPECT_EQ(ring.levelAt(29999, 20000), 200u);  // the entry from 0 was sounding at 9,999
   EXPECT_EQ(ring.levelAt(35000, 20000), 255u);
   EXPECT_EQ(ring.levelAt(29999, 15000), 60u);  // entries from 10,000 and 20,000 only

@@ -11,12 +11,12 @@
 #include "archive/archive_system.hpp"
 #include "core/clock.hpp"
 #include "core/seams.hpp"
-#include "platform/sdl/live_music.hpp"
 #include "music/module_player.hpp"
-#include "platform/headless/scripted_music.hpp"
 #include "music/silent_music.hpp"
 #include "music/tiny_xm.hpp"
+#include "platform/headless/scripted_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "platform/sdl/live_music.hpp"
 
 namespace marovel::music {
 // The device back-end and the scripted source live in the platform folders.
@@ -32,8 +32,8 @@ std::string writeModule(const std::string& name, const std::vector<std::uint8_t>
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marovel_music_test";
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path.string();
 }
 
@@ -87,7 +87,7 @@ TEST(SilentMusic, PositionFollowsTheCounterAndEndsPastOrder31) {
   const std::string path = writeModule("silent.xm", makeTinyXm(spec));
   SilentRig rig;
   ASSERT_TRUE(rig.music.initMusic(44100, path.c_str()).ok);
-  rig.counter.value = 0xFFFFFF00u;  // the counter wraps during the song
+  rig.counter.value = 0xFFFFFF00u;               // the counter wraps during the song
   EXPECT_EQ(rig.music.readMusicPosition(), 0u);  // not playing yet
   rig.music.playMusic();
   const std::uint32_t start = rig.counter.value;

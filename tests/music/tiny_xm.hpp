@@ -81,21 +81,21 @@ inline std::vector<std::uint8_t> makeTinyXm(const TinyXmSpec& spec) {
   put8(v, 0);
   put16(v, 1);
   put32(v, 40);
-  for (int i = 0; i < 96; ++i) put8(v, 0);      // every note plays sample 0
-  for (int i = 0; i < 96; ++i) put8(v, 0);      // envelopes (unused)
-  for (int i = 0; i < 14; ++i) put8(v, 0);      // point counts, sustain/loop points, types, vibrato
-  put16(v, 0);                                  // fadeout
-  for (int i = 0; i < 22; ++i) put8(v, 0);      // reserved
+  for (int i = 0; i < 96; ++i) put8(v, 0);  // every note plays sample 0
+  for (int i = 0; i < 96; ++i) put8(v, 0);  // envelopes (unused)
+  for (int i = 0; i < 14; ++i) put8(v, 0);  // point counts, sustain/loop points, types, vibrato
+  put16(v, 0);                              // fadeout
+  for (int i = 0; i < 22; ++i) put8(v, 0);  // reserved
   // The instrument header above is 263 bytes: 4 + 22 + 1 + 2 + 4 + 96 + 96 + 14 + 2 + 22.
   put32(v, sampleLength);
   put32(v, 0);             // loop start
   put32(v, sampleLength);  // loop length
   put8(v, spec.volume);
-  put8(v, 0);     // finetune
-  put8(v, 1);     // forward loop, 8-bit
-  put8(v, 128);   // panning
-  put8(v, 0);     // relative note
-  put8(v, 0);     // reserved
+  put8(v, 0);    // finetune
+  put8(v, 1);    // forward loop, 8-bit
+  put8(v, 128);  // panning
+  put8(v, 0);    // relative note
+  put8(v, 0);    // reserved
   putText(v, "square", 22);
   int previous = 0;
   for (int i = 0; i < sampleLength; ++i) {

@@ -133,7 +133,8 @@ void expectControlFields(const fs::path& deb) {
 
 void expectMachineReadableCopyright(const fs::path& root) {
   const std::string text = readFile(root / "usr/share/doc/marovel/copyright");
-  EXPECT_EQ(text.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_EQ(text.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
   for (const char* part : {"\nFiles: *\n", "\nLicense: Expat\n", "usr/share/marovel/marovel.yip",
                            "\nFiles: usr/bin/marovel\n", "\nLicense: BSD-3-clause\n"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
@@ -154,15 +155,16 @@ void expectChangelog(const fs::path& root) {
   const Ran text = run("gzip -dc " + quoted(changelog));
   EXPECT_EQ(text.exitCode, 0) << text.output;
   EXPECT_EQ(text.output.rfind(std::string("marovel (") + MAROVEL_VERSION + ") ", 0), 0u) << text.output;
-  EXPECT_NE(text.output.find("\n -- marovel developers <marovel-devel@lists.marovel.org>  "), std::string::npos);
+  EXPECT_NE(text.output.find("\n -- marovel developers <marovel-devel@lists.marovel.org>  "),
+            std::string::npos);
 }
 
 void expectPlaysFromTheRootWithItsData(const fs::path& root, const fs::path& work) {
   // The data is the built data set, and the packaged yip reads it whole.
   EXPECT_TRUE(readFile(root / "usr/share/marovel/marovel.yip") ==
               readFile(fs::path(MAROVEL_BINARY_DIR) / "data" / "marovel.yip"));
-  const Ran check = run(quoted(root / "usr/bin/yip") + " check " +
-                        quoted(root / "usr/share/marovel/marovel.yip"));
+  const Ran check =
+      run(quoted(root / "usr/bin/yip") + " check " + quoted(root / "usr/share/marovel/marovel.yip"));
   EXPECT_EQ(check.exitCode, 0) << check.output;
 
   // The man page is the program's --help; the desktop entry starts the program.
@@ -176,8 +178,7 @@ void expectPlaysFromTheRootWithItsData(const fs::path& root, const fs::path& wor
   // Played from the scratch root, started in an empty directory: it finds the data beside it
   // (share/marovel under its own prefix), plays the last order with the dummy drivers to the
   // song's end and exits 0.
-  const Ran play = run("cd " + quoted(work) +
-                       " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " +
+  const Ran play = run("cd " + quoted(work) + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 " +
                        quoted(root / "usr/bin/marovel") + " --no-vsync --start-order 31 --sync-report");
   EXPECT_EQ(play.exitCode, 0) << play.output;
   EXPECT_NE(play.output.find("sync: 1 order changes seen"), std::string::npos) << play.output;
@@ -194,8 +195,8 @@ TEST(Package, BuiltFromThisBuildHoldsTheListedFilesAndPlays) {
   fs::remove_all(s.dir);
   fs::create_directories(s.out);
   fs::create_directories(s.work);
-  const Ran pack = run("cpack -G DEB --config " +
-                       quoted(fs::path(MAROVEL_BINARY_DIR) / "CPackConfig.cmake") + " -B " + quoted(s.out));
+  const Ran pack = run("cpack -G DEB --config " + quoted(fs::path(MAROVEL_BINARY_DIR) / "CPackConfig.cmake") +
+                       " -B " + quoted(s.out));
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
   fs::path deb;
   for (const fs::directory_entry& e : fs::directory_iterator(s.out))

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine3d/swarm.hpp"
-#include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -41,8 +41,8 @@ TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
   for (int y = 0; y < 360; y += 3)
     for (int x = 0; x < 640; x += 5) {
       const std::uint32_t a = f.m(static_cast<std::size_t>(y) * 4096 + x + t) >> 2;
-      const std::int64_t fOffset = static_cast<std::int64_t>(y + 38) * 4096 + 3456 + x -
-                                   static_cast<std::int64_t>(t);
+      const std::int64_t fOffset =
+          static_cast<std::int64_t>(y + 38) * 4096 + 3456 + x - static_cast<std::int64_t>(t);
       const std::int64_t fSize = static_cast<std::int64_t>(f.p->fm1gbImage.size());
       const std::uint32_t b =
           y > 320 ? 0u : f.fm(static_cast<std::size_t>(((fOffset % fSize) + fSize) % fSize)) >> 2;
@@ -53,8 +53,8 @@ TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, SceneAPlanes,
-                         ::testing::Values(ScrollCase{0}, ScrollCase{61440},
-                                           ScrollCase{4200u * 20u + 60u}, ScrollCase{4000000000u}));
+                         ::testing::Values(ScrollCase{0}, ScrollCase{61440}, ScrollCase{4200u * 20u + 60u},
+                                           ScrollCase{4000000000u}));
 
 TEST(SceneA, RowsBelow320TakeImageMAlone) {
   SceneAFixture f;

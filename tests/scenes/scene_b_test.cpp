@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "scene_fixture.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
-#include "scene_fixture.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -19,18 +19,15 @@ struct LevelCase {
 
 class SceneBBlockSize : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(SceneBBlockSize, FollowsTheLevel) {
-  EXPECT_EQ(sceneBBlockSize(GetParam().level), GetParam().size);
-}
+TEST_P(SceneBBlockSize, FollowsTheLevel) { EXPECT_EQ(sceneBBlockSize(GetParam().level), GetParam().size); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, SceneBBlockSize,
-    ::testing::Values(LevelCase{0, 1}, LevelCase{2, 1}, LevelCase{3, 2}, LevelCase{128, 33},
-                      LevelCase{255, 65},
-                      // s = -1 would be a block size of 0: drawn as 1.
-                      LevelCase{262139, 1},
-                      // s negative as 16 bits: a block far larger than the band.
-                      LevelCase{131071, 0xFFFF8001u}));
+INSTANTIATE_TEST_SUITE_P(Levels, SceneBBlockSize,
+                         ::testing::Values(LevelCase{0, 1}, LevelCase{2, 1}, LevelCase{3, 2},
+                                           LevelCase{128, 33}, LevelCase{255, 65},
+                                           // s = -1 would be a block size of 0: drawn as 1.
+                                           LevelCase{262139, 1},
+                                           // s negative as 16 bits: a block far larger than the band.
+                                           LevelCase{131071, 0xFFFF8001u}));
 
 TEST(SceneB, OrderEightRowZeroAtLevelZeroIsWhite) {
   SceneFixture f;

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "show/loading.hpp"
 #include "effects/sine_path.hpp"
-#include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scenes.hpp"
+#include "show/loading.hpp"
 
 namespace marovel::scenes {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "effects/mosaic.hpp"
 #include "engine3d/solid_mesh.hpp"
-#include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -40,7 +40,7 @@ struct SceneDFixture : SceneFixture {
 
 TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
   SceneDFixture f;
-  f.setTime(123000);  // clockTicks(50) = 6150
+  f.setTime(123000);       // clockTicks(50) = 6150
   f.p->sceneDTime = 6150;  // formed against sceneDStart = 0: large, no morph
   const auto workBefore = f.p->tkWorkMesh.vertices;
   drawSceneD(*f.p, f.screen());

@@ -8,8 +8,8 @@
 
 #include "assets/images.hpp"
 #include "core/exact.hpp"
-#include "scenes/scenes.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -76,8 +76,7 @@ TEST(SceneE, DepthBandLimits) {
     for (std::size_t i = core::kBandOffsetPixels + core::kBandPixels; i < core::kFramePixels; ++i)
       ASSERT_EQ(depth[i], 0u) << i;
     std::size_t empty = 0, filled = 0;
-    for (std::size_t i = core::kBandOffsetPixels; i < core::kBandOffsetPixels + core::kBandPixels;
-         ++i) {
+    for (std::size_t i = core::kBandOffsetPixels; i < core::kBandOffsetPixels + core::kBandPixels; ++i) {
       ASSERT_LE(depth[i], 0x7FFFFFFu);
       (depth[i] == 0x7FFFFFFu ? empty : filled) += 1;
     }

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "scene_fixture.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
-#include "scene_fixture.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -59,15 +59,14 @@ TEST_P(SceneFScroll, TexturePlaneIsTheScrolledTextureHalved) {
   const auto& tex = f.p->bumpTextureImage;
   for (int y = 0; y < 360; y += 7)
     for (int x = 0; x < 640; x += 3) {
-      const std::size_t offset =
-          (static_cast<std::size_t>(y) * 4096 + x + GetParam().sceneTime) % tex.size();
+      const std::size_t offset = (static_cast<std::size_t>(y) * 4096 + x + GetParam().sceneTime) % tex.size();
       ASSERT_EQ(f.p->bytePlane3[y * 640 + x], tex[offset] >> 1) << x << "," << y;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, SceneFScroll,
-                         ::testing::Values(ScrollCase{0}, ScrollCase{11500},
-                                           ScrollCase{4096 * 360 - 100}, ScrollCase{4000000000u}));
+                         ::testing::Values(ScrollCase{0}, ScrollCase{11500}, ScrollCase{4096 * 360 - 100},
+                                           ScrollCase{4000000000u}));
 
 TEST(SceneF, KeyTimeAtTickZeroIsKey23Fraction33) {
   const float k = sceneFKeyTime(0);

@@ -8,10 +8,10 @@
 
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "show/startup.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::scenes::testing {
 

@@ -6,9 +6,9 @@
 #include "core/tables.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
-#include "scene_fixture.hpp"
 
 namespace marovel::scenes {
 namespace {

@@ -175,14 +175,12 @@ TEST_P(PictureLayout, LargestFourByThreeRectangleCentred) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureLayout,
-    ::testing::Values(LayoutCase{640, 480, {0, 0, 640, 480}},
-                      LayoutCase{1280, 960, {0, 0, 1280, 960}},
+    ::testing::Values(LayoutCase{640, 480, {0, 0, 640, 480}}, LayoutCase{1280, 960, {0, 0, 1280, 960}},
                       LayoutCase{1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
                       LayoutCase{1280, 1024, {0, 32, 1280, 960}},    // bars above and below
                       LayoutCase{1000, 600, {100, 0, 800, 600}},
-                      LayoutCase{641, 481, {0, 0, 641, 480}},        // odd sizes round down
-                      LayoutCase{3, 2, {0, 0, 2, 2}},
-                      LayoutCase{0, 0, {}}, LayoutCase{-4, 300, {}}),
+                      LayoutCase{641, 481, {0, 0, 641, 480}},  // odd sizes round down
+                      LayoutCase{3, 2, {0, 0, 2, 2}}, LayoutCase{0, 0, {}}, LayoutCase{-4, 300, {}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) {
       return std::to_string(info.param.outputW < 0 ? 0 : info.param.outputW) + "x" +
              std::to_string(info.param.outputH) + "_" + std::to_string(info.index);
@@ -252,10 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
         FullscreenCase{"Windowed", false, 1, true, 0, 0, {0, 0, 640, 480}, false},
         FullscreenCase{"WindowedAtScale2", false, 2, false, 0, 0, {0, 0, 1280, 960}, false},
         FullscreenCase{"FullscreenWithAManager", true, 1, true, 0, 0, {0, 0, 1024, 768}, true},
-        FullscreenCase{"FullscreenWithoutAManager", true, 2, false, 1280, 960, {0, 0, 1280, 960},
-                       false},
-        FullscreenCase{"FullscreenWithoutAManagerWideWindow", true, 1, false, 900, 480,
-                       {130, 0, 640, 480}, false}),
+        FullscreenCase{"FullscreenWithoutAManager", true, 2, false, 1280, 960, {0, 0, 1280, 960}, false},
+        FullscreenCase{
+            "FullscreenWithoutAManagerWideWindow", true, 1, false, 900, 480, {130, 0, 640, 480}, false}),
     [](const ::testing::TestParamInfo<FullscreenCase>& info) { return info.param.name; });
 
 TEST_F(DummyDisplay, ASizeChangeLaysThePictureOutAgain) {

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "platform/headless/virtual_clock.hpp"
 #include "show/loading.hpp"
 #include "show/main_loop.hpp"
 #include "show/startup.hpp"
 #include "show/timeline_fixture.hpp"
-#include "platform/headless/virtual_clock.hpp"
 
 namespace marovel::show {
 namespace {
@@ -57,14 +57,13 @@ TEST_P(QuitWhileLoading, StopsAfterTheStepItArrivesInAndNeverStartsTheMusic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, QuitWhileLoading,
-    ::testing::Values(
-        LoadingQuitCase{"CloseButtonAtTheFirstBar", 1, Drain{false, true}, 0},
-        LoadingQuitCase{"SignalDuringTheSphereMaps", 17, Drain{false, true}, 0},
-        LoadingQuitCase{"EscapeDuringTheSwarms", 13, Drain{true, true}, 0},
-        LoadingQuitCase{"EscapeAtTheLastStep", 29, Drain{true, true}, 0},
-        // Escape whose quit message comes a few drains later: the loading stops at once and the
-        // main loop neither draws nor presents until the quit message arrives.
-        LoadingQuitCase{"EscapeAloneThenTheQuitMessage", 5, Drain{true, false}, 3}),
+    ::testing::Values(LoadingQuitCase{"CloseButtonAtTheFirstBar", 1, Drain{false, true}, 0},
+                      LoadingQuitCase{"SignalDuringTheSphereMaps", 17, Drain{false, true}, 0},
+                      LoadingQuitCase{"EscapeDuringTheSwarms", 13, Drain{true, true}, 0},
+                      LoadingQuitCase{"EscapeAtTheLastStep", 29, Drain{true, true}, 0},
+                      // Escape whose quit message comes a few drains later: the loading stops at once and the
+                      // main loop neither draws nor presents until the quit message arrives.
+                      LoadingQuitCase{"EscapeAloneThenTheQuitMessage", 5, Drain{true, false}, 3}),
     [](const ::testing::TestParamInfo<LoadingQuitCase>& info) { return info.param.name; });
 
 // A presenter whose quit message arrives at a given moment of the virtual counter: the first
@@ -127,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitDuringThePause,
                          ::testing::Values(PauseQuitCase{"RightAtTheBlackFrame", 1, false},
                                            PauseQuitCase{"EscapeMidway", 733, true},
                                            PauseQuitCase{"SignalNearTheEnd", 1479, false}),
-                         [](const ::testing::TestParamInfo<PauseQuitCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<PauseQuitCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace marovel::show

@@ -25,14 +25,15 @@ TEST_P(DepthWords, OnlyASingleExactWordForcesADepth) {
   EXPECT_EQ(chooseDisplayDepth(GetParam().args), GetParam().depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DepthWords,
-    ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/32"}, 32}, DepthCase{{"/24"}, 24},
-                      DepthCase{{"/16"}, 16}, DepthCase{{"/8"}, 0}, DepthCase{{"/16 "}, 0},
-                      DepthCase{{"16"}, 0}, DepthCase{{"/32", "/16"}, 0}, DepthCase{{"/32", "x"}, 0}),
-    [](const ::testing::TestParamInfo<DepthCase>& info) {
-      return "case" + std::to_string(info.index) + "_depth" + std::to_string(info.param.depth);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, DepthWords,
+                         ::testing::Values(DepthCase{{}, 0}, DepthCase{{"/32"}, 32}, DepthCase{{"/24"}, 24},
+                                           DepthCase{{"/16"}, 16}, DepthCase{{"/8"}, 0},
+                                           DepthCase{{"/16 "}, 0}, DepthCase{{"16"}, 0},
+                                           DepthCase{{"/32", "/16"}, 0}, DepthCase{{"/32", "x"}, 0}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                           return "case" + std::to_string(info.index) + "_depth" +
+                                  std::to_string(info.param.depth);
+                         });
 
 // The fill widths of the 29 bar frames: percent * 640 div 100 at 0, 3, ... 84 percent.
 constexpr std::array<std::uint32_t, kLoadingSteps> kFillWidths = {
@@ -70,7 +71,8 @@ TEST(SceneCTables, ShapesAndThirtyRingsAtTheirDepths) {
   TimelineRig rig;
   scenes::fillSceneCTables(rig.p->scenes.c);
   EXPECT_EQ(rig.p->scenes.c.ringCounter, 30);
-  for (int i = 1; i <= scenes::kRingCount; ++i) EXPECT_EQ(rig.p->scenes.c.ringList[i - 1].depth, 200 * i - 200);
+  for (int i = 1; i <= scenes::kRingCount; ++i)
+    EXPECT_EQ(rig.p->scenes.c.ringList[i - 1].depth, 200 * i - 200);
   EXPECT_EQ(rig.p->scenes.c.circleShape[1].x, 707);
   EXPECT_EQ(rig.p->scenes.c.circleShape[7].x, -707);
   EXPECT_EQ(rig.p->scenes.c.circleShape[7].y, 707);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
 
 namespace marovel::testing {
 

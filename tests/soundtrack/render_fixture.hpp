@@ -14,9 +14,9 @@
 namespace marovel::forge::testing {
 
 inline constexpr int kRenderRate = 44100;
-inline constexpr std::size_t kBlock = 441;           // 10 ms
-inline constexpr double kSecondsPerRow = 0.12;       // speed 6 at 125 BPM
-inline constexpr std::size_t kLevelWindow = 882;     // 20 ms, what the presentation's level reads
+inline constexpr std::size_t kBlock = 441;        // 10 ms
+inline constexpr double kSecondsPerRow = 0.12;    // speed 6 at 125 BPM
+inline constexpr std::size_t kLevelWindow = 882;  // 20 ms, what the presentation's level reads
 
 struct RenderedSong {
   std::vector<std::uint8_t> bytes;

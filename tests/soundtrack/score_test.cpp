@@ -26,16 +26,16 @@ TEST_P(LineReader, ReadsNotesRestsAndBarLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineReader,
-    ::testing::Values(LineCase{"A4:4", {{0, 57, 4}}},
-                      LineCase{"C4:2 -:2 | E5:12", {{0, 48, 2}, {4, 64, 12}}},
-                      LineCase{"C#5:1 Bb3:3", {{0, 61, 1}, {1, 46, 3}}},
-                      LineCase{"", {}}));
+INSTANTIATE_TEST_SUITE_P(Lines, LineReader,
+                         ::testing::Values(LineCase{"A4:4", {{0, 57, 4}}},
+                                           LineCase{"C4:2 -:2 | E5:12", {{0, 48, 2}, {4, 64, 12}}},
+                                           LineCase{"C#5:1 Bb3:3", {{0, 61, 1}, {1, 46, 3}}},
+                                           LineCase{"", {}}));
 
 class LineReaderRefuses : public ::testing::TestWithParam<const char*> {};
 TEST_P(LineReaderRefuses, MalformedTokens) { EXPECT_THROW(parseLine(GetParam()), std::invalid_argument); }
-INSTANTIATE_TEST_SUITE_P(Bad, LineReaderRefuses, ::testing::Values("A4", "A4:", "H4:2", "A:2", "A9:2", "A4:0", "A4:x"));
+INSTANTIATE_TEST_SUITE_P(Bad, LineReaderRefuses,
+                         ::testing::Values("A4", "A4:", "H4:2", "A:2", "A9:2", "A4:0", "A4:x"));
 
 struct ShiftCase {
   int pitch, steps, expected;
@@ -45,12 +45,12 @@ TEST_P(ScaleSteps, MoveByDegreesOfAMinor) {
   EXPECT_EQ(diatonicShift(GetParam().pitch, GetParam().steps), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, ScaleSteps,
-                         ::testing::Values(ShiftCase{pitchOf(4, 5), -2, pitchOf(0, 5)},   // E5 -> C5
-                                           ShiftCase{pitchOf(0, 5), -2, pitchOf(9, 4)},   // C5 -> A4
-                                           ShiftCase{pitchOf(9, 4), -2, pitchOf(5, 4)},   // A4 -> F4
-                                           ShiftCase{pitchOf(2, 5), -2, pitchOf(11, 4)},  // D5 -> B4
-                                           ShiftCase{pitchOf(9, 4), 7, pitchOf(9, 5)},    // octave up
-                                           ShiftCase{pitchOf(11, 4), 1, pitchOf(0, 5)})); // B4 -> C5
+                         ::testing::Values(ShiftCase{pitchOf(4, 5), -2, pitchOf(0, 5)},    // E5 -> C5
+                                           ShiftCase{pitchOf(0, 5), -2, pitchOf(9, 4)},    // C5 -> A4
+                                           ShiftCase{pitchOf(9, 4), -2, pitchOf(5, 4)},    // A4 -> F4
+                                           ShiftCase{pitchOf(2, 5), -2, pitchOf(11, 4)},   // D5 -> B4
+                                           ShiftCase{pitchOf(9, 4), 7, pitchOf(9, 5)},     // octave up
+                                           ShiftCase{pitchOf(11, 4), 1, pitchOf(0, 5)}));  // B4 -> C5
 
 bool inAMinor(int pitch) {
   const int pc = ((pitch % 12) + 12) % 12;
@@ -74,7 +74,8 @@ class Arrangement : public ::testing::Test {
     return state;
   }
   static const XmCell& cell(int row, int channel) {
-    return song().grid.cells[static_cast<std::size_t>(row) * kSongChannels + static_cast<std::size_t>(channel)];
+    return song()
+        .grid.cells[static_cast<std::size_t>(row) * kSongChannels + static_cast<std::size_t>(channel)];
   }
 };
 

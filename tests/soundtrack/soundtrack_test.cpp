@@ -2,12 +2,12 @@
 // swing that drives the mosaic, the closing fade, and a second player's loader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "render_fixture.hpp"
 #include "soundtrack.hpp"
@@ -62,7 +62,8 @@ TEST(Soundtrack, OrderLoudnessShowsTheSections) {
   EXPECT_LE(rms[0], loudest - 6.0);
   EXPECT_LT(rms[16], rms[15]);
   // The intro builds: each pair of orders at least as loud as the pair before it.
-  for (int order = 2; order < 8; order += 2) EXPECT_GT(rms[order] + rms[order + 1], rms[order - 2] + rms[order - 1]);
+  for (int order = 2; order < 8; order += 2)
+    EXPECT_GT(rms[order] + rms[order + 1], rms[order - 2] + rms[order - 1]);
   // The breakdown is the quietest stretch after the intro, and the rise climbs out of it.
   for (int order = 16; order < 20; ++order) {
     EXPECT_LT(rms[order], rms[15] - 2.0);
@@ -108,8 +109,8 @@ TEST(Soundtrack, GenerationIsByteIdentical) {
 
 TEST(Soundtrack, XmpLoaderAcceptsTheModule) {
   const std::vector<std::uint8_t> bytes = composeSoundtrack();
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("marovel_soundtrack_" + std::to_string(::getpid()) + ".xm");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("marovel_soundtrack_" + std::to_string(::getpid()) + ".xm");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

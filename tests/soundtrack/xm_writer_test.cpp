@@ -52,12 +52,12 @@ TEST(XmWriter, SongHeaderHoldsTheDocumentedFields) {
   EXPECT_EQ(b[37], 0x1A);
   EXPECT_EQ(u16At(b, 58), 0x0104u);
   EXPECT_EQ(u32At(b, 60), 276u);
-  EXPECT_EQ(u16At(b, 64), 2u);   // song length
-  EXPECT_EQ(u16At(b, 66), 0u);   // restart position
-  EXPECT_EQ(u16At(b, 68), 2u);   // channels
-  EXPECT_EQ(u16At(b, 70), 1u);   // patterns
-  EXPECT_EQ(u16At(b, 72), 1u);   // instruments
-  EXPECT_EQ(u16At(b, 74), 1u);   // linear frequencies
+  EXPECT_EQ(u16At(b, 64), 2u);  // song length
+  EXPECT_EQ(u16At(b, 66), 0u);  // restart position
+  EXPECT_EQ(u16At(b, 68), 2u);  // channels
+  EXPECT_EQ(u16At(b, 70), 1u);  // patterns
+  EXPECT_EQ(u16At(b, 72), 1u);  // instruments
+  EXPECT_EQ(u16At(b, 74), 1u);  // linear frequencies
   EXPECT_EQ(u16At(b, 76), 6u);
   EXPECT_EQ(u16At(b, 78), 125u);
 }
@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"13 envelope points",
                   [](XmModule& m) {
                     m.instruments[0].volumeEnvelope.points.clear();
-                    for (std::uint16_t i = 0; i < 13; ++i) m.instruments[0].volumeEnvelope.points.push_back({i, 10});
+                    for (std::uint16_t i = 0; i < 13; ++i)
+                      m.instruments[0].volumeEnvelope.points.push_back({i, 10});
                   }},
         BadModule{"loop past the end", [](XmModule& m) { m.instruments[0].sample.loopLength = 3; }},
         BadModule{"empty sample", [](XmModule& m) { m.instruments[0].sample.data.clear(); }},
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadModule{"note above key off", [](XmModule& m) { m.patterns[0].at(1, 1).note = 98; }}),
     [](const ::testing::TestParamInfo<BadModule>& info) {
       std::string name;
-      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
       return name;
     });
 

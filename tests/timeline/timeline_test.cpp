@@ -21,14 +21,14 @@
 #include "app/headless_rig.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
-#include "scenes/presentation.hpp"
 #include "core/seams.hpp"
-#include "show/startup.hpp"
 #include "platform/headless/null_presenter.hpp"
 #include "platform/headless/scripted_music.hpp"
-#include "scenes/scenes.hpp"
-#include "test_paths.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "scenes/scenes.hpp"
+#include "show/startup.hpp"
+#include "test_paths.hpp"
 
 namespace marovel {
 namespace {
@@ -43,13 +43,34 @@ std::array<int, 7>& drawCounts() {
   return counts;
 }
 
-void countA(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[0]; scenes::drawSceneA(p, f); }
-void countB(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[1]; scenes::drawSceneB(p, f); }
-void countC(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[2]; scenes::drawSceneC(p, f); }
-void countD(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[3]; scenes::drawSceneD(p, f); }
-void countE(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[4]; scenes::drawSceneE(p, f); }
-void countF(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[5]; scenes::drawSceneF(p, f); }
-void countG(scenes::Presentation& p, core::FrameBuffer& f) { ++drawCounts()[6]; scenes::drawSceneG(p, f); }
+void countA(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[0];
+  scenes::drawSceneA(p, f);
+}
+void countB(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[1];
+  scenes::drawSceneB(p, f);
+}
+void countC(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[2];
+  scenes::drawSceneC(p, f);
+}
+void countD(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[3];
+  scenes::drawSceneD(p, f);
+}
+void countE(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[4];
+  scenes::drawSceneE(p, f);
+}
+void countF(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[5];
+  scenes::drawSceneF(p, f);
+}
+void countG(scenes::Presentation& p, core::FrameBuffer& f) {
+  ++drawCounts()[6];
+  scenes::drawSceneG(p, f);
+}
 
 // FNV-1a style over the frame's 64-bit words in four interleaved lanes, then the lanes folded.
 std::uint64_t frameHash(const core::FrameBuffer& frame) {

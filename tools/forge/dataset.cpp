@@ -25,13 +25,20 @@ const Member* DataSet::find(std::string_view name) const {
 
 const std::vector<FixedSize>& fixedSizes() {
   static const std::vector<FixedSize> sizes = {
-      {"fm1gb.raw", 4096 * 360},        {"hatter3.32", 640 * 360 * 4},
-      {"marovel2.32", 640 * 360 * 4},   {"bumpmap.raw", 640 * 360},
-      {"flare1.raw", 64 * 64 * 4},      {"flare2.raw", 64 * 64 * 4},
-      {"flare3.raw", 64 * 64 * 4},      {"sphereb.tga", 18 + 256 * 256 * 4},
-      {"back01.tga", 18 + 640 * 360 * 4}, {"clouds.tga", 18 + 640 * 360 * 4},
-      {"greets.tga", 18 + 4096 * 32},   {"flare128.tga", 18 + 128 * 128 * 4},
-      {"moo.dat", 11926980},            {"tarem2.key", 2424},
+      {"fm1gb.raw", 4096 * 360},
+      {"hatter3.32", 640 * 360 * 4},
+      {"marovel2.32", 640 * 360 * 4},
+      {"bumpmap.raw", 640 * 360},
+      {"flare1.raw", 64 * 64 * 4},
+      {"flare2.raw", 64 * 64 * 4},
+      {"flare3.raw", 64 * 64 * 4},
+      {"sphereb.tga", 18 + 256 * 256 * 4},
+      {"back01.tga", 18 + 640 * 360 * 4},
+      {"clouds.tga", 18 + 640 * 360 * 4},
+      {"greets.tga", 18 + 4096 * 32},
+      {"flare128.tga", 18 + 128 * 128 * 4},
+      {"moo.dat", 11926980},
+      {"tarem2.key", 2424},
       {"virtua.key", 2424},
   };
   return sizes;
@@ -53,11 +60,13 @@ DataSet forgeDataSet() {
   std::vector<Job> jobs;
   jobs.push_back({"tarem._3d", false, [] { return serializeMesh(makeSmallMesh()); }});
   for (int shape = 0; shape < kMorphShapes; ++shape)
-    jobs.push_back({"tk" + std::to_string(shape + 1) + "._3d", false, [shape] { return serializeMesh(makeMorphShape(shape)); }});
+    jobs.push_back({"tk" + std::to_string(shape + 1) + "._3d", false,
+                    [shape] { return serializeMesh(makeMorphShape(shape)); }});
   jobs.push_back({"back01.tga", false, makeNightBackdrop});
   jobs.push_back({"clouds.tga", false, makeClouds});
   jobs.push_back({"greets.tga", false, makeGreetings});
-  jobs.push_back({"radioact.s3d", false, [] { return serializeMesh(makeEmblem(kEmblemRadius, kEmblemLift)); }});
+  jobs.push_back(
+      {"radioact.s3d", false, [] { return serializeMesh(makeEmblem(kEmblemRadius, kEmblemLift)); }});
   jobs.push_back({"flare128.tga", true, makeBigFlare});
   jobs.push_back({"virtua.s3d", false, [] { return serializeMesh(makeMachineTunnel().mesh); }});
   jobs.push_back({"virtua.key", false, [] { return makeMachineTunnel().key; }});
@@ -97,7 +106,8 @@ DataSet forgeDataSet() {
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
 
-  for (std::size_t i = 0; i < jobs.size(); ++i) set.members.push_back({jobs[i].name, std::move(results[i]), jobs[i].stored});
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    set.members.push_back({jobs[i].name, std::move(results[i]), jobs[i].stored});
   // An empty soundtrack (none composed yet) is stored: there is nothing to deflate.
   const bool silent = module.empty();
   set.members.push_back({"marovel.mo3", std::move(module), silent});

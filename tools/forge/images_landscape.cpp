@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "images.hpp"
 #include "gears.hpp"
+#include "images.hpp"
 #include "noise.hpp"
 #include "raster.hpp"
 #include "text.hpp"
@@ -49,8 +49,8 @@ void stampGear(Plane& plane, const Gear& gear, float face, float rim, int wrapWi
 }
 
 // A chain of meshing gears along y = centreY, scaled so that it closes over wrapWidth.
-void gearChain(Plane& plane, Rng& rng, float centreY, float minRadius, float maxRadius,
-               float swing, float face, float rim, int wrapWidth) {
+void gearChain(Plane& plane, Rng& rng, float centreY, float minRadius, float maxRadius, float swing,
+               float face, float rim, int wrapWidth) {
   std::vector<float> radii;
   float total = 0;
   while (total < wrapWidth) {
@@ -132,7 +132,8 @@ Bytes makeGearFrieze(int rows) {
 Bytes makeFrost() {
   Plane crystals(kStripWidth, kBandHeight);
   Rng rng(0x66726F73u);
-  for (int i = 0; i < 420; ++i) frostCrystal(crystals, rng, rng.range(0, kStripWidth), rng.range(0, kBandHeight));
+  for (int i = 0; i < 420; ++i)
+    frostCrystal(crystals, rng, rng.range(0, kStripWidth), rng.range(0, kBandHeight));
   Plane plane(kStripWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kStripWidth; ++x) {
@@ -165,7 +166,9 @@ Bytes makePlateHeights() {
 
   // The calm inset under the status panel (x 400 to 555, y 40 to 159 of the band): flat inside.
   const float insetCx = 477.5f, insetCy = 99.5f, insetHx = 86, insetHy = 68;
-  auto inInset = [&](float x, float y) { return boxDistance(x, y, insetCx, insetCy, insetHx, insetHy, 10) < 6; };
+  auto inInset = [&](float x, float y) {
+    return boxDistance(x, y, insetCx, insetCy, insetHx, insetHy, 10) < 6;
+  };
 
   Gear emblem;
   emblem.cx = 180;
@@ -211,8 +214,7 @@ Bytes makePlateHeights() {
 
   Plane raised(kBandWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
-    for (int x = 0; x < kBandWidth; ++x)
-      raised.at(x, y) = coverage(gearDistance(x + 0.5f, y + 0.5f, emblem));
+    for (int x = 0; x < kBandWidth; ++x) raised.at(x, y) = coverage(gearDistance(x + 0.5f, y + 0.5f, emblem));
   Font font("DejaVuSans-Bold.ttf");
   font.draw(raised, "MAROVEL", 332, 332, 54, 1.0f);
   // Short, steep bevels: the bump pass shifts its texture by the height difference across two
@@ -246,7 +248,9 @@ Bytes makeStreaks(int rows) {
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < kStripWidth; ++x)
       plane.at(x, y) = 0.04f + 0.12f * fbm(float(x), float(y), 128, 3, 61u, kStripWidth) +
-                       0.34f * std::pow(0.5f + 0.5f * std::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256, 2, 63u, kStripWidth)), 3.0f);
+                       0.34f * std::pow(0.5f + 0.5f * std::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256,
+                                                                                      2, 63u, kStripWidth)),
+                                        3.0f);
   Rng rng(0x73747265u);
   auto addGlow = [&](float cx, float cy, float radius, float value) {
     const int r = int(radius * 2.5f);
@@ -258,8 +262,8 @@ Bytes makeStreaks(int rows) {
       }
   };
   for (int i = 0; i < 26; ++i)
-    addGlow(i * (kStripWidth / 26.0f) + rng.range(-40, 40), rng.range(40, float(kBandHeight) - 40), rng.range(28, 70),
-            rng.range(0.45f, 0.75f));
+    addGlow(i * (kStripWidth / 26.0f) + rng.range(-40, 40), rng.range(40, float(kBandHeight) - 40),
+            rng.range(28, 70), rng.range(0.45f, 0.75f));
   // Slanted streaks, each a soft band a few dozen pixels wide.
   for (int i = 0; i < 14; ++i) {
     const float c = i * (kStripWidth / 14.0f) + rng.range(-60, 60);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "images.hpp"
 #include "gears.hpp"
+#include "images.hpp"
 #include "noise.hpp"
 #include "raster.hpp"
 #include "text.hpp"
@@ -33,15 +33,19 @@ float wrapDelta(float a, float b, float period) {
 
 const std::vector<const char*>& greetingNames() {
   static const std::vector<const char*> names = {
-      "frostbyte", "cogwerk collective", "polar vector", "rime & ratchet", "the sprocket society",
-      "glacier assembly", "tungsten ghosts", "north escapement", "quartz flywheel", "hoarfrost labs",
-      "cold iron crew", "the pinion choir", "permafrost radio", "brass lantern"};
+      "frostbyte",        "cogwerk collective", "polar vector",     "rime & ratchet",  "the sprocket society",
+      "glacier assembly", "tungsten ghosts",    "north escapement", "quartz flywheel", "hoarfrost labs",
+      "cold iron crew",   "the pinion choir",   "permafrost radio", "brass lantern"};
   return names;
 }
 
 Bytes makeSphereTile() {
   // Cell centres on a skewed hexagonal lattice that closes over 256 x 256: steps (32, 0) and (16, 32).
-  struct Cell { float x, y; int kind; float phase; };
+  struct Cell {
+    float x, y;
+    int kind;
+    float phase;
+  };
   std::vector<Cell> cells;
   for (int j = 0; j < 8; ++j)
     for (int i = 0; i < 8; ++i) {
@@ -98,7 +102,8 @@ Bytes makeNightBackdrop() {
       Colour c = mix(Colour{0.015f, 0.025f, 0.06f}, Colour{0.05f, 0.09f, 0.16f}, smoothstep(0.0f, 0.62f, t));
       // A faint aurora ribbon along the top, clear of the flare swarm around (210, 150).
       const float ribbon = 40 + 18 * std::sin(x * 0.012f) + 10 * std::sin(x * 0.031f + 1.3f);
-      const float a = std::exp(-std::pow((y - ribbon) / 14.0f, 2.0f)) * (0.5f + 0.5f * fbm(float(x), float(y), 40, 3, 101u));
+      const float a = std::exp(-std::pow((y - ribbon) / 14.0f, 2.0f)) *
+                      (0.5f + 0.5f * fbm(float(x), float(y), 40, 3, 101u));
       c = c + Colour{0.05f, 0.20f, 0.22f} * (a * 0.55f);
       pic.at(x, y) = c;
     }
@@ -122,8 +127,11 @@ Bytes makeNightBackdrop() {
   sky.rootRadius = 184;
   sky.teeth = 36;
   sky.boreRadius = 170;
-  paint(pic, 400, 0, 639, 262, [&](float x, float y) { return gearDistance(x, y, sky); },
-        [&](float x, float y, float) { return pic.at(int(x), int(y)) + Colour{0.03f, 0.05f, 0.08f}; });
+  paint(
+      pic, 400, 0, 639, 262, [&](float x, float y) { return gearDistance(x, y, sky); },
+      [&](float x, float y, float) {
+        return pic.at(int(x), int(y)) + Colour{0.03f, 0.05f, 0.08f};
+      });
   // A skyline of dark machinery: towers and half-sunk gears, rim-lit from the sky.
   Plane skyline(kBandWidth, kBandHeight);
   for (int i = 0; i < 9; ++i) {
@@ -135,7 +143,8 @@ Bytes makeNightBackdrop() {
     g.teeth = int(g.tipRadius / 5);
     g.phase = rng.range(0, 1);
     for (int y = std::max(0, int(g.cy - g.tipRadius) - 2); y < kBandHeight; ++y)
-      for (int x = std::max(0, int(g.cx - g.tipRadius) - 2); x <= std::min(kBandWidth - 1, int(g.cx + g.tipRadius) + 2); ++x)
+      for (int x = std::max(0, int(g.cx - g.tipRadius) - 2);
+           x <= std::min(kBandWidth - 1, int(g.cx + g.tipRadius) + 2); ++x)
         skyline.at(x, y) = std::max(skyline.at(x, y), coverage(gearDistance(x + 0.5f, y + 0.5f, g)));
   }
   for (int i = 0; i < 14; ++i) {
@@ -215,7 +224,8 @@ Bytes makeBigFlare() {
       const float r = std::sqrt(dx * dx + dy * dy);
       const float core = std::exp(-r * r / 90.0f);
       const float halo = 0.45f * std::exp(-r / 16.0f);
-      const float spikes = 0.35f * (std::exp(-std::fabs(dy) / 1.3f) + std::exp(-std::fabs(dx) / 1.3f)) * std::exp(-r / 30.0f);
+      const float spikes =
+          0.35f * (std::exp(-std::fabs(dy) / 1.3f) + std::exp(-std::fabs(dx) / 1.3f)) * std::exp(-r / 30.0f);
       const float fade = 1.0f - smoothstep(50, 63, r);
       const float v = (core + halo + spikes) * fade;
       pic.at(x, y) = mix(Colour{0.35f, 0.6f, 1.0f}, Colour{1.0f, 1.0f, 1.0f}, clamp01(core * 1.2f)) * v;
@@ -232,7 +242,8 @@ Bytes makeFlare(int tint) {
     for (int x = 0; x < kSide; ++x) {
       const float dx = x + 0.5f - kSide / 2.0f, dy = y + 0.5f - kSide / 2.0f;
       const float r = std::sqrt(dx * dx + dy * dy);
-      const float v = (std::exp(-r * r / 40.0f) + 0.35f * std::exp(-r / 8.0f)) * (1.0f - smoothstep(24, 31, r));
+      const float v =
+          (std::exp(-r * r / 40.0f) + 0.35f * std::exp(-r / 8.0f)) * (1.0f - smoothstep(24, 31, r));
       pic.at(x, y) = mix(t, Colour{1, 1, 1}, clamp01(std::exp(-r * r / 20.0f))) * std::min(1.0f, v);
     }
   return toBgra(pic, 0);

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "images.hpp"
 #include "gears.hpp"
+#include "images.hpp"
 #include "noise.hpp"
 #include "raster.hpp"
 #include "text.hpp"
@@ -33,21 +33,23 @@ Colour litBulge(const Colour& base, float nx, float ny, float rimStrength) {
 // A steel gear painted with light from the upper left, a bright rim and a dark bore.
 void paintGear(Picture& pic, const Gear& g, const Colour& steel) {
   const int r = int(g.tipRadius) + 2;
-  paint(pic, int(g.cx) - r, int(g.cy) - r, int(g.cx) + r, int(g.cy) + r,
-        [&](float x, float y) { return gearDistance(x, y, g); },
-        [&](float x, float y, float d) {
-          const float dx = (x - g.cx) / g.tipRadius, dy = (y - g.cy) / g.tipRadius;
-          const float light = 0.75f - 0.35f * (dx + dy);
-          const float edge = std::exp(d / 2.5f);
-          return steel * light + Colour{0.35f, 0.45f, 0.55f} * (0.6f * edge);
-        });
+  paint(
+      pic, int(g.cx) - r, int(g.cy) - r, int(g.cx) + r, int(g.cy) + r,
+      [&](float x, float y) { return gearDistance(x, y, g); },
+      [&](float x, float y, float d) {
+        const float dx = (x - g.cx) / g.tipRadius, dy = (y - g.cy) / g.tipRadius;
+        const float light = 0.75f - 0.35f * (dx + dy);
+        const float edge = std::exp(d / 2.5f);
+        return steel * light + Colour{0.35f, 0.45f, 0.55f} * (0.6f * edge);
+      });
 }
 
 // Dims everything inside a rectangle (with soft edges) to keep an overlay area calm.
 void calmRect(Picture& pic, float x0, float y0, float x1, float y1, float keep) {
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x) {
-      const float d = boxDistance(x + 0.5f, y + 0.5f, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, 6);
+      const float d =
+          boxDistance(x + 0.5f, y + 0.5f, (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2, 6);
       const float inside = 1.0f - smoothstep(-6.0f, 26.0f, d);
       pic.at(x, y) = pic.at(x, y) * (1.0f - (1.0f - keep) * inside);
     }
@@ -72,11 +74,16 @@ Bytes makeTitlePicture() {
   // Mid-dark, so that the glowing wire flight drawn over it stands out.
   Picture pic = backdropGradient({0.04f, 0.05f, 0.08f}, {0.07f, 0.09f, 0.14f}, {0.03f, 0.04f, 0.06f}, 71u);
   const Colour steel{0.19f, 0.23f, 0.30f};
-  struct Placed { float x, y, r; int teeth; float phase; int spokes; };
-  const Placed gears[] = {
-      {120, 175, 110, 22, 0.0f, 5}, {258, 79, 70, 14, 0.11f, 4}, {242, 277, 60, 12, 0.2f, 0},
-      {368, 255, 80, 16, 0.05f, 4}, {485, 297, 55, 11, 0.3f, 0}, {592, 215, 46, 10, 0.1f, 0},
-      {600, 330, 38, 8, 0.0f, 0}};
+  struct Placed {
+    float x, y, r;
+    int teeth;
+    float phase;
+    int spokes;
+  };
+  const Placed gears[] = {{120, 175, 110, 22, 0.0f, 5}, {258, 79, 70, 14, 0.11f, 4},
+                          {242, 277, 60, 12, 0.2f, 0},  {368, 255, 80, 16, 0.05f, 4},
+                          {485, 297, 55, 11, 0.3f, 0},  {592, 215, 46, 10, 0.1f, 0},
+                          {600, 330, 38, 8, 0.0f, 0}};
   for (const Placed& p : gears) {
     Gear g;
     g.cx = p.x;
@@ -97,9 +104,11 @@ Bytes makeTitlePicture() {
   Plane title(kBandWidth, kBandHeight), subtitle(kBandWidth, kBandHeight);
   const int titleSize = 76, subSize = 34;
   font.draw(title, "marovel:54", (kBandWidth - font.measure("marovel:54", titleSize)) / 2, 234, titleSize);
-  font.draw(subtitle, "cold!gearwheelz", (kBandWidth - font.measure("cold!gearwheelz", subSize)) / 2, 292, subSize);
+  font.draw(subtitle, "cold!gearwheelz", (kBandWidth - font.measure("cold!gearwheelz", subSize)) / 2, 292,
+            subSize);
   Plane shadow = title;
-  for (std::size_t i = 0; i < shadow.data.size(); ++i) shadow.data[i] = std::max(shadow.data[i], subtitle.data[i]);
+  for (std::size_t i = 0; i < shadow.data.size(); ++i)
+    shadow.data[i] = std::max(shadow.data[i], subtitle.data[i]);
   Plane glow = shadow;
   blur(shadow, 4, 2);
   blur(glow, 7, 3);
@@ -117,7 +126,8 @@ Bytes makeTitlePicture() {
 }
 
 Bytes makePortrait() {
-  Picture pic = backdropGradient({0.020f, 0.025f, 0.040f}, {0.030f, 0.040f, 0.060f}, {0.015f, 0.020f, 0.030f}, 73u);
+  Picture pic =
+      backdropGradient({0.020f, 0.025f, 0.040f}, {0.030f, 0.040f, 0.060f}, {0.015f, 0.020f, 0.030f}, 73u);
   // A cold glow behind the figure and faint gears in the dark.
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kBandWidth; ++x) {
@@ -135,20 +145,28 @@ Bytes makePortrait() {
     g.spokes = 4;
     g.hubRadius = rr * 0.4f;
     g.rimRadius = rr * 0.78f;
-    paint(pic, int(cx - rr) - 2, int(cy - rr) - 2, int(cx + rr) + 2, int(cy + rr) + 2,
-          [&](float x, float y) { return gearDistance(x, y, g); },
-          [&](float x, float y, float) { return pic.at(int(x), int(y)) + Colour{0.025f, 0.035f, 0.05f}; });
+    paint(
+        pic, int(cx - rr) - 2, int(cy - rr) - 2, int(cx + rr) + 2, int(cy + rr) + 2,
+        [&](float x, float y) { return gearDistance(x, y, g); },
+        [&](float x, float y, float) {
+          return pic.at(int(x), int(y)) + Colour{0.025f, 0.035f, 0.05f};
+        });
   }
 
   const float cx = 510;
   // Shoulders with a gear on each.
-  paint(pic, 380, 300, 639, 359, [&](float x, float y) { return ellipseDistance(x, y, cx, 394, 122, 72); },
-        [&](float x, float y, float) {
-          return litBulge({0.16f, 0.20f, 0.26f}, (x - cx) / 122.0f, (y - 394) / 72.0f, 0.8f);
-        });
+  paint(
+      pic, 380, 300, 639, 359, [&](float x, float y) { return ellipseDistance(x, y, cx, 394, 122, 72); },
+      [&](float x, float y, float) {
+        return litBulge({0.16f, 0.20f, 0.26f}, (x - cx) / 122.0f, (y - 394) / 72.0f, 0.8f);
+      });
   // A collar plate under the neck.
-  paint(pic, int(cx) - 40, 318, int(cx) + 40, 345, [&](float x, float y) { return ellipseDistance(x, y, cx, 334, 34, 10); },
-        [&](float x, float y, float) { return litBulge({0.22f, 0.30f, 0.40f}, (x - cx) / 34.0f, (y - 334) / 10.0f, 0.6f); });
+  paint(
+      pic, int(cx) - 40, 318, int(cx) + 40, 345,
+      [&](float x, float y) { return ellipseDistance(x, y, cx, 334, 34, 10); },
+      [&](float x, float y, float) {
+        return litBulge({0.22f, 0.30f, 0.40f}, (x - cx) / 34.0f, (y - 334) / 10.0f, 0.6f);
+      });
   for (float gx : {cx - 80, cx + 80}) {
     Gear g;
     g.cx = gx;
@@ -161,29 +179,40 @@ Bytes makePortrait() {
   }
   // Neck: two pistons.
   for (float nx : {cx - 9, cx + 9})
-    paint(pic, int(nx) - 9, 300, int(nx) + 9, 345, [&](float x, float y) { return boxDistance(x, y, nx, 322, 6, 18, 2); },
-          [&](float x, float, float) { return litBulge({0.30f, 0.35f, 0.42f}, (x - nx) / 7.0f, 0, 0.6f); });
+    paint(
+        pic, int(nx) - 9, 300, int(nx) + 9, 345,
+        [&](float x, float y) { return boxDistance(x, y, nx, 322, 6, 18, 2); },
+        [&](float x, float, float) {
+          return litBulge({0.30f, 0.35f, 0.42f}, (x - nx) / 7.0f, 0, 0.6f);
+        });
   // Head.
   const float hy = 276, hrx = 44, hry = 50;
-  paint(pic, int(cx - hrx) - 2, int(hy - hry) - 2, int(cx + hrx) + 2, int(hy + hry) + 2,
-        [&](float x, float y) { return ellipseDistance(x, y, cx, hy, hrx, hry); },
-        [&](float x, float y, float) {
-          return litBulge({0.42f, 0.50f, 0.60f}, (x - cx) / hrx, (y - hy) / hry, 1.0f);
-        });
+  paint(
+      pic, int(cx - hrx) - 2, int(hy - hry) - 2, int(cx + hrx) + 2, int(hy + hry) + 2,
+      [&](float x, float y) { return ellipseDistance(x, y, cx, hy, hrx, hry); },
+      [&](float x, float y, float) {
+        return litBulge({0.42f, 0.50f, 0.60f}, (x - cx) / hrx, (y - hy) / hry, 1.0f);
+      });
   // Rivets along the jaw.
   for (int i = 0; i < 9; ++i) {
     const float a = kPiF * (0.12f + 0.76f * i / 8.0f);
     const float rx = cx + std::cos(a) * (hrx - 7), ry = hy + std::sin(a) * (hry - 7);
-    paint(pic, int(rx) - 4, int(ry) - 4, int(rx) + 4, int(ry) + 4,
-          [&](float x, float y) { return ellipseDistance(x, y, rx, ry, 2.4f, 2.4f); },
-          [&](float x, float y, float) { return litBulge({0.6f, 0.68f, 0.78f}, (x - rx) / 2.4f, (y - ry) / 2.4f, 0.3f); });
+    paint(
+        pic, int(rx) - 4, int(ry) - 4, int(rx) + 4, int(ry) + 4,
+        [&](float x, float y) { return ellipseDistance(x, y, rx, ry, 2.4f, 2.4f); },
+        [&](float x, float y, float) {
+          return litBulge({0.6f, 0.68f, 0.78f}, (x - rx) / 2.4f, (y - ry) / 2.4f, 0.3f);
+        });
   }
   // Mouth grille.
   for (int i = 0; i < 4; ++i) {
     const float gy = 296 + i * 5.0f;
-    paint(pic, int(cx) - 24, int(gy) - 3, int(cx) + 24, int(gy) + 3,
-          [&](float x, float y) { return boxDistance(x, y, cx, gy, 18 - i * 2.5f, 1.2f, 1); },
-          [&](float, float, float) { return Colour{0.04f, 0.05f, 0.07f}; });
+    paint(
+        pic, int(cx) - 24, int(gy) - 3, int(cx) + 24, int(gy) + 3,
+        [&](float x, float y) { return boxDistance(x, y, cx, gy, 18 - i * 2.5f, 1.2f, 1); },
+        [&](float, float, float) {
+          return Colour{0.04f, 0.05f, 0.07f};
+        });
   }
   // Eyes: a glowing left eye and a monocle gear around the right one.
   for (float ex : {cx - 17, cx + 17}) {
@@ -193,12 +222,13 @@ Bytes makePortrait() {
         const float r = std::hypot(x + 0.5f - ex, y + 0.5f - ey);
         pic.at(x, y) = pic.at(x, y) + Colour{0.10f, 0.35f, 0.55f} * std::exp(-r * r / 60.0f);
       }
-    paint(pic, int(ex) - 8, int(ey) - 8, int(ex) + 8, int(ey) + 8,
-          [&](float x, float y) { return ellipseDistance(x, y, ex, ey, 6, 5); },
-          [&](float x, float y, float) {
-            const float r = std::hypot(x - ex, y - ey) / 6.0f;
-            return mix(Colour{0.85f, 1.0f, 1.0f}, Colour{0.25f, 0.7f, 0.95f}, r);
-          });
+    paint(
+        pic, int(ex) - 8, int(ey) - 8, int(ex) + 8, int(ey) + 8,
+        [&](float x, float y) { return ellipseDistance(x, y, ex, ey, 6, 5); },
+        [&](float x, float y, float) {
+          const float r = std::hypot(x - ex, y - ey) / 6.0f;
+          return mix(Colour{0.85f, 1.0f, 1.0f}, Colour{0.25f, 0.7f, 0.95f}, r);
+        });
   }
   {
     Gear monocle;
@@ -212,22 +242,27 @@ Bytes makePortrait() {
   }
   // Top hat: brim, crown, band with a small gear.
   const float brimY = 232;
-  paint(pic, int(cx) - 80, int(brimY) - 14, int(cx) + 80, int(brimY) + 14,
-        [&](float x, float y) { return ellipseDistance(x, y, cx, brimY, 74, 10); },
-        [&](float x, float y, float) {
-          return litBulge({0.07f, 0.08f, 0.11f}, (x - cx) / 74.0f, (y - brimY) / 10.0f, 1.2f);
-        });
-  paint(pic, int(cx) - 46, 166, int(cx) + 46, int(brimY),
-        [&](float x, float y) {
-          const float taper = 40 + (y - 170) * 0.06f;
-          return boxDistance(x, y, cx, 200, taper, 31, 3);
-        },
-        [&](float x, float, float) {
-          return litBulge({0.08f, 0.09f, 0.12f}, (x - cx) / 42.0f, -0.2f, 1.4f);
-        });
-  paint(pic, int(cx) - 46, 212, int(cx) + 46, 228,
-        [&](float x, float y) { return boxDistance(x, y, cx, 221, 41.5f, 5.5f, 1); },
-        [&](float x, float, float) { return litBulge({0.20f, 0.34f, 0.52f}, (x - cx) / 42.0f, 0, 0.8f); });
+  paint(
+      pic, int(cx) - 80, int(brimY) - 14, int(cx) + 80, int(brimY) + 14,
+      [&](float x, float y) { return ellipseDistance(x, y, cx, brimY, 74, 10); },
+      [&](float x, float y, float) {
+        return litBulge({0.07f, 0.08f, 0.11f}, (x - cx) / 74.0f, (y - brimY) / 10.0f, 1.2f);
+      });
+  paint(
+      pic, int(cx) - 46, 166, int(cx) + 46, int(brimY),
+      [&](float x, float y) {
+        const float taper = 40 + (y - 170) * 0.06f;
+        return boxDistance(x, y, cx, 200, taper, 31, 3);
+      },
+      [&](float x, float, float) {
+        return litBulge({0.08f, 0.09f, 0.12f}, (x - cx) / 42.0f, -0.2f, 1.4f);
+      });
+  paint(
+      pic, int(cx) - 46, 212, int(cx) + 46, 228,
+      [&](float x, float y) { return boxDistance(x, y, cx, 221, 41.5f, 5.5f, 1); },
+      [&](float x, float, float) {
+        return litBulge({0.20f, 0.34f, 0.52f}, (x - cx) / 42.0f, 0, 0.8f);
+      });
   {
     Gear badge;
     badge.cx = cx;

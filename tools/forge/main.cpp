@@ -34,9 +34,13 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    std::string* target = arg == "--out" ? &out : arg == "--loose" ? &loose : arg == "--preview" ? &preview : nullptr;
+    std::string* target = arg == "--out"       ? &out
+                          : arg == "--loose"   ? &loose
+                          : arg == "--preview" ? &preview
+                                               : nullptr;
     if (!target || i + 1 >= argc) {
-      std::fprintf(stderr, "forge: %s '%s'\n%s", target ? "missing directory after" : "unknown option", arg.c_str(), kUsage);
+      std::fprintf(stderr, "forge: %s '%s'\n%s", target ? "missing directory after" : "unknown option",
+                   arg.c_str(), kUsage);
       return 2;
     }
     *target = argv[++i];
@@ -53,11 +57,14 @@ int main(int argc, char** argv) {
     }
     if (!preview.empty()) writePreviews(preview, set);
     if (!set.find("marovel.mo3") || set.find("marovel.mo3")->bytes.empty())
-      std::fprintf(stderr, "forge: warning: the soundtrack is empty; \"marovel.mo3\" is stored with no bytes\n");
-    std::printf("forge: wrote %s (%zu members, %ju bytes); scroll plan from %s: scene A to %.2f s, scene F to %.2f s\n",
-                archive.c_str(), set.members.size(), std::uintmax_t(std::filesystem::file_size(archive)),
-                set.plan.fromModule ? "the module" : "the default timing", set.plan.sceneAEndSeconds,
-                set.plan.sceneFEndSeconds);
+      std::fprintf(stderr,
+                   "forge: warning: the soundtrack is empty; \"marovel.mo3\" is stored with no bytes\n");
+    std::printf(
+        "forge: wrote %s (%zu members, %ju bytes); scroll plan from %s: scene A to %.2f s, scene F to %.2f "
+        "s\n",
+        archive.c_str(), set.members.size(), std::uintmax_t(std::filesystem::file_size(archive)),
+        set.plan.fromModule ? "the module" : "the default timing", set.plan.sceneAEndSeconds,
+        set.plan.sceneFEndSeconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -66,7 +66,8 @@ Point3 shapePoint(int shape, int column, double u, double v) {
     }
     case 3: {  // rounded cube: a superellipsoid of exponent 6
       const double dx = sv * cu, dy = cv, dz = sv * su;
-      const double n = std::pow(std::pow(std::fabs(dx), 6) + std::pow(std::fabs(dy), 6) + std::pow(std::fabs(dz), 6), 1.0 / 6);
+      const double n = std::pow(
+          std::pow(std::fabs(dx), 6) + std::pow(std::fabs(dy), 6) + std::pow(std::fabs(dz), 6), 1.0 / 6);
       const double r = 76 / n;
       return {r * dx, r * dy, r * dz};
     }
@@ -139,8 +140,7 @@ MeshData makeMorphShape(int shape) {
   };
   const std::int32_t top = at(0, 0, 0);
   for (int j = 0; j < rings; ++j)
-    for (int i = 0; i < columns; ++i)
-      at(2 * kPi * i / columns, kPi * (j + 1) / (rings + 1), i);
+    for (int i = 0; i < columns; ++i) at(2 * kPi * i / columns, kPi * (j + 1) / (rings + 1), i);
   const std::int32_t bottom = at(0, kPi, 0);
   auto ring = [&](int j, int i) { return std::int32_t(1 + j * columns + (i % columns)); };
 
@@ -152,7 +152,8 @@ MeshData makeMorphShape(int shape) {
       mesh.faces.push_back({ring(j, i), ring(j + 1, i + 1), ring(j, i + 1), 0});
       mesh.faces.push_back({ring(j, i), ring(j + 1, i), ring(j + 1, i + 1), 0});
     }
-  for (int i = 0; i < columns; ++i) mesh.faces.push_back({bottom, ring(rings - 1, i + 1), ring(rings - 1, i), 0});
+  for (int i = 0; i < columns; ++i)
+    mesh.faces.push_back({bottom, ring(rings - 1, i + 1), ring(rings - 1, i), 0});
   return mesh;
 }
 
@@ -234,10 +235,12 @@ MeshData makeEmblem(float radius, float lift) {
       first[side] = std::int32_t(mesh.vertices.size());
       for (const auto& [x, z] : outline) mesh.addVertex(float(x), float(y), float(z + lift));
       for (std::size_t k = 0; k < n; ++k)
-        mesh.faces.push_back({first[side] + std::int32_t(k), first[side] + std::int32_t((k + 1) % n), centre, kDrawAB});
+        mesh.faces.push_back(
+            {first[side] + std::int32_t(k), first[side] + std::int32_t((k + 1) % n), centre, kDrawAB});
     }
     for (std::size_t k = 0; k < n; k += 2)
-      mesh.faces.push_back({first[0] + std::int32_t(k), first[1] + std::int32_t(k), first[1] + std::int32_t((k + 1) % n), kDrawAB});
+      mesh.faces.push_back({first[0] + std::int32_t(k), first[1] + std::int32_t(k),
+                            first[1] + std::int32_t((k + 1) % n), kDrawAB});
   }
   return mesh;
 }

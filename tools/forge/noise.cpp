@@ -41,8 +41,8 @@ float valueNoise(float x, float y, std::uint32_t seed, int periodX, int periodY)
   return mix(mix(a, b, tx), mix(c, d, tx), ty);
 }
 
-float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
-          int wrapHeight, float gain) {
+float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth, int wrapHeight,
+          float gain) {
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {
@@ -59,8 +59,7 @@ float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wr
   return sum / total;
 }
 
-float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth,
-             int wrapHeight) {
+float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth, int wrapHeight) {
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {

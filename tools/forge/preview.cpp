@@ -49,7 +49,8 @@ RgbImage decodeImage(const Layout& layout, const std::vector<std::uint8_t>& byte
 }
 
 std::int32_t read32(const std::uint8_t* p) {
-  return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+  return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                      std::uint32_t(p[3]) << 24);
 }
 
 float readFloat(const std::uint8_t* p) {
@@ -122,7 +123,8 @@ RgbImage meshWireframe(const Member& member, const Member* key) {
       const bool drawn = flags & (1u << (24 + e));
       if (!drawn && flags != 0) continue;
       const std::size_t a = std::size_t(idx[e]), c = std::size_t(idx[(e + 1) % 3]);
-      line(img, ox + scale * px[a], oy + scale * py[a], ox + scale * px[c], oy + scale * py[c], flags ? edge : flat);
+      line(img, ox + scale * px[a], oy + scale * py[a], ox + scale * px[c], oy + scale * py[c],
+           flags ? edge : flat);
     }
   }
   if (key && key->bytes.size() >= 2424)
@@ -149,12 +151,14 @@ RgbImage mooSheet(const Member& member) {
       for (int n = 0; n < kMooWidth / 2; ++n) {
         const std::uint8_t* c = base + s * 117 + n * 3;
         const int row = kMooHeight - 1 - s;
-        const int pix[2][3] = {{c[1] >> 4, c[0] & 15, c[0] >> 4}, {c[2] & 15, c[2] >> 4, c[1] & 15}};  // r, g, b
+        const int pix[2][3] = {{c[1] >> 4, c[0] & 15, c[0] >> 4},
+                               {c[2] & 15, c[2] >> 4, c[1] & 15}};  // r, g, b
         for (int k = 0; k < 2; ++k)
           for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx) {
               const int x = cx + (2 * n + k) * 2 + dx, y = cy + row * 2 + dy;
-              for (int ch = 0; ch < 3; ++ch) img.rgb[(std::size_t(y) * img.width + x) * 3 + ch] = std::uint8_t(pix[k][ch] * 17);
+              for (int ch = 0; ch < 3; ++ch)
+                img.rgb[(std::size_t(y) * img.width + x) * 3 + ch] = std::uint8_t(pix[k][ch] * 17);
             }
       }
   }
@@ -222,11 +226,13 @@ RgbImage contactSheet(const DataSet& set) {
     const int srcH = std::min(p.height, p.height > 1000 ? 720 : p.height);
     const float s = std::min(float(kCellW - 6) / srcW, float(kCellH - 6) / srcH);
     const int w = int(srcW * s), h = int(srcH * s);
-    const int ox = int(i % kColumns) * kCellW + (kCellW - w) / 2, oy = int(i / kColumns) * kCellH + (kCellH - h) / 2;
+    const int ox = int(i % kColumns) * kCellW + (kCellW - w) / 2,
+              oy = int(i / kColumns) * kCellH + (kCellH - h) / 2;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         // Box filter over the source pixels of this thumbnail pixel.
-        const int x0 = int(x / s), x1 = std::max(x0 + 1, int((x + 1) / s)), y0 = int(y / s), y1 = std::max(y0 + 1, int((y + 1) / s));
+        const int x0 = int(x / s), x1 = std::max(x0 + 1, int((x + 1) / s)), y0 = int(y / s),
+                  y1 = std::max(y0 + 1, int((y + 1) / s));
         int sum[3] = {0, 0, 0}, n = 0;
         for (int yy = y0; yy < y1 && yy < srcH; ++yy)
           for (int xx = x0; xx < x1 && xx < srcW; ++xx) {

@@ -92,8 +92,7 @@ float segmentDistance(float px, float py, float x0, float y0, float x1, float y1
   return std::sqrt(dx * dx + dy * dy);
 }
 
-void drawLine(Plane& plane, float x0, float y0, float x1, float y1, float width, float value,
-              bool wrapX) {
+void drawLine(Plane& plane, float x0, float y0, float x1, float y1, float width, float value, bool wrapX) {
   const float pad = width + 2;
   const int bx0 = int(std::floor(std::min(x0, x1) - pad)), bx1 = int(std::ceil(std::max(x0, x1) + pad));
   const int by0 = std::max(0, int(std::floor(std::min(y0, y1) - pad)));

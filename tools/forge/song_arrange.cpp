@@ -11,7 +11,8 @@ namespace {
 
 // Melodies over Am | F | C | G (one order each).
 constexpr const char* kThemeA =
-    "E5:6 D5:2 C5:4 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:2 C5:2 | G4:4 C5:2 E5:2 G5:6 E5:2 | D5:6 B4:2 G4:4 B4:2 D5:2";
+    "E5:6 D5:2 C5:4 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:2 C5:2 | G4:4 C5:2 E5:2 G5:6 E5:2 | D5:6 B4:2 G4:4 B4:2 "
+    "D5:2";
 constexpr const char* kThemeB =
     "A5:4 G5:2 E5:2 C5:4 E5:4 | F5:6 E5:2 C5:4 A4:4 | G5:4 E5:4 C5:2 D5:2 E5:4 | D5:8 B4:8";
 // The busy section's riff: arpeggiated chord tones, the last note of each bar leading on.
@@ -25,7 +26,8 @@ constexpr const char* kBeatLine =
 constexpr const char* kThemeD1 = "A4:8 C5:8 | B4:8 D5:8 | E5:12 D5:4 | C5:8 E5:8";
 constexpr const char* kThemeD2 = "C5:8 A4:4 C5:4 | D5:8 B4:4 G4:4 | G4:4 B4:4 E5:8 | E5:16";
 // The closing line over Am | F | G | Am.
-constexpr const char* kCoda = "E5:6 D5:2 C5:4 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:2 C5:2 | D5:6 B4:2 G4:4 B4:2 D5:2 | A4:14";
+constexpr const char* kCoda =
+    "E5:6 D5:2 C5:4 B4:2 C5:2 | A4:6 C5:2 F5:4 E5:2 C5:2 | D5:6 B4:2 G4:4 B4:2 D5:2 | A4:14";
 
 // Tom pitches: the kick played higher.
 constexpr int kKickPitch = 48;
@@ -58,9 +60,7 @@ void snare(ArrangeState& s, int bar, int row, double level) {
 void hat(ArrangeState& s, int bar, int row, double level, bool open = false) {
   hit(s, kChHat, bar, row, kKickPitch, open ? kInsHatOpen : kInsHatClosed, level);
 }
-void crash(ArrangeState& s, int bar, double level) {
-  hit(s, kChCrash, bar, 0, kKickPitch, kInsCrash, level);
-}
+void crash(ArrangeState& s, int bar, double level) { hit(s, kChCrash, bar, 0, kKickPitch, kInsCrash, level); }
 void tom(ArrangeState& s, int bar, int row, int which, double level) {
   hit(s, kChTom, bar, row, kTomPitch[which], kInsKick, level);
 }
@@ -83,8 +83,10 @@ void hats(ArrangeState& s, int bar, int density, double level) {
     if (density == 2 && eighth) hat(s, bar, r, offbeat ? level : 0.7 * level);
     if (density == 3) hat(s, bar, r, offbeat ? level : eighth ? 0.75 * level : 0.5 * level);
     if (density == 4) {
-      if (offbeat) hat(s, bar, r, 0.9 * level, true);
-      else hat(s, bar, r, eighth ? 0.8 * level : 0.5 * level);
+      if (offbeat)
+        hat(s, bar, r, 0.9 * level, true);
+      else
+        hat(s, bar, r, eighth ? 0.8 * level : 0.5 * level);
     }
   }
 }
@@ -157,7 +159,8 @@ void bass(ArrangeState& s, int bar, Bass style, double level) {
       }
       break;
     case Bass::Stabs:
-      for (int r = 0; r < 16; r += 4) hit(s, kChBass, bar, r, r % 8 == 4 ? root + 12 : root, kInsBassStab, level);
+      for (int r = 0; r < 16; r += 4)
+        hit(s, kChBass, bar, r, r % 8 == 4 ? root + 12 : root, kInsBassStab, level);
       break;
     case Bass::Rolling: {
       // Root on the beats, octave on the last sixteenth of each beat, fifth before beat 4.
@@ -177,11 +180,15 @@ void arp(ArrangeState& s, int bar, Arp style, double level) {
   static constexpr int kOrder[16] = {0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 1, 2, 1};
   switch (style) {
     case Arp::Eighths:
-      for (int r = 0; r < 16; r += 2) hit(s, kChArp, bar, r, tones[kOrder[r]], kInsArp, r % 4 == 0 ? level : 0.8 * level);
+      for (int r = 0; r < 16; r += 2)
+        hit(s, kChArp, bar, r, tones[kOrder[r]], kInsArp, r % 4 == 0 ? level : 0.8 * level);
       break;
     case Arp::Sixteenths:
       for (int r = 0; r < 16; ++r) {
-        hit(s, kChArp, bar, r, tones[kOrder[r]], kInsArp, r % 4 == 0 ? level : r % 2 == 0 ? 0.8 * level : 0.65 * level);
+        hit(s, kChArp, bar, r, tones[kOrder[r]], kInsArp,
+            r % 4 == 0   ? level
+            : r % 2 == 0 ? 0.8 * level
+                         : 0.65 * level);
       }
       break;
     case Arp::Stabs:
@@ -223,7 +230,8 @@ void lead(ArrangeState& s, int bar, const char* text, double level, Lead style, 
       if (release >= 0) releaseNote(s.grid, release + 3, kChEcho);
     } else if (style == Lead::Harmony) {
       const Chord& c = chordAtBar(start / kRowsPerBar);
-      playNote(s.grid, start, kChEcho, harmonyBelow(n.pitch, c), kInsLead, volumeFor(s, kChEcho, 0.6 * level * accent));
+      playNote(s.grid, start, kChEcho, harmonyBelow(n.pitch, c), kInsLead,
+               volumeFor(s, kChEcho, 0.6 * level * accent));
       setEffect(s.grid, start, kChEcho, kXmFxSetPanning, kEchoPan);
       if (release >= 0) releaseNote(s.grid, release, kChEcho);
     }

@@ -11,16 +11,16 @@ namespace marovel::forge {
 // this times 64, so the balance between parts is set here in one place.
 struct SongMix {
   double channel[kSongChannels] = {
-      1.00,  // kick
-      1.00,  // snare
-      0.55,  // hat
-      0.80,  // bass
-      0.80,  // lead
-      0.62,  // echo and harmony
-      0.60,  // arpeggio
+      1.00,              // kick
+      1.00,              // snare
+      0.55,              // hat
+      0.80,              // bass
+      0.80,              // lead
+      0.62,              // echo and harmony
+      0.60,              // arpeggio
       0.50, 0.50, 0.50,  // pad voices
-      0.55,  // crash
-      0.60,  // toms
+      0.55,              // crash
+      0.60,              // toms
   };
   // Global volume (0..64) from the first order of each section on: the sections' loudness,
   // set so that the beats of every section peak a little under full scale.

@@ -12,16 +12,26 @@ namespace {
 // A minor, voiced for bass, pad and arpeggio. Pad voices move by the smallest step from chord
 // to chord, so common tones hold over the bar line.
 constexpr int A = 9, B = 11, C = 0, D = 2, E = 4, F = 5, G = 7;
-const Chord kAm{pitchOf(A, 1), {pitchOf(A, 3), pitchOf(C, 4), pitchOf(E, 4)},
-                {pitchOf(A, 4), pitchOf(C, 5), pitchOf(E, 5)}, true};
-const Chord kF{pitchOf(F, 1), {pitchOf(A, 3), pitchOf(C, 4), pitchOf(F, 4)},
-               {pitchOf(A, 4), pitchOf(C, 5), pitchOf(F, 5)}, false};
-const Chord kC{pitchOf(C, 2), {pitchOf(G, 3), pitchOf(C, 4), pitchOf(E, 4)},
-               {pitchOf(G, 4), pitchOf(C, 5), pitchOf(E, 5)}, false};
-const Chord kG{pitchOf(G, 1), {pitchOf(G, 3), pitchOf(B, 3), pitchOf(D, 4)},
-               {pitchOf(G, 4), pitchOf(B, 4), pitchOf(D, 5)}, false};
-const Chord kEm{pitchOf(E, 1), {pitchOf(G, 3), pitchOf(B, 3), pitchOf(E, 4)},
-                {pitchOf(G, 4), pitchOf(B, 4), pitchOf(E, 5)}, true};
+const Chord kAm{pitchOf(A, 1),
+                {pitchOf(A, 3), pitchOf(C, 4), pitchOf(E, 4)},
+                {pitchOf(A, 4), pitchOf(C, 5), pitchOf(E, 5)},
+                true};
+const Chord kF{pitchOf(F, 1),
+               {pitchOf(A, 3), pitchOf(C, 4), pitchOf(F, 4)},
+               {pitchOf(A, 4), pitchOf(C, 5), pitchOf(F, 5)},
+               false};
+const Chord kC{pitchOf(C, 2),
+               {pitchOf(G, 3), pitchOf(C, 4), pitchOf(E, 4)},
+               {pitchOf(G, 4), pitchOf(C, 5), pitchOf(E, 5)},
+               false};
+const Chord kG{pitchOf(G, 1),
+               {pitchOf(G, 3), pitchOf(B, 3), pitchOf(D, 4)},
+               {pitchOf(G, 4), pitchOf(B, 4), pitchOf(D, 5)},
+               false};
+const Chord kEm{pitchOf(E, 1),
+                {pitchOf(G, 3), pitchOf(B, 3), pitchOf(E, 4)},
+                {pitchOf(G, 4), pitchOf(B, 4), pitchOf(E, 5)},
+                true};
 
 // Semitones of the degrees of A natural minor above A.
 constexpr std::array<int, 7> kMinorFromA = {0, 2, 3, 5, 7, 8, 10};
@@ -93,8 +103,10 @@ std::vector<LineNote> parseLine(std::string_view text) {
       if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') fail("bad note name");
       int semitone = kLetter[name[0] - 'A'];
       std::size_t k = 1;
-      if (name[k] == '#') ++semitone, ++k;
-      else if (name[k] == 'b') --semitone, ++k;
+      if (name[k] == '#')
+        ++semitone, ++k;
+      else if (name[k] == 'b')
+        --semitone, ++k;
       if (k + 1 != name.size() || name[k] < '0' || name[k] > '7') fail("bad octave");
       notes.push_back({row, 12 * (name[k] - '0') + semitone, length});
     }

@@ -15,18 +15,37 @@ inline constexpr int kRowsPerBar = 16;
 inline constexpr int kRowsPerOrder = 64;
 inline constexpr int kSongOrders = 32;
 inline constexpr int kSongBars = kSongOrders * kRowsPerOrder / kRowsPerBar;  // 128
-inline constexpr int kSongRows = kSongOrders * kRowsPerOrder;                 // 2048
+inline constexpr int kSongRows = kSongOrders * kRowsPerOrder;                // 2048
 
 // The module's channels, one job each.
 enum SongChannel : int {
-  kChKick, kChSnare, kChHat, kChBass, kChLead, kChEcho, kChArp, kChPad1, kChPad2, kChPad3,
-  kChCrash, kChTom, kSongChannels
+  kChKick,
+  kChSnare,
+  kChHat,
+  kChBass,
+  kChLead,
+  kChEcho,
+  kChArp,
+  kChPad1,
+  kChPad2,
+  kChPad3,
+  kChCrash,
+  kChTom,
+  kSongChannels
 };
 
 // The module's instruments, numbered as the pattern data refers to them.
 enum SongInstrument : std::uint8_t {
-  kInsKick = 1, kInsSnare, kInsHatClosed, kInsHatOpen, kInsCrash, kInsBass, kInsBassStab,
-  kInsLead, kInsArp, kInsPad
+  kInsKick = 1,
+  kInsSnare,
+  kInsHatClosed,
+  kInsHatOpen,
+  kInsCrash,
+  kInsBass,
+  kInsBassStab,
+  kInsLead,
+  kInsArp,
+  kInsPad
 };
 
 // Pitches count semitones from C-0: 12 × octave + semitone, so C4 is 48 and A4 is 57.
@@ -52,9 +71,9 @@ void setEffect(SongGrid& grid, int row, int channel, std::uint8_t effect, std::u
 
 // One chord of the progression, voiced for each part.
 struct Chord {
-  int bass;      // root in the bass register
-  int pad[3];    // three pad voices, low to high
-  int arp[3];    // chord tones for the arpeggio, low to high
+  int bass;    // root in the bass register
+  int pad[3];  // three pad voices, low to high
+  int arp[3];  // chord tones for the arpeggio, low to high
   bool minor;
 };
 

@@ -12,7 +12,7 @@
 
 namespace marovel::forge {
 
-const int kMooCueFrames[19] = {0, 11, 262, 355, 479, 573, 670, 753, 816, 877,
+const int kMooCueFrames[19] = {0,   11,   262,  355,  479,  573,  670,  753,  816, 877,
                                957, 1029, 1084, 1211, 1384, 1442, 1557, 1613, 1699};
 
 namespace {
@@ -38,15 +38,18 @@ void drawWireObject(Plane& plane, int frame) {
     sx = 39 + x1 * k;
     sy = 23 + y1 * k;
   };
-  const float cube[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
-  const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  const float cube[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   for (const auto& e : edges) {
     float x0, y0, x1, y1;
     project(cube[e[0]][0], cube[e[0]][1], cube[e[0]][2], x0, y0);
     project(cube[e[1]][0], cube[e[1]][1], cube[e[1]][2], x1, y1);
     drawLine(plane, x0, y0, x1, y1, 0.9f, 0.9f);
   }
-  const float octa[6][3] = {{0.8f, 0, 0}, {-0.8f, 0, 0}, {0, 0.8f, 0}, {0, -0.8f, 0}, {0, 0, 0.8f}, {0, 0, -0.8f}};
+  const float octa[6][3] = {{0.8f, 0, 0},  {-0.8f, 0, 0}, {0, 0.8f, 0},
+                            {0, -0.8f, 0}, {0, 0, 0.8f},  {0, 0, -0.8f}};
   for (int i = 0; i < 6; ++i)
     for (int j = i + 1; j < 6; ++j) {
       if (j == i + 1 && i % 2 == 0) continue;  // opposite corners are not joined
@@ -154,9 +157,12 @@ std::vector<std::uint8_t> makeStatusAnimation() {
   for (int f = 0; f < kMooFrames; ++f) {
     std::fill(layer.data.begin(), layer.data.end(), 0.0f);
     const int scene = sceneOf(f);
-    if (scene == 0) drawGears(layer, f);
-    else if (scene == 1) drawWireObject(layer, f);
-    else drawScope(layer, f);
+    if (scene == 0)
+      drawGears(layer, f);
+    else if (scene == 1)
+      drawWireObject(layer, f);
+    else
+      drawScope(layer, f);
     const int scroll = (f * 3 / 2) % stripWidth;
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < kMooWidth; ++x) layer.at(x, 48 + y) = strip.at((x + scroll) % stripWidth, y);
@@ -164,7 +170,8 @@ std::vector<std::uint8_t> makeStatusAnimation() {
     for (int y = 0; y < kMooHeight; ++y)
       for (int x = 0; x < kMooWidth; ++x) {
         const float v = layer.at(x, y);
-        Colour c = y == 46 ? Colour{0.2f, 0.3f, 0.4f} : mix(dark, y >= 47 ? Colour{0.85f, 0.92f, 1.0f} : tint, v);
+        Colour c =
+            y == 46 ? Colour{0.2f, 0.3f, 0.4f} : mix(dark, y >= 47 ? Colour{0.85f, 0.92f, 1.0f} : tint, v);
         // A faint scan pattern keeps the dark parts from going flat.
         if (y % 2) c = c * 0.85f;
         frame.rgb[y][x][0] = std::uint8_t(std::lround(clamp01(c.r) * 15));

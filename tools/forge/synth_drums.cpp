@@ -10,9 +10,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-std::size_t framesFor(double seconds) {
-  return static_cast<std::size_t>(std::lround(seconds * kSynthRate));
-}
+std::size_t framesFor(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kSynthRate)); }
 
 // Second-order high-pass (or low-pass) section, RBJ cookbook form, run in place.
 void biquad(std::vector<double>& x, double cutoff, double q, bool highPass) {

@@ -60,9 +60,8 @@ std::vector<std::int16_t> synthBassCycle() {
 
 std::vector<std::int16_t> synthLeadCycle() {
   std::vector<double> x(256, 0.0);
-  addPartials(x, 1, 0.0, [](int h) {
-    return (0.7 * pulsePartial(h, 0.25) + 0.5 / h) * lowPass(h, 16.0, 1.1);
-  });
+  addPartials(x, 1, 0.0,
+              [](int h) { return (0.7 * pulsePartial(h, 0.25) + 0.5 / h) * lowPass(h, 16.0, 1.1); });
   return toPcm16(x, 0.92);
 }
 
@@ -78,9 +77,8 @@ std::vector<std::int16_t> synthPadLoop() {
   const int cycles[3] = {kPadCycles - 1, kPadCycles, kPadCycles + 1};
   const double phases[3] = {0.13, 0.57, 0.81};
   for (int s = 0; s < 3; ++s) {
-    addPartials(x, cycles[s], phases[s], [](int h) {
-      return 1.0 / (h * std::sqrt(1.0 + (h / 5.0) * (h / 5.0)));
-    });
+    addPartials(x, cycles[s], phases[s],
+                [](int h) { return 1.0 / (h * std::sqrt(1.0 + (h / 5.0) * (h / 5.0))); });
   }
   return toPcm16(x, 0.9);
 }

@@ -25,8 +25,7 @@ Font::Font(const std::string& fileName) : impl_(std::make_unique<Impl>()) {
   const std::string path = std::string(kFontDirectory) + "/" + fileName;
   if (FT_Init_FreeType(&impl_->library) != 0) throw std::runtime_error("forge: FreeType failed to start");
   if (FT_New_Face(impl_->library, path.c_str(), 0, &impl_->face) != 0)
-    throw std::runtime_error("forge: cannot open the font " + path +
-                             " (install fonts-dejavu-core)");
+    throw std::runtime_error("forge: cannot open the font " + path + " (install fonts-dejavu-core)");
 }
 
 Font::~Font() {
@@ -57,8 +56,8 @@ float Font::measure(std::string_view text, int pixelSize) {
   return float(pen) / 64.0f;
 }
 
-float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, int pixelSize,
-                 float value, bool wrapX) {
+float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, int pixelSize, float value,
+                 bool wrapX) {
   impl_->setSize(pixelSize);
   FT_Face face = impl_->face;
   long pen = std::lround(x * 64.0f);

@@ -29,8 +29,8 @@ class Font {
   // Draws text with its baseline at y, starting at x; coverage scaled by `value` is combined with
   // what the plane holds by maximum. With wrapX the columns wrap around the plane's width.
   // Returns the pen position after the last glyph.
-  float draw(Plane& plane, std::string_view text, float x, int baselineY, int pixelSize,
-             float value = 1.0f, bool wrapX = false);
+  float draw(Plane& plane, std::string_view text, float x, int baselineY, int pixelSize, float value = 1.0f,
+             bool wrapX = false);
 
   // Ascender of the face at pixelSize, in pixels.
   int ascender(int pixelSize);

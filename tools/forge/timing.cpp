@@ -13,7 +13,9 @@ namespace {
 // 20 ms scroll units reached at `seconds` (the clock counts whole 10 ms ticks, halved).
 std::uint32_t unitsAt(double seconds) { return std::uint32_t(std::floor(seconds * 50.0 + 1e-6)); }
 
-int rowsFor(std::uint64_t bytes, int width) { return int((bytes + std::uint64_t(width) - 1) / std::uint64_t(width)); }
+int rowsFor(std::uint64_t bytes, int width) {
+  return int((bytes + std::uint64_t(width) - 1) / std::uint64_t(width));
+}
 
 }  // namespace
 

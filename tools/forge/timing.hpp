@@ -14,14 +14,14 @@ inline constexpr double kDefaultOrderSeconds = 7.68;
 inline constexpr double kScrollMargin = 1.25;
 
 struct ScrollPlan {
-  bool fromModule = false;       // order times came from the module
-  double sceneAEndSeconds = 0;   // start of order 8
-  double sceneFEndSeconds = 0;   // start of order 28
-  std::uint32_t sceneAReach = 0; // scroll units (20 ms) to cover in scene A, margin included
-  std::uint32_t sceneFReach = 0; // scroll units to cover in scene F, margin included
-  int friezeRows = 0;            // "mrvl1gb.raw", rows of 4096
-  int terrainRows = 0;           // "lapp.raw", rows of 640
-  int streakRows = 0;            // "bumptex.raw", rows of 4096
+  bool fromModule = false;        // order times came from the module
+  double sceneAEndSeconds = 0;    // start of order 8
+  double sceneFEndSeconds = 0;    // start of order 28
+  std::uint32_t sceneAReach = 0;  // scroll units (20 ms) to cover in scene A, margin included
+  std::uint32_t sceneFReach = 0;  // scroll units to cover in scene F, margin included
+  int friezeRows = 0;             // "mrvl1gb.raw", rows of 4096
+  int terrainRows = 0;            // "lapp.raw", rows of 640
+  int streakRows = 0;             // "bumptex.raw", rows of 4096
 };
 
 // The scroll plan for the given module bytes (empty: the default timing).

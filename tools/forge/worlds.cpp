@@ -86,13 +86,16 @@ void addCircle(MeshData& mesh, Vec3 centre, Vec3 u, Vec3 v, double r, int corner
 
 // Adds a quad polygon.
 void addQuad(MeshData& mesh, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-  mesh.addPolygon({mesh.addVertex(float(a.x), float(a.y), float(a.z)), mesh.addVertex(float(b.x), float(b.y), float(b.z)),
-                   mesh.addVertex(float(c.x), float(c.y), float(c.z)), mesh.addVertex(float(d.x), float(d.y), float(d.z))});
+  mesh.addPolygon({mesh.addVertex(float(a.x), float(a.y), float(a.z)),
+                   mesh.addVertex(float(b.x), float(b.y), float(b.z)),
+                   mesh.addVertex(float(c.x), float(c.y), float(c.z)),
+                   mesh.addVertex(float(d.x), float(d.y), float(d.z))});
 }
 
 // A vertical square axle from y0 to y1.
 void addAxle(MeshData& mesh, double x, double z, double y0, double y1, double half) {
-  const Vec3 corner[4] = {{x - half, 0, z - half}, {x + half, 0, z - half}, {x + half, 0, z + half}, {x - half, 0, z + half}};
+  const Vec3 corner[4] = {
+      {x - half, 0, z - half}, {x + half, 0, z - half}, {x + half, 0, z + half}, {x - half, 0, z + half}};
   for (int k = 0; k < 4; ++k) {
     const Vec3 a = corner[k], b = corner[(k + 1) % 4];
     addQuad(mesh, {a.x, y0, a.z}, {b.x, y0, b.z}, {b.x, y1, b.z}, {a.x, y1, a.z});
@@ -151,7 +154,8 @@ World makeGearField() {
   const double floorY = -90, cell = 120, extent = 720;
   for (double x = -extent; x < extent; x += cell)
     for (double z = -extent; z < extent; z += cell)
-      addQuad(mesh, {x, floorY, z}, {x + cell, floorY, z}, {x + cell, floorY, z + cell}, {x, floorY, z + cell});
+      addQuad(mesh, {x, floorY, z}, {x + cell, floorY, z}, {x + cell, floorY, z + cell},
+              {x, floorY, z + cell});
   // Gears on axles on a jittered grid. Low gears sit below the flight; tall ones stand clear of it.
   for (double gx = -660; gx <= 660; gx += 120)
     for (double gz = -600; gz <= 600; gz += 120) {
@@ -171,7 +175,8 @@ World makeGearField() {
 World makeMachineTunnel() {
   const Path centre = [](double s) {
     const double t = 2 * kPi * s / kLoop;
-    return Vec3{500 * std::cos(t) + 40 * std::cos(3 * t), 60 * std::sin(2 * t), 500 * std::sin(t) - 40 * std::sin(3 * t)};
+    return Vec3{500 * std::cos(t) + 40 * std::cos(3 * t), 60 * std::sin(2 * t),
+                500 * std::sin(t) - 40 * std::sin(3 * t)};
   };
   const Path look = [centre](double s) { return centre(s + 0.5); };
   World world;
@@ -197,7 +202,8 @@ World makeMachineTunnel() {
   for (int i = 0; i < kRings; ++i) {
     const auto& r0 = rings[i];
     const auto& r1 = rings[(i + 1) % kRings];
-    for (int k = 0; k < kSides; ++k) mesh.addPolygon({r0[k], r0[(k + 1) % kSides], r1[(k + 1) % kSides], r1[k]});
+    for (int k = 0; k < kSides; ++k)
+      mesh.addPolygon({r0[k], r0[(k + 1) % kSides], r1[(k + 1) % kSides], r1[k]});
   }
   // Gear frames around every fourth ring and gears on the walls.
   for (int i = 0; i < kRings; i += 4)

@@ -42,7 +42,8 @@ struct XmPattern {
   std::vector<XmCell> cells;
   XmPattern() = default;
   XmPattern(int rowCount, int channelCount)
-      : rows(rowCount), channels(channelCount),
+      : rows(rowCount),
+        channels(channelCount),
         cells(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(channelCount)) {}
   XmCell& at(int row, int channel) {
     return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(channels) +
@@ -78,7 +79,7 @@ struct XmSample {
   std::uint32_t loopStart = 0;   // in sample frames
   std::uint32_t loopLength = 0;  // in sample frames
   std::uint8_t volume = 64;
-  std::int8_t finetune = 0;      // 1/128 semitone
+  std::int8_t finetune = 0;  // 1/128 semitone
   std::uint8_t panning = 128;
   std::int8_t relativeNote = 0;  // semitones added to the played note
 };
@@ -87,9 +88,9 @@ struct XmSample {
 struct XmInstrument {
   std::string name;
   XmSample sample;
-  XmEnvelope volumeEnvelope;    // no points: envelope off
-  XmEnvelope panningEnvelope;   // no points: envelope off
-  std::uint16_t fadeout = 0;    // volume fadeout after key off (0..0xFFF)
+  XmEnvelope volumeEnvelope;   // no points: envelope off
+  XmEnvelope panningEnvelope;  // no points: envelope off
+  std::uint16_t fadeout = 0;   // volume fadeout after key off (0..0xFFF)
   std::uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
 };
 

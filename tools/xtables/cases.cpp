@@ -46,10 +46,14 @@ Value randomAny(Random& r, bool rejected) {
   if (rejected && r.below(64) == 0)
     return ext(static_cast<std::uint16_t>(1 + r.below(0xFFFE)), r.next() >> (1 + r.below(63)));
   std::uint16_t e;
-  if (kind < 10) e = static_cast<std::uint16_t>(r.below(0x7FFF));
-  else if (kind < 12) e = 0;
-  else if (kind < 14) e = 0x7FFF;
-  else e = static_cast<std::uint16_t>(16383 - 80 + r.below(160));
+  if (kind < 10)
+    e = static_cast<std::uint16_t>(r.below(0x7FFF));
+  else if (kind < 12)
+    e = 0;
+  else if (kind < 14)
+    e = 0x7FFF;
+  else
+    e = static_cast<std::uint16_t>(16383 - 80 + r.below(160));
   std::uint64_t m = r.next();
   m = e == 0 ? m >> r.below(64) & ~kTop : m | kTop;
   if (e == 0x7FFF && r.below(2) == 0) m = kTop;
@@ -105,15 +109,28 @@ bool takesExtended(Op op) {
 // subnormals, the smallest normal, 1 and its neighbours, halves, the largest finite value,
 // infinity, quiet and signalling NaNs, and a few arbitrary ones.
 const Value kSpecials[] = {
-    ext(0, 0), ext(0, 1), ext(0, kTop - 1), ext(1, kTop), ext(0x3FFF, kTop),
-    ext(0x3FFF, kTop + 1), ext(0x3FFE, ~0ull), ext(0x3FFE, kTop), ext(0x3FFF, 0xC000000000000000ull),
-    ext(0x4000, 0xA000000000000000ull), ext(0x7FFE, ~0ull), ext(0x7FFF, kTop),
-    ext(0x7FFF, 0xC000000000000000ull), ext(0x7FFF, 0xC000000000000001ull),
-    ext(0x7FFF, kTop | 1), ext(0x7FFF, 0xE123456789ABCDEFull), ext(0x7FFD, 0xB504F333F9DE6484ull),
-    ext(0x001E, 0xC90FDAA22168C235ull), ext(0x4000 + 16000, 0xC90FDAA22168C235ull),
-    ext(0, kTop | 5),                      // a pseudo-denormal: read as the smallest exponent
-    ext(0x3FFF, 0x4000000000000000ull),    // an unnormal: rejected
-    ext(0x7FFF, 0),                        // a pseudo-infinity: rejected
+    ext(0, 0),
+    ext(0, 1),
+    ext(0, kTop - 1),
+    ext(1, kTop),
+    ext(0x3FFF, kTop),
+    ext(0x3FFF, kTop + 1),
+    ext(0x3FFE, ~0ull),
+    ext(0x3FFE, kTop),
+    ext(0x3FFF, 0xC000000000000000ull),
+    ext(0x4000, 0xA000000000000000ull),
+    ext(0x7FFE, ~0ull),
+    ext(0x7FFF, kTop),
+    ext(0x7FFF, 0xC000000000000000ull),
+    ext(0x7FFF, 0xC000000000000001ull),
+    ext(0x7FFF, kTop | 1),
+    ext(0x7FFF, 0xE123456789ABCDEFull),
+    ext(0x7FFD, 0xB504F333F9DE6484ull),
+    ext(0x001E, 0xC90FDAA22168C235ull),
+    ext(0x4000 + 16000, 0xC90FDAA22168C235ull),
+    ext(0, kTop | 5),                    // a pseudo-denormal: read as the smallest exponent
+    ext(0x3FFF, 0x4000000000000000ull),  // an unnormal: rejected
+    ext(0x7FFF, 0),                      // a pseudo-infinity: rejected
 };
 constexpr std::size_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
 
@@ -125,8 +142,8 @@ std::vector<Value> awkwardValues() {
   for (double d : {2147483647.0, 2147483648.0, 4294967295.0, 4294967296.0, 0x1p62, 0x1p63, 0x1p64, 0.5, 1.5,
                    2.5, -0.5, 2147483647.5, 2147483648.5, 4294967295.5})
     v.push_back(ofDouble(d));
-  v.push_back(ext(kBias + 62, ~0ull));        // 2^63 - 1/2
-  v.push_back(ext(kBias + 62, ~0ull - 1));    // 2^63 - 1
+  v.push_back(ext(kBias + 62, ~0ull));              // 2^63 - 1/2
+  v.push_back(ext(kBias + 62, ~0ull - 1));          // 2^63 - 1
   v.push_back(ext(kBias + 31, kTop | 1ull << 31));  // 2^31 + 1/2
   // float and double boundaries: the largest, the smallest, and ties one step beyond
   v.push_back(ofFloat(3.4028235e38f));
@@ -134,17 +151,17 @@ std::vector<Value> awkwardValues() {
   v.push_back(ofFloat(1.17549435e-38f));
   v.push_back(ofDouble(1.7976931348623157e308));
   v.push_back(ofDouble(4.9e-324));
-  v.push_back(ext(kBias + 128, kTop));                     // 2^128: float overflow
-  v.push_back(ext(kBias + 127, ~0ull));                    // rounds up to 2^128
-  v.push_back(ext(kBias + 127, 0xFFFFFF7FFFFFFFFFull));    // just below the float overflow tie
-  v.push_back(ext(kBias, kTop | 1ull << 39));              // 1 + 2^-24: a float tie
-  v.push_back(ext(kBias, kTop | 3ull << 39));              // 1 + 3 * 2^-24: a float tie, rounds up
-  v.push_back(ext(kBias, kTop | 1ull << 39 | 1));          // just above the tie
-  v.push_back(ext(kBias, kTop | 1ull << 10));              // 1 + 2^-53: a double tie
+  v.push_back(ext(kBias + 128, kTop));                   // 2^128: float overflow
+  v.push_back(ext(kBias + 127, ~0ull));                  // rounds up to 2^128
+  v.push_back(ext(kBias + 127, 0xFFFFFF7FFFFFFFFFull));  // just below the float overflow tie
+  v.push_back(ext(kBias, kTop | 1ull << 39));            // 1 + 2^-24: a float tie
+  v.push_back(ext(kBias, kTop | 3ull << 39));            // 1 + 3 * 2^-24: a float tie, rounds up
+  v.push_back(ext(kBias, kTop | 1ull << 39 | 1));        // just above the tie
+  v.push_back(ext(kBias, kTop | 1ull << 10));            // 1 + 2^-53: a double tie
   v.push_back(ext(kBias, kTop | 3ull << 10));
-  v.push_back(ext(kBias - 1075, kTop));                    // half the smallest double subnormal
-  v.push_back(ext(kBias - 150, kTop | 1));                 // just above half the smallest float
-  v.push_back(ext(kBias - 127, 0xFFFFFF8000000000ull));    // a float subnormal tie
+  v.push_back(ext(kBias - 1075, kTop));                  // half the smallest double subnormal
+  v.push_back(ext(kBias - 150, kTop | 1));               // just above half the smallest float
+  v.push_back(ext(kBias - 127, 0xFFFFFF8000000000ull));  // a float subnormal tie
   // multiples of the float pi, and of its half and quarter
   const SoftExtended pi = SoftExtended(3.1415927f);
   for (int k = -12; k <= 12; ++k) {
@@ -173,7 +190,8 @@ std::vector<Arguments> awkwardCases() {
     const Op op = static_cast<Op>(o);
     if (!takesExtended(op)) continue;
     const auto skip = [&](const Value& v) {
-      return !nativeReadsEveryEncoding(op) && (((v.signExponent & 0x7FFF) != 0) != ((v.significand & kTop) != 0));
+      return !nativeReadsEveryEncoding(op) &&
+             (((v.signExponent & 0x7FFF) != 0) != ((v.significand & kTop) != 0));
     };
     for (const Value& a : values) {
       if (skip(a)) continue;
@@ -190,8 +208,8 @@ std::vector<Arguments> awkwardCases() {
     std::memcpy(&b, &x, sizeof x);
     return Value{0, b};
   };
-  for (float f : {0.0f, -0.0f, 1.4e-45f, -1.1754942e-38f, 3.4028235e38f, 3.1415927f, 1e30f,
-                  __builtin_inff(), -__builtin_inff(), __builtin_nanf(""), __builtin_nansf("")})
+  for (float f : {0.0f, -0.0f, 1.4e-45f, -1.1754942e-38f, 3.4028235e38f, 3.1415927f, 1e30f, __builtin_inff(),
+                  -__builtin_inff(), __builtin_nanf(""), __builtin_nansf("")})
     cases.push_back({Op::kFromFloat, bits(f), {}});
   for (double d : {0.0, -0.0, 4.9e-324, -2.2250738585072009e-308, 1.7976931348623157e308, 0.1,
                    __builtin_inf(), __builtin_nan("0x12345"), __builtin_nans("1")})
@@ -212,10 +230,14 @@ std::vector<Arguments> randomCases(std::uint64_t seed, int perOp) {
     const Op op = static_cast<Op>(o);
     for (int i = 0; i < perOp; ++i) {
       Arguments c{op, {}, {}};
-      if (op == Op::kFromFloat) c.a = {0, r.next() & 0xFFFFFFFFu};
-      else if (op == Op::kFromDouble || op == Op::kFromInt64) c.a = {0, r.next()};
-      else if (op == Op::kFromInt32 || op == Op::kFromUint32) c.a = {0, r.next() & 0xFFFFFFFFu};
-      else c.a = randomFor(op, r, {}, false);
+      if (op == Op::kFromFloat)
+        c.a = {0, r.next() & 0xFFFFFFFFu};
+      else if (op == Op::kFromDouble || op == Op::kFromInt64)
+        c.a = {0, r.next()};
+      else if (op == Op::kFromInt32 || op == Op::kFromUint32)
+        c.a = {0, r.next() & 0xFFFFFFFFu};
+      else
+        c.a = randomFor(op, r, {}, false);
       if (opArity(op) == 2) c.b = randomFor(op, r, c.a, true);
       cases.push_back(c);
     }

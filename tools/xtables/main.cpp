@@ -65,7 +65,8 @@ int check(const std::string& path, const std::string& differencesPath) {
       return 1;
     }
   } else {
-    for (std::size_t i = 0; i < report.differences.size() && i < 50; ++i) std::cout << report.differences[i] << "\n";
+    for (std::size_t i = 0; i < report.differences.size() && i < 50; ++i)
+      std::cout << report.differences[i] << "\n";
   }
   if (!report.exactOperationsMatch()) {
     std::cout << "xtables: an exact operation differs\n";
@@ -87,11 +88,16 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
-    if (option == "--random" && command == "write") perOp = std::atoi(value.c_str());
-    else if (option == "--seed" && command == "write") seed = std::strtoull(value.c_str(), nullptr, 0);
-    else if (option == "--recorded" && command == "write") recorded.push_back(value);
-    else if (option == "--differences" && command == "check") differences = value;
-    else return usage();
+    if (option == "--random" && command == "write")
+      perOp = std::atoi(value.c_str());
+    else if (option == "--seed" && command == "write")
+      seed = std::strtoull(value.c_str(), nullptr, 0);
+    else if (option == "--recorded" && command == "write")
+      recorded.push_back(value);
+    else if (option == "--differences" && command == "check")
+      differences = value;
+    else
+      return usage();
   }
   try {
     if (command == "write") return write(path, perOp, seed, recorded);

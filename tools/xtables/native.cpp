@@ -51,35 +51,64 @@ Value nativeResult(Op op, const Value& av, const Value& bv) {
   // volatile keeps the compiler from folding or reassociating anything at compile time
   volatile long double a = hard(av), b = hard(bv);
   switch (op) {
-    case Op::kAdd: return bits(a + b);
-    case Op::kSub: return bits(a - b);
-    case Op::kMul: return bits(a * b);
-    case Op::kDiv: return bits(a / b);
-    case Op::kSqrt: return bits(std::sqrt(a));
-    case Op::kNeg: return bits(-a);
-    case Op::kLess: return {0, a < b ? 1u : 0u};
-    case Op::kEqual: return {0, a == b ? 1u : 0u};
-    case Op::kFromFloat: return bits(static_cast<long double>(narrowed<float>(av)));
-    case Op::kFromDouble: return bits(static_cast<long double>(narrowed<double>(av)));
-    case Op::kFromInt32: return bits(static_cast<long double>(narrowed<std::int32_t>(av)));
-    case Op::kFromInt64: return bits(static_cast<long double>(narrowed<std::int64_t>(av)));
-    case Op::kFromUint32: return bits(static_cast<long double>(narrowed<std::uint32_t>(av)));
-    case Op::kToFloat: return narrow(static_cast<float>(a));
-    case Op::kToDouble: return narrow(static_cast<double>(a));
-    case Op::kToInt32: return narrow(static_cast<std::int32_t>(a));
-    case Op::kToInt64: return narrow(static_cast<std::int64_t>(a));
-    case Op::kToUint32: return narrow(static_cast<std::uint32_t>(a));
-    case Op::kFabs: return bits(std::fabs(a));
-    case Op::kFmod: return bits(std::fmod(a, b));
-    case Op::kFloor: return bits(std::floor(a));
-    case Op::kTrunc: return bits(std::trunc(a));
-    case Op::kLround: return narrow(std::lround(a));
-    case Op::kSin: return bits(std::sin(a));
-    case Op::kCos: return bits(std::cos(a));
-    case Op::kTan: return bits(std::tan(a));
-    case Op::kAsin: return bits(std::asin(a));
-    case Op::kAtan2: return bits(std::atan2(a, b));
-    case Op::kCount: break;
+    case Op::kAdd:
+      return bits(a + b);
+    case Op::kSub:
+      return bits(a - b);
+    case Op::kMul:
+      return bits(a * b);
+    case Op::kDiv:
+      return bits(a / b);
+    case Op::kSqrt:
+      return bits(std::sqrt(a));
+    case Op::kNeg:
+      return bits(-a);
+    case Op::kLess:
+      return {0, a < b ? 1u : 0u};
+    case Op::kEqual:
+      return {0, a == b ? 1u : 0u};
+    case Op::kFromFloat:
+      return bits(static_cast<long double>(narrowed<float>(av)));
+    case Op::kFromDouble:
+      return bits(static_cast<long double>(narrowed<double>(av)));
+    case Op::kFromInt32:
+      return bits(static_cast<long double>(narrowed<std::int32_t>(av)));
+    case Op::kFromInt64:
+      return bits(static_cast<long double>(narrowed<std::int64_t>(av)));
+    case Op::kFromUint32:
+      return bits(static_cast<long double>(narrowed<std::uint32_t>(av)));
+    case Op::kToFloat:
+      return narrow(static_cast<float>(a));
+    case Op::kToDouble:
+      return narrow(static_cast<double>(a));
+    case Op::kToInt32:
+      return narrow(static_cast<std::int32_t>(a));
+    case Op::kToInt64:
+      return narrow(static_cast<std::int64_t>(a));
+    case Op::kToUint32:
+      return narrow(static_cast<std::uint32_t>(a));
+    case Op::kFabs:
+      return bits(std::fabs(a));
+    case Op::kFmod:
+      return bits(std::fmod(a, b));
+    case Op::kFloor:
+      return bits(std::floor(a));
+    case Op::kTrunc:
+      return bits(std::trunc(a));
+    case Op::kLround:
+      return narrow(std::lround(a));
+    case Op::kSin:
+      return bits(std::sin(a));
+    case Op::kCos:
+      return bits(std::cos(a));
+    case Op::kTan:
+      return bits(std::tan(a));
+    case Op::kAsin:
+      return bits(std::asin(a));
+    case Op::kAtan2:
+      return bits(std::atan2(a, b));
+    case Op::kCount:
+      break;
   }
   return {};
 }

@@ -84,10 +84,14 @@ bool parseHex(const std::string& text, std::size_t maxDigits, std::uint64_t& out
   out = 0;
   for (char c : text) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     out = out << 4 | static_cast<std::uint64_t>(d);
   }
   return true;
@@ -95,7 +99,8 @@ bool parseHex(const std::string& text, std::size_t maxDigits, std::uint64_t& out
 
 bool parseValue(Kind kind, const std::string& text, Value& v) {
   v = {};
-  if (kind != Kind::kExtended) return parseHex(text, kind == Kind::kDouble || kind == Kind::kInt64 ? 16 : 8, v.significand);
+  if (kind != Kind::kExtended)
+    return parseHex(text, kind == Kind::kDouble || kind == Kind::kInt64 ? 16 : 8, v.significand);
   const std::size_t colon = text.find(':');
   std::uint64_t se;
   if (colon == std::string::npos || !parseHex(text.substr(0, colon), 4, se) ||
@@ -133,7 +138,9 @@ Op opNamed(const std::string& name) {
   return Op::kCount;
 }
 
-core::SoftExtended extendedOf(const Value& v) { return SoftExtended::fromBits(v.signExponent, v.significand); }
+core::SoftExtended extendedOf(const Value& v) {
+  return SoftExtended::fromBits(v.signExponent, v.significand);
+}
 Value valueOf(core::SoftExtended x) { return {x.signExponent(), x.significand()}; }
 
 std::string formatCase(const Case& c) {
@@ -170,35 +177,64 @@ bool parseCase(const std::string& line, Case& c) {
 Value softResult(Op op, const Value& av, const Value& bv) {
   const SoftExtended a = extendedOf(av), b = extendedOf(bv);
   switch (op) {
-    case Op::kAdd: return valueOf(a + b);
-    case Op::kSub: return valueOf(a - b);
-    case Op::kMul: return valueOf(a * b);
-    case Op::kDiv: return valueOf(a / b);
-    case Op::kSqrt: return valueOf(sqrt(a));
-    case Op::kNeg: return valueOf(-a);
-    case Op::kLess: return {0, a < b ? 1u : 0u};
-    case Op::kEqual: return {0, a == b ? 1u : 0u};
-    case Op::kFromFloat: return valueOf(SoftExtended(fromBits<float, std::uint32_t>(av)));
-    case Op::kFromDouble: return valueOf(SoftExtended(fromBits<double, std::uint64_t>(av)));
-    case Op::kFromInt32: return valueOf(SoftExtended(static_cast<std::int32_t>(av.significand)));
-    case Op::kFromInt64: return valueOf(SoftExtended(static_cast<std::int64_t>(av.significand)));
-    case Op::kFromUint32: return valueOf(SoftExtended(static_cast<std::uint32_t>(av.significand)));
-    case Op::kToFloat: return bitsOf<float, std::uint32_t>(static_cast<float>(a));
-    case Op::kToDouble: return bitsOf<double, std::uint64_t>(static_cast<double>(a));
-    case Op::kToInt32: return {0, static_cast<std::uint32_t>(static_cast<std::int32_t>(a))};
-    case Op::kToInt64: return {0, static_cast<std::uint64_t>(static_cast<std::int64_t>(a))};
-    case Op::kToUint32: return {0, static_cast<std::uint32_t>(a)};
-    case Op::kFabs: return valueOf(fabs(a));
-    case Op::kFmod: return valueOf(fmod(a, b));
-    case Op::kFloor: return valueOf(floor(a));
-    case Op::kTrunc: return valueOf(trunc(a));
-    case Op::kLround: return {0, static_cast<std::uint64_t>(lround(a))};
-    case Op::kSin: return valueOf(sin(a));
-    case Op::kCos: return valueOf(cos(a));
-    case Op::kTan: return valueOf(tan(a));
-    case Op::kAsin: return valueOf(asin(a));
-    case Op::kAtan2: return valueOf(atan2(a, b));
-    case Op::kCount: break;
+    case Op::kAdd:
+      return valueOf(a + b);
+    case Op::kSub:
+      return valueOf(a - b);
+    case Op::kMul:
+      return valueOf(a * b);
+    case Op::kDiv:
+      return valueOf(a / b);
+    case Op::kSqrt:
+      return valueOf(sqrt(a));
+    case Op::kNeg:
+      return valueOf(-a);
+    case Op::kLess:
+      return {0, a < b ? 1u : 0u};
+    case Op::kEqual:
+      return {0, a == b ? 1u : 0u};
+    case Op::kFromFloat:
+      return valueOf(SoftExtended(fromBits<float, std::uint32_t>(av)));
+    case Op::kFromDouble:
+      return valueOf(SoftExtended(fromBits<double, std::uint64_t>(av)));
+    case Op::kFromInt32:
+      return valueOf(SoftExtended(static_cast<std::int32_t>(av.significand)));
+    case Op::kFromInt64:
+      return valueOf(SoftExtended(static_cast<std::int64_t>(av.significand)));
+    case Op::kFromUint32:
+      return valueOf(SoftExtended(static_cast<std::uint32_t>(av.significand)));
+    case Op::kToFloat:
+      return bitsOf<float, std::uint32_t>(static_cast<float>(a));
+    case Op::kToDouble:
+      return bitsOf<double, std::uint64_t>(static_cast<double>(a));
+    case Op::kToInt32:
+      return {0, static_cast<std::uint32_t>(static_cast<std::int32_t>(a))};
+    case Op::kToInt64:
+      return {0, static_cast<std::uint64_t>(static_cast<std::int64_t>(a))};
+    case Op::kToUint32:
+      return {0, static_cast<std::uint32_t>(a)};
+    case Op::kFabs:
+      return valueOf(fabs(a));
+    case Op::kFmod:
+      return valueOf(fmod(a, b));
+    case Op::kFloor:
+      return valueOf(floor(a));
+    case Op::kTrunc:
+      return valueOf(trunc(a));
+    case Op::kLround:
+      return {0, static_cast<std::uint64_t>(lround(a))};
+    case Op::kSin:
+      return valueOf(sin(a));
+    case Op::kCos:
+      return valueOf(cos(a));
+    case Op::kTan:
+      return valueOf(tan(a));
+    case Op::kAsin:
+      return valueOf(asin(a));
+    case Op::kAtan2:
+      return valueOf(atan2(a, b));
+    case Op::kCount:
+      break;
   }
   return {};
 }

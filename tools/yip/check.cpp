@@ -52,11 +52,13 @@ std::vector<std::uint32_t> piecePositions(const ar::ArchiveEntry& e, std::uint32
   }
   const std::uint64_t windows = e.size / ar::kInflateWindowSize;
   const std::uint64_t perSample = 3 * pieceCost(e, e.size, p);
-  const std::uint64_t samples = std::max<std::uint64_t>(1, (budget / 2) / std::max<std::uint64_t>(perSample, 1));
+  const std::uint64_t samples =
+      std::max<std::uint64_t>(1, (budget / 2) / std::max<std::uint64_t>(perSample, 1));
   const std::uint64_t step = std::max<std::uint64_t>(1, windows / samples);
   for (std::uint64_t w = step; w <= windows; w += step) {
     const std::uint64_t boundary = w * ar::kInflateWindowSize;
-    for (std::uint64_t start : {boundary >= p ? boundary - p : 0, boundary > p / 2 ? boundary - p / 2 : 0, boundary})
+    for (std::uint64_t start :
+         {boundary >= p ? boundary - p : 0, boundary > p / 2 ? boundary - p / 2 : 0, boundary})
       if (start >= q && start < e.size) positions.push_back(static_cast<std::uint32_t>(start));
   }
   if (e.size > p) positions.push_back(e.size - p);
@@ -66,8 +68,8 @@ std::vector<std::uint32_t> piecePositions(const ar::ArchiveEntry& e, std::uint32
 }
 
 // Checks one member; returns the problem found, or an empty string.
-std::string checkMember(ar::ArchiveSystem& system, const ar::Archive& archive,
-                        const ar::ArchiveEntry& e, bool full, std::string& note) {
+std::string checkMember(ar::ArchiveSystem& system, const ar::Archive& archive, const ar::ArchiveEntry& e,
+                        bool full, std::string& note) {
   ar::MemberCursor cursor = ar::cursorForEntry(archive, e);
   std::unique_ptr<std::uint8_t[]> whole(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(e.size, 1)]);
   if (!whole) return "whole read failed (" + codeText(ar::kErrorNoMemory) + ")";
@@ -76,8 +78,8 @@ std::string checkMember(ar::ArchiveSystem& system, const ar::Archive& archive,
   if (code != 0) return "whole read failed (" + codeText(code) + ")";
   std::string problem;
   if (wholeDelivered < e.size)
-    problem = "whole read delivered " + std::to_string(wholeDelivered) + " of " +
-              std::to_string(e.size) + " bytes";
+    problem =
+        "whole read delivered " + std::to_string(wholeDelivered) + " of " + std::to_string(e.size) + " bytes";
 
   std::uint8_t piece[4096];
   for (std::uint32_t p : kPieceSizes) {
@@ -93,7 +95,8 @@ std::string checkMember(ar::ArchiveSystem& system, const ar::Archive& archive,
       if (pieceCode != 0)
         return "piece of " + std::to_string(p) + " at " + std::to_string(q) + " failed (" +
                codeText(pieceCode) + ")";
-      const std::uint64_t end = std::min<std::uint64_t>({static_cast<std::uint64_t>(q) + p, e.size, wholeDelivered});
+      const std::uint64_t end =
+          std::min<std::uint64_t>({static_cast<std::uint64_t>(q) + p, e.size, wholeDelivered});
       const std::uint32_t expected = end > q ? static_cast<std::uint32_t>(end - q) : 0;
       if (got != expected)
         return "piece of " + std::to_string(p) + " at " + std::to_string(q) + " delivered " +
@@ -125,8 +128,7 @@ int checkArchive(const std::string& archivePath, bool full, std::ostream& out, s
     std::string note;
     const std::string problem = checkMember(system, *archive, e, full, note);
     if (problem.empty()) {
-      out << "ok\t" << e.name << (note.empty() ? "" : "\t(") << note
-          << (note.empty() ? "" : ")") << '\n';
+      out << "ok\t" << e.name << (note.empty() ? "" : "\t(") << note << (note.empty() ? "" : ")") << '\n';
     } else {
       out << "FAIL\t" << e.name << "\t" << problem << '\n';
       ++problems;

@@ -119,8 +119,10 @@ int runYip(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bool full = false;
     std::vector<std::string> positional;
     for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--full") full = true;
-      else positional.push_back(args[i]);
+      if (args[i] == "--full")
+        full = true;
+      else
+        positional.push_back(args[i]);
     }
     if (positional.size() != 1) return usage(err, kCheckHelp, "check needs ARCHIVE");
     return checkArchive(positional[0], full, out, err);
@@ -138,8 +140,8 @@ int listArchive(const std::string& archivePath, std::ostream& out, std::ostream&
     return kExitFailure;
   }
   for (const ar::ArchiveEntry& e : archive->entries) {
-    out << e.name << '\t' << e.method << '\t' << e.compressedSize << '\t' << e.size << '\t'
-        << e.dataOffset << '\n';
+    out << e.name << '\t' << e.method << '\t' << e.compressedSize << '\t' << e.size << '\t' << e.dataOffset
+        << '\n';
   }
   if (walkCode != 0) {
     out << "yip: walk stopped (" << codeText(walkCode) << ")\n";
@@ -154,8 +156,7 @@ int catMember(const std::string& archivePath, const std::string& member, std::ui
   ar::ArchiveSystem system;
   system.looseFilesFirst = loose;
   if (ar::mountArchive(system, archivePath, 0) == nullptr) {
-    err << "yip: cannot mount " << archivePath << " ("
-        << codeText(ar::takeArchiveError(system)) << ")\n";
+    err << "yip: cannot mount " << archivePath << " (" << codeText(ar::takeArchiveError(system)) << ")\n";
     return kExitFailure;
   }
   ar::ArchiveFile file;

@@ -21,12 +21,12 @@
 #include "app/frame_hash.hpp"
 #include "app/frame_verify.hpp"
 #include "app/scene_bench.hpp"
-#include "show/main_loop.hpp"
-#include "scenes/presentation.hpp"
-#include "show/startup.hpp"
 #include "platform/web/canvas_presenter.hpp"
 #include "platform/web/page_clock.hpp"
 #include "platform/web/web_music.hpp"
+#include "scenes/presentation.hpp"
+#include "show/main_loop.hpp"
+#include "show/startup.hpp"
 
 namespace {
 
@@ -60,11 +60,13 @@ int play(int argc, char** argv) {
   music.setStartOrder(startOrder);
   // The page's frame statistics count the show's frames from the playing line on, not the
   // loading bar's.
-  const int code = show::runPresentation(*p, {&counter, &sleeper, &music, &presenter,
-                                              [startOrder] { std::printf("marovel playing from order %d\n", startOrder); }});
+  const int code = show::runPresentation(*p, {&counter, &sleeper, &music, &presenter, [startOrder] {
+                                                std::printf("marovel playing from order %d\n", startOrder);
+                                              }});
   const music::SyncStats& s = music.syncStats();
-  std::printf("marovel: sync: %d order changes seen, mean %.2f ms and at most %.2f ms after they were heard\n",
-              s.changes, s.changes > 0 ? s.totalLateMs / s.changes : 0.0, s.maxLateMs);
+  std::printf(
+      "marovel: sync: %d order changes seen, mean %.2f ms and at most %.2f ms after they were heard\n",
+      s.changes, s.changes > 0 ? s.totalLateMs / s.changes : 0.0, s.maxLateMs);
   return code;
 }
 
@@ -76,7 +78,8 @@ int verify(int argc, char** argv) {
     return show::kFailureExitCode;
   }
   options.rate = *rate;
-  if ((argc > 3 && !parseOrder(argv[3], options.fromOrder)) || (argc > 4 && !parseOrder(argv[4], options.toOrder))) {
+  if ((argc > 3 && !parseOrder(argv[3], options.fromOrder)) ||
+      (argc > 4 && !parseOrder(argv[4], options.toOrder))) {
     std::fprintf(stderr, "marovel: from-order and to-order must be numbers from 0 to 31\n");
     return show::kFailureExitCode;
   }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/offline_run.hpp"
-#include "scenes/presentation.hpp"
-#include "show/startup.hpp"
 #include "music/offline_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
+#include "scenes/presentation.hpp"
+#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -115,9 +115,7 @@ class CaptureReceiver final : public FrameReceiver {
   void finished() override {
     if (showProgress_ && mainFrames_ > 0) drawProgress(true);
   }
-  void showFailure(const char*, const char* text) override {
-    std::fprintf(stderr, "marovel: %s\n", text);
-  }
+  void showFailure(const char*, const char* text) override { std::fprintf(stderr, "marovel: %s\n", text); }
 
   bool failed() const { return failed_; }
   // The music the progress line measures the song by (it is made after the receiver).
@@ -144,12 +142,11 @@ class CaptureReceiver final : public FrameReceiver {
         spanUs > 0 ? framesFor(static_cast<std::uint64_t>(spanUs + 999) / 1000, options_.rate) + 1 : 0;
     const double video = static_cast<double>(mainFrames_) * options_.rate.den / options_.rate.num;
     char line[160];
-    const int n = std::snprintf(line, sizeof line,
-                                "\rcapture: frame %llu/%llu  order %2u row %2u  %.2fx real time%s",
-                                static_cast<unsigned long long>(mainFrames_),
-                                static_cast<unsigned long long>(std::max(total, mainFrames_)),
-                                p_.musicOrder, p_.musicRow, wall > 0 ? video / wall : 0.0,
-                                last ? "\n" : "  ");
+    const int n =
+        std::snprintf(line, sizeof line, "\rcapture: frame %llu/%llu  order %2u row %2u  %.2fx real time%s",
+                      static_cast<unsigned long long>(mainFrames_),
+                      static_cast<unsigned long long>(std::max(total, mainFrames_)), p_.musicOrder,
+                      p_.musicRow, wall > 0 ? video / wall : 0.0, last ? "\n" : "  ");
     if (n > 0) (void)!::write(2, line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
   }
 
@@ -240,11 +237,14 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   const bool toNowhere = options.out == "/dev/null";
   const bool video = isVideoPath(options.out);
   std::string wavPath;
-  if (video) wavPath = options.out + ".audio.wav";
-  else if (!toNowhere) wavPath = options.out + "/audio.wav";
+  if (video)
+    wavPath = options.out + ".audio.wav";
+  else if (!toNowhere)
+    wavPath = options.out + "/audio.wav";
 
   std::string error;
-  std::unique_ptr<FrameSink> sink = openFrameSink({options.out, options.rate, options.lossless, wavPath}, error);
+  std::unique_ptr<FrameSink> sink =
+      openFrameSink({options.out, options.rate, options.lossless, wavPath}, error);
   if (!sink) {
     std::fprintf(stderr, "marovel: %s\n", error.c_str());
     return show::kFailureExitCode;
@@ -254,7 +254,8 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
   headless::VirtualCounter counter;
   CaptureReceiver receiver(options, *p, *sink, report);
   OfflinePacer pacer(options.rate, *p, counter, receiver);
-  music::OfflineMusic music(p->archive, counter, pacer, {options.fromOrder, options.toOrder}, !wavPath.empty());
+  music::OfflineMusic music(p->archive, counter, pacer, {options.fromOrder, options.toOrder},
+                            !wavPath.empty());
   receiver.music = &music;
   if (const int code = runOffline(*p, counter, music, pacer); code != 0) return code;
   report.startMs = music.startMs();
@@ -272,7 +273,8 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
     // The sound starts under the first main-loop frame: after the loading frames' length.
     const std::uint64_t leadIn =
         (report.loadingFrames * static_cast<std::uint64_t>(music.sampleRate()) * options.rate.den +
-         options.rate.num / 2) / options.rate.num;
+         options.rate.num / 2) /
+        options.rate.num;
     std::string soundError;
     if (!writeSound(wavPath, music, leadIn, report.soundFrames, soundError) && ok) {
       error = soundError;
@@ -309,8 +311,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
                "marovel: captured %llu frames (%.2f s) into %s in %.2f s, %.2fx real time, "
                "peak memory %.1f MB\n",
                static_cast<unsigned long long>(report.frames), videoSeconds, options.out.c_str(),
-               report.seconds, report.seconds > 0 ? videoSeconds / report.seconds : 0.0,
-               peakResidentMb());
+               report.seconds, report.seconds > 0 ? videoSeconds / report.seconds : 0.0, peakResidentMb());
   return 0;
 }
 

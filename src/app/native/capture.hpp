@@ -51,14 +51,14 @@ struct CaptureOptions {
 
 // What a capture did, for the summary and for tests.
 struct CaptureReport {
-  std::uint64_t frames = 0;          // video frames written, loading frames included
-  std::uint64_t loadingFrames = 0;   // of which before the music (loading bar and black pause)
-  std::uint64_t soundFrames = 0;     // stereo sample frames in the WAV (lead-in included)
-  std::uint32_t startMs = 0;         // song time of the first main-loop frame
-  std::uint32_t firstPosition = 0;   // music position of the first main-loop frame
-  std::uint32_t lastPosition = 0;    // music position of the last presented frame
+  std::uint64_t frames = 0;             // video frames written, loading frames included
+  std::uint64_t loadingFrames = 0;      // of which before the music (loading bar and black pause)
+  std::uint64_t soundFrames = 0;        // stereo sample frames in the WAV (lead-in included)
+  std::uint32_t startMs = 0;            // song time of the first main-loop frame
+  std::uint32_t firstPosition = 0;      // music position of the first main-loop frame
+  std::uint32_t lastPosition = 0;       // music position of the last presented frame
   std::uint64_t unpresentedPasses = 0;  // passes run between frames so that every row has one
-  double seconds = 0;                // wall-clock time of the whole capture
+  double seconds = 0;                   // wall-clock time of the whole capture
 };
 
 // Checks the options, OUT's name among them; an empty text when they can be used, else what is

@@ -22,9 +22,10 @@ namespace {
 // for ffmpeg as for us).
 bool endsWith(const std::string& s, const std::string& tail) {
   if (s.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(
+      tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+      });
 }
 
 bool endsInSlash(const std::string& s) { return !s.empty() && s.back() == '/'; }
@@ -195,9 +196,10 @@ class FfmpegSink final : public FrameSink {
     videoPath_ = o.out + (endsWith(o.out, ".mkv") ? ".video.mkv" : ".video.mp4");
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", o.rate.num, o.rate.den);
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "640x480",
-                                     "-framerate", rate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast"};
+    std::vector<std::string> args = {"ffmpeg",  "-hide_banner", "-loglevel", "error",   "-y",
+                                     "-f",      "rawvideo",     "-pix_fmt",  "bgra",    "-video_size",
+                                     "640x480", "-framerate",   rate,        "-i",      "pipe:0",
+                                     "-c:v",    "libx264",      "-preset",   "veryfast"};
     if (o.lossless) {
       args.insert(args.end(), {"-crf", "0", "-pix_fmt", "yuv444p"});
     } else {
@@ -226,9 +228,10 @@ class FfmpegSink final : public FrameSink {
     pid_ = -1;
     if (!waitFfmpeg(encoder, error)) return false;
     // The picture is copied as encoded; the sound becomes AAC.
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-i", videoPath_};
-    if (!options_.wavPath.empty()) args.insert(args.end(), {"-i", options_.wavPath, "-map", "0:v", "-map", "1:a"});
+    std::vector<std::string> args = {"ffmpeg",   "-hide_banner", "-loglevel", "error",
+                                     "-nostdin", "-y",           "-i",        videoPath_};
+    if (!options_.wavPath.empty())
+      args.insert(args.end(), {"-i", options_.wavPath, "-map", "0:v", "-map", "1:a"});
     args.insert(args.end(), {"-c:v", "copy"});
     if (!options_.wavPath.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     if (endsWith(options_.out, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
@@ -354,7 +357,8 @@ std::string checkOutputName(const std::string& out) {
   const std::filesystem::path path(out);
   std::error_code ec;
   if (path.extension().empty() || std::filesystem::is_directory(path, ec)) return {};
-  return "--capture " + out + ": choose a .mp4 or .mkv video, a folder for PNG frames (end it with /), or /dev/null";
+  return "--capture " + out +
+         ": choose a .mp4 or .mkv video, a folder for PNG frames (end it with /), or /dev/null";
 }
 
 std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string& error) {

@@ -50,7 +50,7 @@ class FrameSink {
 };
 
 struct SinkOptions {
-  std::string out;       // a .mp4/.mkv file, a folder for PNG frames, or /dev/null
+  std::string out;  // a .mp4/.mkv file, a folder for PNG frames, or /dev/null
   FrameRate rate;
   bool lossless = false;  // H.264 4:4:4 at CRF 0 instead of 4:2:0
   // The soundtrack; it must be complete when finish() is called. A video is encoded from the

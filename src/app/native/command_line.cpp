@@ -113,16 +113,19 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.footer([] { return describeDataDirectoryForHelp(); });
   app.add_option("words", c.words, "/32, /24 or /16 alone forces that display depth");
   auto* fullscreen = app.add_flag("--fullscreen", c.fullscreen, "Fill the desktop (letterboxed)");
-  auto* windowScale = app.add_option("--window-scale", c.windowScale,
-                 "Initial window size N*640 x N*480 (default 2 where the desktop has room)")
-      ->check(wholeNumber())
-      ->check(CLI::Range(1, 16));
-  auto* noVsync = app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
+  auto* windowScale =
+      app.add_option("--window-scale", c.windowScale,
+                     "Initial window size N*640 x N*480 (default 2 where the desktop has room)")
+          ->check(wholeNumber())
+          ->check(CLI::Range(1, 16));
+  auto* noVsync =
+      app.add_flag("--no-vsync", c.noVsync, "Present frames unpaced instead of at the display's rate");
   auto* noSound = app.add_flag("--nosound", c.noSound, "Play nothing; the music still drives the timeline");
-  auto* audioOffset = app.add_option("--audio-offset-ms", c.audioOffsetMs,
-                 "Added to the time each sound reaches the listener (output latency not reported)")
-      ->check(wholeNumber())
-      ->check(CLI::Range(-1000, 1000));
+  auto* audioOffset =
+      app.add_option("--audio-offset-ms", c.audioOffsetMs,
+                     "Added to the time each sound reaches the listener (output latency not reported)")
+          ->check(wholeNumber())
+          ->check(CLI::Range(-1000, 1000));
   app.add_option("--data", c.dataDir,
                  "Directory with marovel.yip or loose assets (default: the working directory, "
                  "then the built or installed data)");
@@ -142,9 +145,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                      "Jump the music and the timeline to this order (scenes start without their history)")
           ->check(wholeNumber())
           ->check(CLI::Range(0, 31));
-  auto* screenshots = app.add_option("--screenshots", c.screenshots,
-                 "Folder where F12 saves the shown frame as marovel-<order>-<row>.png (default: the "
-                 "working directory)");
+  auto* screenshots =
+      app.add_option("--screenshots", c.screenshots,
+                     "Folder where F12 saves the shown frame as marovel-<order>-<row>.png (default: the "
+                     "working directory)");
   auto* capture = app.add_option("--capture", c.capture,
                                  "Capture to OUT instead of playing: a .mp4 or .mkv video (needs ffmpeg), "
                                  "a folder of PNG frames plus audio.wav (end it with /), or /dev/null");

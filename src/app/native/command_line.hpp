@@ -24,7 +24,7 @@ struct CommandLine {
   int benchFrames = 300;
   std::string benchScenes = "ABCDEFG";  // the scenes --bench times, by letter
   bool json = false;
-  int startOrder = 0;                       // jump the music and the timeline to this order
+  int startOrder = 0;                      // jump the music and the timeline to this order
   std::optional<std::string> screenshots;  // where F12 saves frames (default: working directory)
   // capture mode
   std::optional<std::string> capture;  // OUT: .mp4/.mkv, a folder of PNG frames, or /dev/null

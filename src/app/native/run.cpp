@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/native/capture.hpp"
-#include "app/native/capture_output.hpp"
 #include "app/data_dir.hpp"
 #include "app/frame_rate.hpp"
+#include "app/native/capture.hpp"
+#include "app/native/capture_output.hpp"
 #include "app/scene_bench.hpp"
+#include "music/silent_music.hpp"
+#include "platform/sdl/live_music.hpp"
+#include "platform/sdl/sdl_presenter.hpp"
+#include "platform/sdl/system_timer.hpp"
 #include "scenes/presentation.hpp"
 #include "show/main_loop.hpp"
 #include "show/startup.hpp"
-#include "platform/sdl/sdl_presenter.hpp"
-#include "platform/sdl/system_timer.hpp"
-#include "platform/sdl/live_music.hpp"
-#include "music/silent_music.hpp"
 
 namespace marovel::app {
 
@@ -90,7 +90,6 @@ int runLive(const CommandLine& line) {
 }
 
 int runProgram(CommandLine line) {
-
   std::error_code here;
   const std::filesystem::path start = std::filesystem::current_path(here);
   CaptureOptions capture;

@@ -15,8 +15,8 @@ inline constexpr std::uint32_t kInitSpatial = 8;  // the first try: a device wit
 inline constexpr std::uint32_t kInitPlain = 4;    // the second try: plain output
 
 struct AudioDeviceEntry {
-  std::string name;      // the description plus tags, at most 255 characters
-  std::uint8_t kind = 0; // 0 plain or none, 1 spatial (" [A3d]"), 2 with reverb effects (" [EAX]")
+  std::string name;       // the description plus tags, at most 255 characters
+  std::uint8_t kind = 0;  // 0 plain or none, 1 spatial (" [A3d]"), 2 with reverb effects (" [EAX]")
 };
 
 struct AudioDeviceTable {

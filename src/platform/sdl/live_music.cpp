@@ -42,7 +42,8 @@ int LiveMusic::surveyAudioDevices() {
 
 core::MusicStartResult LiveMusic::initMusic(int frequency, const char* fileName) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "marovel: the sound does not start (SDL audio: %s); %s\n", SDL_GetError(), kNoSoundHint);
+    std::fprintf(stderr, "marovel: the sound does not start (SDL audio: %s); %s\n", SDL_GetError(),
+                 kNoSoundHint);
     return {false, music::kInitFailure};
   }
   audioStarted_ = true;
@@ -93,11 +94,10 @@ void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
   // When the device asks for several buffers back to back (filling its queue), each one is heard
   // after the one before, not at the same time: a buffer starts no earlier than the previous one
   // ends, and never more than one buffer later than the plain estimate.
-  const std::int64_t first =
-      std::clamp(music->nextHeardUs_, claimed, claimed + music->bufferUs_);
+  const std::int64_t first = std::clamp(music->nextHeardUs_, claimed, claimed + music->bufferUs_);
   music->nextHeardUs_ = first + static_cast<std::int64_t>(frames) * 1000000 / music->sampleRate_;
   music::renderAndPublish(music->player_, music->ring_, reinterpret_cast<float*>(stream), frames,
-                   music->sampleRate_, first, music->volume_.load(), music->ended_);
+                          music->sampleRate_, first, music->volume_.load(), music->ended_);
 }
 
 void LiveMusic::keepSounding() {
@@ -121,7 +121,7 @@ void LiveMusic::keepSounding() {
   }
   if (silent_ && playing_) {
     music::renderUntil(silentRender_, player_, ring_, silentScratch_.data(), sampleRate_, volume_.load(),
-                ended_, steadyMicros());
+                       ended_, steadyMicros());
   }
 }
 

@@ -22,12 +22,12 @@
 
 #include "archive/archive_system.hpp"
 #include "core/seams.hpp"
-#include "platform/sdl/audio_output.hpp"
-#include "platform/sdl/device_survey.hpp"
 #include "music/fade.hpp"
 #include "music/module_player.hpp"
 #include "music/start_failures.hpp"
 #include "music/sync_ring.hpp"
+#include "platform/sdl/audio_output.hpp"
+#include "platform/sdl/device_survey.hpp"
 
 namespace marovel::sdl {
 
@@ -85,17 +85,17 @@ class LiveMusic final : public core::MusicSource, public music::MusicVolume {
   music::SyncRing ring_;
   std::uint32_t device_ = 0;
   bool audioStarted_ = false;
-  bool playing_ = false;           // playMusic was called, and stopMusic not yet
-  bool played_ = false;            // playMusic was called
-  bool silent_ = false;            // the device went away and none opened in its place
-  music::ClockedRender silentRender_;     // the silent song's heard times, on the steady clock
+  bool playing_ = false;               // playMusic was called, and stopMusic not yet
+  bool played_ = false;                // playMusic was called
+  bool silent_ = false;                // the device went away and none opened in its place
+  music::ClockedRender silentRender_;  // the silent song's heard times, on the steady clock
   std::array<float, 2 * music::kSubChunkFrames> silentScratch_{};
   int sampleRate_ = music::kSampleRate;
   std::int64_t bufferUs_ = 0;
   std::atomic<int> volume_{music::kFullVolume};
   // The callback's, while a device runs; the main thread's once it has closed the device.
   bool ended_ = false;
-  std::int64_t nextHeardUs_ = 0;   // when the last rendered buffer ends
+  std::int64_t nextHeardUs_ = 0;  // when the last rendered buffer ends
   std::uint32_t lastOrder_ = 0;
   int startOrder_ = 0;
   std::uint32_t startMs_ = 0;

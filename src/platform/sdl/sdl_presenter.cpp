@@ -32,9 +32,7 @@ int pickScale(int asked) {
 }
 
 // Widens a field of `bits` bits to 8 by repeating its top bits into the low ones.
-constexpr std::uint32_t widen(std::uint32_t v, int bits) {
-  return (v << (8 - bits)) | (v >> (2 * bits - 8));
-}
+constexpr std::uint32_t widen(std::uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
 
 }  // namespace
 
@@ -61,8 +59,7 @@ PictureRect layoutPicture(int outputW, int outputH) {
   return r;
 }
 
-std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options,
-                                                   WindowProbe* probe) {
+std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options, WindowProbe* probe) {
   std::unique_ptr<SdlPresenter> p(new SdlPresenter());
   if (probe != nullptr) p->probe_ = probe;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -85,8 +82,8 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
   }
   if (p->renderer_ != nullptr) {
     // The top byte of a pixel is the spare byte; an 8-8-8 format with an unused top byte ignores it.
-    p->texture_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_STREAMING, kFrameW, kFrameH);
+    p->texture_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    kFrameW, kFrameH);
   }
   if (p->texture_ == nullptr) {
     std::fprintf(stderr, "marovel: SDL window: %s\n", SDL_GetError());

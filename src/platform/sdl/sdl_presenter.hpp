@@ -28,10 +28,10 @@ inline constexpr const char* kRegisterFailure = "FAIL: RegisterClass().";
 inline constexpr const char* kCreateWindowFailure = "FAIL: CreateWindowEx().";
 
 struct DisplayOptions {
-  int depth = 0;             // 32, 24, 16, or 0 for the desktop's depth
-  bool fullscreen = false;   // desktop fullscreen
-  int windowScale = 0;       // initial size N*640 x N*480; 0 picks 2 where the desktop has room
-  bool vsync = true;         // wait for the display's refresh on every blit
+  int depth = 0;            // 32, 24, 16, or 0 for the desktop's depth
+  bool fullscreen = false;  // desktop fullscreen
+  int windowScale = 0;      // initial size N*640 x N*480; 0 picks 2 where the desktop has room
+  bool vsync = true;        // wait for the display's refresh on every blit
 };
 
 // Where the picture goes inside an output of w x h pixels: the largest 4:3 rectangle, centred.
@@ -50,8 +50,7 @@ class SdlPresenter final : public core::Presenter {
   // depth. On failure shows "FAIL: RegisterClass()." (video cannot start) or "FAIL:
   // CreateWindowEx()." (no window or renderer), with SDL's reason on stderr, and returns nothing.
   // probe: the window system's answers; the real ones when null (it must outlive the presenter).
-  static std::unique_ptr<SdlPresenter> create(const DisplayOptions& options,
-                                              WindowProbe* probe = nullptr);
+  static std::unique_ptr<SdlPresenter> create(const DisplayOptions& options, WindowProbe* probe = nullptr);
   ~SdlPresenter() override;
 
   void blit(const core::FrameBuffer& frame) override;
@@ -81,7 +80,7 @@ class SdlPresenter final : public core::Presenter {
   PictureRect picture_;
   int depth_ = 32;
   bool videoStarted_ = false;
-  bool quitPosted_ = false;  // Escape posted the quit message; the drain takes it next
+  bool quitPosted_ = false;                       // Escape posted the quit message; the drain takes it next
   const core::FrameBuffer* lastFrame_ = nullptr;  // what is on screen: the frame or its 5-6-5 form
   std::unique_ptr<core::FrameBuffer> quantised_;  // the 5-6-5 picture, allocated once at depth 16
 };

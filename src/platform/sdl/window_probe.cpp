@@ -41,8 +41,8 @@ bool firstValue(Display* display, Window window, Atom property, Atom type, unsig
   unsigned long after = 0;
   data = nullptr;
   count = 0;
-  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &gotType, &format, &count,
-                         &after, &data) != Success ||
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &gotType, &format, &count, &after,
+                         &data) != Success ||
       gotType != type || format != 32 || count == 0 || data == nullptr) {
     if (data != nullptr) XFree(data);
     data = nullptr;

@@ -7,9 +7,8 @@
 
 // The page's side lives in page.js (Module.marovelPage); these are the calls into it.
 EM_JS(void, marovel_canvas_put, (const std::uint8_t* rgba), { Module.marovelPage.put(rgba); });
-EM_JS(void, marovel_canvas_wait_frame, (), {
-  Asyncify.handleSleep(function(wakeUp) { Module.marovelPage.waitFrame(wakeUp); });
-});
+EM_JS(void, marovel_canvas_wait_frame, (),
+      { Asyncify.handleSleep(function(wakeUp) { Module.marovelPage.waitFrame(wakeUp); }); });
 EM_JS(int, marovel_page_take_events, (), { return Module.marovelPage.takeEvents(); });
 EM_JS(void, marovel_page_ended, (), { Module.marovelPage.ended(); });
 EM_JS(void, marovel_page_failure, (const char* caption, const char* text),

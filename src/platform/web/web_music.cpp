@@ -30,7 +30,8 @@ WebMusic* gCurrent = nullptr;              // the music the page's timer feeds
 
 }  // namespace
 
-WebMusic::WebMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper) : files_(files), sleeper_(sleeper) {}
+WebMusic::WebMusic(archive::ArchiveSystem& files, core::Sleeper& sleeper)
+    : files_(files), sleeper_(sleeper) {}
 
 WebMusic::~WebMusic() {
   if (gCurrent == this) gCurrent = nullptr;
@@ -73,8 +74,8 @@ void WebMusic::pump() {
   while (renderedFrames_ < wanted && !ended_) {
     const std::int64_t at = startFrame_ + renderedFrames_;
     // Batches follow one another: a later batch never starts before the one before it ends.
-    const auto heard = std::max(static_cast<std::int64_t>(marovel_audio_heard_us(static_cast<double>(at))),
-                                nextHeardUs_);
+    const auto heard =
+        std::max(static_cast<std::int64_t>(marovel_audio_heard_us(static_cast<double>(at))), nextHeardUs_);
     music::renderAndPublish(player_, ring_, batch_.data(), kBatchFrames, sampleRate_, heard, volume_, ended_);
     marovel_audio_post(batch_.data(), static_cast<int>(kBatchFrames), static_cast<double>(renderedFrames_));
     renderedFrames_ += static_cast<std::int64_t>(kBatchFrames);

@@ -29,7 +29,8 @@ using marovel::core::SoftExtended;
 using marovel::core::softFromNative;
 
 enum Function { kSin, kCos, kTan, kAsin, kAtan2, kFmod, kFloor, kTrunc, kLround, kFunctionCount };
-const char* const kNames[kFunctionCount] = {"sin", "cos", "tan", "asin", "atan2", "fmod", "floor", "trunc", "lround"};
+const char* const kNames[kFunctionCount] = {"sin",  "cos",   "tan",   "asin",  "atan2",
+                                            "fmod", "floor", "trunc", "lround"};
 
 enum class Mode { kPass, kRecord, kSoft, kCompare };
 
@@ -73,7 +74,8 @@ struct Shim {
       }
       for (const auto& [f, e1, m1, e2, m2] : arguments) {
         std::fprintf(out, "%s %04x:%016llx", kNames[f], e1, static_cast<unsigned long long>(m1));
-        if (f == kAtan2 || f == kFmod) std::fprintf(out, " %04x:%016llx", e2, static_cast<unsigned long long>(m2));
+        if (f == kAtan2 || f == kFmod)
+          std::fprintf(out, " %04x:%016llx", e2, static_cast<unsigned long long>(m2));
         std::fprintf(out, "\n");
       }
       std::fclose(out);
@@ -128,7 +130,8 @@ long double unary(Function f, const char* name, long double x, SoftExtended (*so
   Shim& s = shim();
   if (s.mode == Mode::kSoft) return nativeFromSoft(software(softFromNative(x)));
   const long double r = table[f](x);
-  if (s.mode != Mode::kPass) s.note(f, x, 0, s.mode == Mode::kCompare && !sameBits(r, nativeFromSoft(software(softFromNative(x)))));
+  if (s.mode != Mode::kPass)
+    s.note(f, x, 0, s.mode == Mode::kCompare && !sameBits(r, nativeFromSoft(software(softFromNative(x)))));
   return r;
 }
 
@@ -140,7 +143,9 @@ long double binary(Function f, const char* name, long double x, long double y,
   if (s.mode == Mode::kSoft) return nativeFromSoft(software(softFromNative(x), softFromNative(y)));
   const long double r = table[f](x, y);
   if (s.mode != Mode::kPass)
-    s.note(f, x, y, s.mode == Mode::kCompare && !sameBits(r, nativeFromSoft(software(softFromNative(x), softFromNative(y)))));
+    s.note(f, x, y,
+           s.mode == Mode::kCompare &&
+               !sameBits(r, nativeFromSoft(software(softFromNative(x), softFromNative(y)))));
   return r;
 }
 
@@ -177,7 +182,8 @@ long lroundl(long double x) {
   Shim& s = shim();
   if (s.mode == Mode::kSoft) return lround(softFromNative(x));
   const long r = library(x);
-  if (s.mode != Mode::kPass) s.note(kLround, x, 0, s.mode == Mode::kCompare && r != lround(softFromNative(x)));
+  if (s.mode != Mode::kPass)
+    s.note(kLround, x, 0, s.mode == Mode::kCompare && r != lround(softFromNative(x)));
   return r;
 }
 
