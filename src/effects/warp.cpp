@@ -18,8 +18,8 @@ constexpr std::uint32_t kSideMask = kWarpTextureSide - 1;
 // to even (the default rounding mode), and the low 32 bits of the sum hold that integer.
 constexpr double kRoundMagic = 6755399441055744.0;
 
-// The double result differs from the long double one by far less than 1e-12 for the map values
-// here (|U|, |V| < 1000); within this distance of a .5 boundary the long double form decides.
+// The double result differs from the extended one by far less than 1e-12 for the map values
+// here (|U|, |V| < 1000); within this distance of a .5 boundary the extended form decides.
 constexpr double kBoundaryMargin = 1e-9;
 
 // True when a double value lies within the margin of a .5 rounding boundary.
@@ -73,7 +73,7 @@ inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::i
   return texels[row * kWarpTextureSide + column];
 }
 
-// Redoes in long double the pixels of a row whose double value of a or b lies within the margin
+// Redoes in extended precision the pixels of a row whose double value of a or b lies within the margin
 // of a .5 boundary, writing their texels into out.
 void redoNearPixels(const float* u, const float* v, core::Extended s, core::Extended c, double sd, double cd,
                     const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
@@ -148,16 +148,16 @@ void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extende
 #endif
 
 #if defined(MAROVEL_SIMD_AVX2)
-// One row eight pixels at a time in float. With sf and cf the floats nearest the long double sine
+// One row eight pixels at a time in float. With sf and cf the floats nearest the extended sine
 // and cosine, the float value of a = U sf + V cf (two products and a sum, each rounded to float, no
 // fused multiply-add) lies within (|U| + |V|) * (2^-25 + 2^-24 + 2^-24) of the exact U sin + V cos,
-// and the long double value within (|U| + |V|) * 2^-63 of it; so the two differ by less than
+// and the extended value within (|U| + |V|) * 2^-63 of it; so the two differ by less than
 // (|U| + |V|) * 2^-22. Where the float value's distance to its nearest integer n (that distance is
 // exact in float) is at most 0.5 - M, with M = (|U| + |V|) * 2^-21 + 2^-20 covering that bound and
-// the rounding of M and 0.5 - M themselves, the long double value lies strictly inside the same
+// the rounding of M and 0.5 - M themselves, the extended value lies strictly inside the same
 // half-open unit around n and rounds to n too. The same holds for b. A group of eight with any
 // value beyond that threshold (or NaN, or too large for the float to hold a fraction, where M
-// exceeds 0.5) is redone in long double. The integers come from the conversion in the default
+// exceeds 0.5) is redone in extended precision. The integers come from the conversion in the default
 // rounding mode: nearest, ties to even.
 [[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, core::Extended s, core::Extended c,
                                          const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {

@@ -83,7 +83,7 @@ void projectMeshReference(assets::Mesh& mesh, const Camera& camera) {
 
 namespace {
 
-// The long double projection of one vertex: the reference, and the fast path's fallback.
+// The extended projection of one vertex: the reference, and the fast path's fallback.
 inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c,
                                    core::ProjectedVertex& projected, const core::Matrix34& m, Ext scaleX,
                                    Ext scaleY) {
@@ -96,10 +96,10 @@ inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c
 }
 
 // The double form of one row of the matrix applied to a point, rounded to float, when that float
-// is provably the one the long double form gives. Products of two floats are exact in double and
-// in long double; the three sums of each form stay within 3 roundings of the exact sum, so the
+// is provably the one the extended form gives. Products of two floats are exact in double and
+// in extended precision; the three sums of each form stay within 3 roundings of the exact sum, so the
 // two results differ by less than 2^-51 * M (M = the sum of the terms' magnitudes). When every
-// value within 2^-50 * M of the double sum rounds to the same float, the long double sum does
+// value within 2^-50 * M of the double sum rounds to the same float, the extended sum does
 // too (rounding is monotone). NaN and infinities never pass the test.
 inline bool rowToFloat(double a, double b, double c, double w, double px, double py, double pz, float& out) {
   const double ta = a * px, tb = b * py, tc = c * pz;
@@ -114,7 +114,7 @@ inline bool rowToFloat(double a, double b, double c, double w, double px, double
 
 // floor(q) as int32 with floorToInt's out-of-range rule, when every value within 2^-49 * |q| of
 // q has the same floor. The double quotient is within 3 roundings (2^-53 each) of the exact one
-// and the long double quotient within 2 (2^-64 each), so they differ by less than 2^-51 * |q|.
+// and the extended quotient within 2 (2^-64 each), so they differ by less than 2^-51 * |q|.
 inline bool floorFast(double q, std::int32_t& out) {
   const double margin = std::fabs(q) * 0x1p-49;
   const double low = q - margin;
@@ -156,7 +156,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
     }
     cameraVertices[i] = core::Vector3{cx, cy, cz, 0.0f};
     if (!(cz > 1.0f)) continue;
-    // cx * 256 * scale is rounded once here, where the long double form rounds (cx * 256) * scale
+    // cx * 256 * scale is rounded once here, where the extended form rounds (cx * 256) * scale
     // once; 256 * scale in double is the double scale times a power of two, so no extra rounding.
     std::int32_t x, y;
     if (!floorFast(static_cast<double>(cx) * scaleX / cz, x) ||
@@ -214,7 +214,7 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
 
 // The double form four vertices at a time, lane for lane the same arithmetic as
 // projectVerticesDouble, from vertex first on. Stops at the first group of four with a lane that
-// form would hand to long double, or that lies behind the near plane, or at the last group short
+// form would hand to extended precision, or that lies behind the near plane, or at the last group short
 // of four; returns where it stopped.
 [[gnu::target("avx2")]] std::int32_t projectVerticesAvx2(assets::Mesh& mesh, const Camera& camera,
                                                          std::int32_t first, std::int32_t count) {
@@ -283,7 +283,7 @@ void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
 }
 
 // Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
-// and only falls back to long double when a rounding or a floor lies too close to call. With AVX2,
+// and only falls back to extended precision when a rounding or a floor lies too close to call. With AVX2,
 // four vertices at a time; a group that needs more than that (and the last few vertices) goes
 // through the scalar double form, and the four-at-a-time form takes up again after it.
 void projectMesh(assets::Mesh& mesh, const Camera& camera) {

@@ -53,10 +53,10 @@ inline __int128 windingCross(std::int32_t xa, std::int32_t ya, std::int32_t xb, 
 // whose rounding leaves the 32-bit range, exactly as roundHalfEven does for the same value.
 inline std::int32_t roundFloat(float value) { return _mm_cvt_ss2si(_mm_set_ss(value)); }
 
-// The sort key of a face, a + b + c rounded to a float as the long double sum is. Each double
+// The sort key of a face, a + b + c rounded to a float as the extended sum is. Each double
 // addition rounds once (2^-53 relative); the two sums and the exact one lie within 2^-51 * M of
 // each other (M = |a| + |b| + |c|), so when every value within 2^-50 * M of the double sum rounds
-// to the same finite float, so does the long double sum. Otherwise the long double sum is taken.
+// to the same finite float, so does the extended sum. Otherwise the extended sum is taken.
 inline float depthKey(float a, float b, float c) {
   const double sum = (static_cast<double>(a) + b) + c;
   const double margin = (std::fabs(static_cast<double>(a)) + std::fabs(b) + std::fabs(c)) * 0x1p-50;
@@ -65,7 +65,7 @@ inline float depthKey(float a, float b, float c) {
   if (__builtin_bit_cast(std::uint32_t, low) == __builtin_bit_cast(std::uint32_t, high) && std::isfinite(low))
     return low;
   // Near a tie between two floats: when both double additions were exact (their rounding errors,
-  // taken the two-sum way, are zero), the long double ones were too, and both round the same sum.
+  // taken the two-sum way, are zero), the extended ones were too, and both round the same sum.
   const double ab = static_cast<double>(a) + b;
   const double abB = ab - a;
   const double abError = (a - (ab - abB)) + (b - abB);

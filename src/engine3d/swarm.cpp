@@ -44,7 +44,7 @@ void drawKeys(KeyRing& keys, core::RandomGenerator& random, std::int32_t range) 
   }
 }
 
-// 4 / (z / distance)^2 in long double.
+// 4 / (z / distance)^2 in extended precision.
 inline core::Extended depthFactor(float z, float distance) {
   const core::Extended q = static_cast<core::Extended>(z) / distance;
   return 4.0L / (q * q);

@@ -42,7 +42,7 @@ constexpr int latticeIndex(int a, int b, int d) {
   return a * kLatticeSide * kLatticeSide + b * kLatticeSide + d;
 }
 
-// Rounds a long double value to the float the scene stores.
+// Rounds an extended value to the float the scene stores.
 float single(core::Extended v) { return static_cast<float>(v); }
 
 // The four direction vectors at angle alpha (every component stored as a float).

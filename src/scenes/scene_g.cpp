@@ -42,7 +42,7 @@ void drawSceneG(Presentation& p, core::FrameBuffer& frame) {
 
   effects::composeBackdrop(p.backdropImages, frame, work, t - kScrollOffset);
 
-  // Base rotation and twist per unit of distance, formed in long double and passed as floats.
+  // Base rotation and twist per unit of distance, formed in extended precision and passed as floats.
   const core::Extended tl = t;
   const auto a = static_cast<float>(tl * 0.007L);
   const auto b = static_cast<float>(core::extmath::sin(tl * 0.002L) * 0.018L);

@@ -1,4 +1,4 @@
-// warp_test.cpp: scene E's warp, fast form against the plain long double form, and its picture
+// warp_test.cpp: scene E's warp, fast form against the plain extended form, and its picture
 // at angle 0.
 #include "effects/warp.hpp"
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/images.hpp"
+#include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 
 namespace marovel::effects {
@@ -52,7 +53,7 @@ TEST_P(WarpFastPath, MatchesPlainFormOverTheWholeBand) {
   const auto texels = labelledTexture();
   const auto& maps = realMaps();
   const std::uint32_t t = GetParam().ticks;
-  const float theta = static_cast<float>(static_cast<long double>(t) * 0.005L);
+  const float theta = static_cast<float>(static_cast<core::Extended>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % 256;
   std::vector<std::uint32_t> plain(core::kBandPixels);
   drawWarpReference(plain.data(), texels.data(), maps.warpMapU.data(), maps.warpMapV.data(), theta, off);
@@ -91,7 +92,7 @@ TEST(Warp, TiesAndNearTiesRoundLikeThePlainForm) {
 }
 
 // Values the float form cannot decide (NaN, infinities, magnitudes where a float has no fraction
-// left, tiny ones) are redone in long double, so they too give the plain form's bytes.
+// left, tiny ones) are redone in extended precision, so they too give the plain form's bytes.
 TEST(Warp, OutlandishMapValuesTakeThePlainFormsRounding) {
   const auto texels = labelledTexture();
   const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -3.0e9f, 16777217.0f, 8388608.5f,

@@ -115,7 +115,7 @@ TEST(Camera, TargetOnThePositionLooksLevel) {
 }
 
 // The fast projections (four at a time where the machine has AVX2, and one at a time) against the
-// plain long double form over many cameras and vertices, including values made to land on and
+// plain extended form over many cameras and vertices, including values made to land on and
 // next to whole 1/256 steps, points behind the near plane, NaN and infinities, and counts that
 // leave a few vertices over after the groups of four.
 TEST(Camera, FastProjectionMatchesTheReference) {
@@ -169,7 +169,7 @@ TEST(Camera, FastProjectionMatchesTheReference) {
 }
 
 // A camera-space x of exactly 1 + 2^-24 lies halfway between two floats; the fast path cannot
-// decide it and hands the vertex to the long double form, which rounds the tie to even (1.0).
+// decide it and hands the vertex to the extended form, which rounds the tie to even (1.0).
 TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
   Camera camera{};
   camera.position = core::Vector3{-0x1p-24f, 0, 0, 0};

@@ -445,8 +445,8 @@ TEST(RotateProjectMesh, ZeroAnglesGiveThePlainPerspective) {
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
     const core::Vector3& v = mesh.vertices[i];
     const core::Vector3& c = mesh.cameraVertices[i];
-    EXPECT_EQ(c.x, static_cast<float>(static_cast<long double>(v.x) * 900 / (v.z + 1000.0L) + 320)) << i;
-    EXPECT_EQ(c.y, static_cast<float>(static_cast<long double>(v.y) * 900 / (v.z + 1000.0L) + 240)) << i;
+    EXPECT_EQ(c.x, static_cast<float>(static_cast<core::Extended>(v.x) * 900 / (v.z + 1000.0L) + 320)) << i;
+    EXPECT_EQ(c.y, static_cast<float>(static_cast<core::Extended>(v.y) * 900 / (v.z + 1000.0L) + 240)) << i;
     EXPECT_EQ(c.z, v.z) << i;
   }
   EXPECT_EQ(mesh.cameraVertices[1].x, 320.0f);
