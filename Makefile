@@ -155,9 +155,9 @@ arm64: build arm64-deps
 arm64-test: arm64
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
 
-# What CI runs for arm64: the core, engine, effect, scene and timeline (golden hashes) tests.
-ARM64_CI_TESTS = test_core test_engine3d test_effects test_scenes test_timeline
-ARM64_CI_LABELS = ^test_(core|engine3d|effects|scenes|timeline)$$
+# What CI runs for arm64: the core, drawing, engine, effect, scene and timeline (golden hashes) tests.
+ARM64_CI_TESTS = test_core test_draw test_engine3d test_effects test_scenes test_timeline
+ARM64_CI_LABELS = ^test_(core|draw|engine3d|effects|scenes|timeline)$$
 arm64-ci: build arm64-deps
 	$(ARM64_CONFIGURE)
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target $(ARM64_CI_TESTS)
