@@ -54,15 +54,34 @@ function(marovel_web_program target site)
     "-sASYNCIFY_REMOVE=['marovel::scenes::*','marovel::engine3d::*','marovel::effects::*','marovel::draw::*','OpenMPT::*','openmpt::*']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
     -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
-    "-sEXPORTED_FUNCTIONS=['_main','_marovel_pump_audio']"
+    "-sEXPORTED_FUNCTIONS=['_main']"
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','addRunDependency','removeRunDependency']"
     --pre-js ${page}/page.js ${ARGN})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page}/page.js)
+  add_dependencies(${target} marovel_music)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/index.html ${page}/marovel-audio.js ${site}/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${music_site}/marovel-music.js ${music_site}/marovel-music.wasm ${site}/
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MAROVEL_WEB_DATA} ${site}/marovel.yip
-    COMMENT "The page, its audio worklet and marovel.yip into ${site}")
+    COMMENT "The page, its audio worklet, its music worker and marovel.yip into ${site}")
 endfunction()
+
+# The page's music worker, marovel-music.js + marovel-music.wasm: the module player and libopenmpt
+# in a Web Worker of their own (src/platform/web/worker), so that the page's thread draws frames
+# only. Its few units are compiled again for it; it never sleeps, so it needs no ASYNCIFY.
+set(music_site ${CMAKE_BINARY_DIR}/music-worker)
+file(GLOB archive_sources CONFIGURE_DEPENDS src/archive/*.cpp)
+add_executable(marovel_music src/platform/web/worker/music_worker.cpp src/music/module_player.cpp
+  src/music/sync_ring.cpp ${archive_sources})
+set_target_properties(marovel_music PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${music_site} OUTPUT_NAME marovel-music)
+target_include_directories(marovel_music PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
+target_compile_options(marovel_music PRIVATE -O3 -msimd128 -mbulk-memory)
+target_link_libraries(marovel_music PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
+target_link_options(marovel_music PRIVATE
+  -O3 -fexceptions -mbulk-memory -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_marovel_worker_load','_marovel_worker_reason','_marovel_worker_start_ms','_marovel_worker_start_position','_marovel_worker_batch_frames','_marovel_worker_render','_marovel_worker_ended','_marovel_worker_take_notes']"
+  --pre-js ${page}/worker/music-worker.js)
+set_property(TARGET marovel_music APPEND PROPERTY LINK_DEPENDS ${page}/worker/music-worker.js)
 
 # build-web/site: the page.
 marovel_web_program(marovel ${CMAKE_BINARY_DIR}/site)

@@ -25,6 +25,7 @@ for target in "${targets[@]}"; do
   site=$web/site
   [[ $target == marovel_profile ]] && site=$web/site-profile
   wasm=$(stat -c %s "$site/marovel.wasm")
-  js=$(($(stat -c %s "$site/marovel.js") + $(stat -c %s "$site/marovel-audio.js")))
+  wasm=$((wasm + $(stat -c %s "$site/marovel-music.wasm")))
+  js=$(($(stat -c %s "$site/marovel.js") + $(stat -c %s "$site/marovel-audio.js") + $(stat -c %s "$site/marovel-music.js")))
   echo "marovel: the page is in $site (.wasm $wasm bytes, JavaScript $js bytes, together $((wasm + js)) bytes)"
 done

@@ -17,16 +17,20 @@
       web-smooth runs it under xvfb-run), at each DevTools CPU throttling rate in turn: each scene
       from its first order (the page's start-order) for S seconds after a second's warm-up, and per
       scene the program's work per frame (woken by the animation frame until it waits for the next:
-      drawing, RGBA conversion, canvas put) p50/p95, the canvas put's p50, and the share of display
-      refreshes missed: an animation-frame interval of k refresh intervals (rounded) misses k - 1
-      refreshes, out of all refreshes that passed.
+      drawing, RGBA conversion, canvas put) p50/p95, the canvas put's p50, the music's rendering per
+      frame interval p50, and the share of display refreshes missed: an animation-frame interval of
+      k refresh intervals (rounded) misses k - 1 refreshes, out of all refreshes that passed, and
+      the audio frames the worklet played before their samples came (from loading on). Each
+      rate starts with a "floor" row: a blank page that only puts a 640x480 picture on a canvas at
+      every animation frame, so what the browser and machine miss with no program is known.
   web-test.py live SITE [--seconds S]
       Plays the show for S seconds (20 by default): no console error, one "marovel order N" line
-      per order change, and the audio context running.
+      per order change, and the audio context running. Also reports how many audio frames the
+      worklet had to play before the music worker's samples for them came (silence; 0 expected).
   web-test.py failure SITE
-      The page with a broken (cut in half) and a missing marovel.yip, and as a browser without
-      WebAssembly SIMD (?no-simd): each shows its first "marovel: " line on the page, naming the
-      archive by its address, and the run ends with 1.
+      The page with a broken (cut in half) and a missing marovel.yip, as a browser without
+      WebAssembly SIMD (?no-simd), and without its music worker's script: each shows its first
+      "marovel: " line on the page (naming the archive by its address), and the run ends with 1.
   web-test.py screenshot SITE OUT.png [--start-order N] [--seconds S]
       A picture of the page playing (from order N, S seconds after the show's first frame) in a
       real Chromium window, for the README; needs an X display (make web-screenshot: xvfb-run).
@@ -421,9 +425,39 @@ def play_scene(page, url, first_order, seconds, timeout):
     return rows
 
 
+FLOOR_PAGE = """(() => {
+  document.body.innerHTML = '<canvas width="640" height="480"></canvas>';
+  const context = document.querySelector('canvas').getContext('2d', { alpha: false });
+  const picture = new ImageData(640, 480);
+  window.floorFrames = [];
+  const step = (stamp) => {
+    const start = performance.now();
+    picture.data[(stamp | 0) & 0xFFFF] ^= 0xFF;
+    context.putImageData(picture, 0, 0);
+    const put = performance.now() - start;
+    window.floorFrames.push([stamp, put, put, 0, 0]);
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+})()"""
+
+
+def floor_rows(page, seconds):
+    """The rows of a blank page that only puts a 640x480 picture at each animation frame: what the
+    browser misses with no program at all."""
+    page.send("Page.navigate", url="about:blank")
+    time.sleep(0.5)
+    page.evaluate(FLOOR_PAGE)
+    time.sleep(1.0)
+    page.evaluate("window.floorFrames.splice(0).length")
+    time.sleep(seconds)
+    return page.evaluate("window.floorFrames.splice(0)")
+
+
 def smooth_figures(rows, refresh_ms):
     work = [row[1] for row in rows]
     put = [row[2] for row in rows]
+    music = [row[4] for row in rows if len(row) > 4]
     missed = elapsed = long = 0
     for before, after in zip(rows, rows[1:]):
         periods = max(1, round((after[0] - before[0]) / refresh_ms))
@@ -436,8 +470,14 @@ def smooth_figures(rows, refresh_ms):
         return values[min(len(values) - 1, int(q * (len(values) - 1) + 0.5))] if values else float("nan")
 
     return {"frames": len(rows), "work_p50": pct(work, 0.5), "work_p95": pct(work, 0.95),
-            "put_p50": pct(put, 0.5), "missed": 100.0 * missed / elapsed if elapsed else float("nan"),
+            "put_p50": pct(put, 0.5), "music_p50": pct(music, 0.5), "missed": 100.0 * missed / elapsed if elapsed else float("nan"),
             "long": long}
+
+
+def print_smooth_row(scene, f, gap_frames):
+    print(f"{scene:<5}  {f['frames']:6d}  {f['work_p50']:11.2f}  {f['work_p95']:11.2f}  "
+          f"{f['put_p50']:10.2f}  {f['music_p50']:12.2f}  {f['missed']:8.2f}  {f['long']:14d}  {gap_frames:16d}")
+    sys.stdout.flush()
 
 
 def smooth(args):
@@ -449,17 +489,30 @@ def smooth(args):
         with cdp.Chromium(headless=False, window_size=(800, 640)) as browser:
             page = browser.open_page()
             errors = []
-            page.on("Runtime.consoleAPICalled", lambda p: errors.append(cdp.console_text(p))
-                    if cdp.console_text(p).startswith("marovel-console-error ") else None)
+            gaps = [0]  # audio frames the worklet played before their samples came
+
+            def listen(params):
+                text = cdp.console_text(params)
+                if text.startswith("marovel-console-error "):
+                    errors.append(text)
+                elif text.startswith("marovel-audio-gap "):
+                    gaps[0] += int(text.split()[1])
+
+            page.on("Runtime.consoleAPICalled", listen)
             refresh = refresh_interval_ms(page)
             print(f"refresh interval {refresh:.2f} ms; {args.seconds:.0f} s per scene from its first order "
                   "after a second's warm-up")
             for rate in (float(r) for r in args.rates.split(",")):
                 page.send("Emulation.setCPUThrottlingRate", rate=rate)
                 print(f"\nCPU throttling {rate:g}x")
-                print("scene  frames  work_p50_ms  work_p95_ms  put_p50_ms  missed_%  long_intervals")
+                print("scene  frames  work_p50_ms  work_p95_ms  put_p50_ms  music_p50_ms  missed_%  long_intervals"
+                      "  audio_gap_frames")
                 sys.stdout.flush()
-                for scene in args.scenes.upper():
+                for scene in ["floor", *args.scenes.upper()]:
+                    if scene == "floor":
+                        print_smooth_row(scene, smooth_figures(floor_rows(page, args.seconds), refresh), 0)
+                        continue
+                    gaps[0] = 0
                     first = first_orders[scene]
                     try:
                         rows = play_scene(page, site.url, first, args.seconds, args.timeout)
@@ -468,10 +521,7 @@ def smooth(args):
                         status = 1
                         continue
                     rows = [row for row in rows if first <= max(row[3], first) <= first + 3]
-                    f = smooth_figures(rows, refresh)
-                    print(f"{scene:<5}  {f['frames']:6d}  {f['work_p50']:11.2f}  {f['work_p95']:11.2f}  "
-                          f"{f['put_p50']:10.2f}  {f['missed']:8.2f}  {f['long']:14d}")
-                    sys.stdout.flush()
+                    print_smooth_row(scene, smooth_figures(rows, refresh), gaps[0])
             page.send("Emulation.setCPUThrottlingRate", rate=1)
             for text in errors[:10]:
                 print(f"  console error: {text}")
@@ -492,11 +542,13 @@ def live(args):
     orders = [int(text.split()[2]) for _, text in messages if re.fullmatch(r"marovel order \d+", text)]
     states = [text.split()[1] for _, text in messages if text.startswith("marovel-audio ")]
     late = [float(text.split()[2]) for _, text in messages if text.startswith("marovel-sync ")]
+    gaps = [int(text.split()[1]) for _, text in messages if text.startswith("marovel-audio-gap ")]
     if late:
         print(f"web-test: live: sync: {len(late)} order changes seen, mean {sum(late) / len(late):.2f} ms "
               f"and at most {max(late):.2f} ms after they were heard")
     print(f"web-test: live: {time.monotonic() - started:.0f} s, orders seen {orders}, "
-          f"audio {' -> '.join(states) or 'never opened'}, {len(errors)} console errors")
+          f"audio {' -> '.join(states) or 'never opened'} ({sum(gaps)} frames without their samples in time), "
+          f"{len(errors)} console errors")
     for text in errors[:10]:
         print(f"  console error: {text}")
     ok = not errors and orders and orders == sorted(set(orders)) and states[-1:] == ["running"]
@@ -507,9 +559,9 @@ def live(args):
 
 def failure_site(site, folder, archive):
     """A copy of the site in folder (links to its files) with marovel.yip cut in half ("broken"),
-    left out ("missing") or kept."""
+    left out ("missing") or kept; "no-worker" leaves out the music worker's script instead."""
     for name in os.listdir(site):
-        if name != "marovel.yip":
+        if name != "marovel.yip" and not (archive == "no-worker" and name == "marovel-music.js"):
             os.symlink(os.path.abspath(os.path.join(site, name)), os.path.join(folder, name))
     if archive == "missing":
         return
@@ -525,6 +577,7 @@ def failure(args):
         ("broken", "?autostart", r"marovel: the data archive {url} is broken after \d+ members \(\d+: "),
         ("missing", "?autostart", r"marovel: cannot download the data archive {url} \(HTTP 404"),
         ("no-simd", "?autostart&no-simd", r"marovel: this browser cannot run the show: it lacks WebAssembly SIMD"),
+        ("no-worker", "?autostart", r"marovel: marovel\.mo3: the page's music worker failed"),
     ]
     failed = 0
     for archive, query, pattern in cases:

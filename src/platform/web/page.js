@@ -31,9 +31,10 @@
   // With ?stats, one row per frame the program drew: [the animation frame's time stamp (ms), the
   // time the program took from being woken to waiting for the next frame (ms; it draws the frame,
   // converts it and puts it on the canvas), the canvas put's share of that (ms), the order heard
-  // (-1 while the loading bar shows)].
+  // (-1 while the loading bar shows), the music's work on the page's thread since the row before
+  // (ms; the worker renders it, the page only takes in what was rendered)].
   // web-test.py smooth takes the rows with Module.marovelStats.frames.splice(0).
-  const stats = params.has('stats') ? { frames: [], order: -1, putMs: 0 } : null;
+  const stats = params.has('stats') ? { frames: [], order: -1, putMs: 0, musicMs: 0 } : null;
   Module.marovelStats = stats;
 
   function say(text, clickable) {
@@ -94,7 +95,6 @@
     const wake = pendingWake;
     pendingWake = null;
     if (!wake) return;
-    Module.marovelAudio.pump();
     if (!stats) {
       wake();
       return;
@@ -102,7 +102,9 @@
     const start = performance.now();
     stats.putMs = 0;
     wake();
-    stats.frames.push([typeof stamp === 'number' ? stamp : start, performance.now() - start, stats.putMs, stats.order]);
+    stats.frames.push([typeof stamp === 'number' ? stamp : start, performance.now() - start, stats.putMs, stats.order,
+      stats.musicMs]);
+    stats.musicMs = 0;
   }
   Module.marovelPage = {
     put(rgba) {
@@ -150,10 +152,23 @@
   });
 
   // --- the sound ---
-  let pumpTimer = 0;
+  // The music worker (marovel-music.js) renders the module; it starts loading with the page, so it
+  // is ready by the time the program hands it the module. Its samples go straight to the worklet.
+  const musicWorker = mode === 'play' && runnable ? new Worker('marovel-music.js') : null;
+  if (musicWorker) {
+    musicWorker.onmessage = (event) => Module.marovelAudio.fromWorker(event.data);
+    // A script that does not load fails the worker before anything is sent to it.
+    musicWorker.onerror = (event) => {
+      event.preventDefault();
+      Module.marovelAudio.workerFailed(event.message || 'marovel-music.js did not load');
+    };
+  }
   Module.marovelAudio = {
     context: null,
     node: null,
+    loadReply: null,  // the worker's answer to the module: {loaded, startMs, startPosition} or {loaded: false, reason}
+    notes: [],        // Float64Arrays of (stream us, order and row, level) triples, oldest first
+    failure: null,    // why the worker failed, once it has
     async open() {
       try {
         const context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
@@ -161,6 +176,14 @@
         const node = new AudioWorkletNode(context, 'marovel-feed',
           { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
         node.connect(context.destination);
+        // The live check counts the frames that had to sound before their samples came.
+        node.port.onmessage = (event) => {
+          if (event.data.gap) console.log('marovel-audio-gap ' + event.data.gap);
+        };
+        // The worker and the worklet talk over a channel of their own.
+        const channel = new MessageChannel();
+        node.port.postMessage({ feed: channel.port1 }, [channel.port1]);
+        musicWorker.postMessage({ feed: channel.port2 }, [channel.port2]);
         // The live check follows the context's state by these lines.
         context.onstatechange = () => console.log('marovel-audio ' + context.state);
         await context.resume();
@@ -171,15 +194,42 @@
         console.warn('marovel: no audio output: ' + error);
       }
     },
+    fromWorker(m) {
+      if (m.notes) this.notes.push(m.notes);
+      else if (m.loaded !== undefined) this.loadReply = m;
+    },
+    workerFailed(message) {
+      this.failure = { loaded: false, reason: "the page's music worker failed (" + message + ')' };
+      if (!this.loadReply) this.loadReply = this.failure;
+    },
     isOpen() { return this.node !== null; },
     sampleRate() { return this.context ? this.context.sampleRate : 0; },
+    load(bytes, order) {
+      this.loadReply = this.failure;
+      musicWorker.postMessage({ load: bytes.buffer, order: order, rate: this.context.sampleRate }, [bytes.buffer]);
+    },
+    // -1 while the worker has not answered, 1 when the module loaded, 0 when it did not.
+    loadState() { return this.loadReply === null ? -1 : this.loadReply.loaded ? 1 : 0; },
     start(leadFrames) {
       const at = Math.round(this.context.currentTime * this.context.sampleRate) + leadFrames;
       this.node.port.postMessage({ start: at });
-      pumpTimer = setInterval(() => Module._marovel_pump_audio(), 10);
+      musicWorker.postMessage({ play: true });
       return at;
     },
-    nowFrame() { return Math.floor(this.context.currentTime * this.context.sampleRate); },
+    volume(volume) { musicWorker.postMessage({ volume: volume }); },
+    // Moves up to `room` notes into the wasm memory at `out`; returns how many.
+    takeNotes(out, room) {
+      let n = 0;
+      while (n < room && this.notes.length) {
+        const first = this.notes[0];
+        const take = Math.min(room - n, first.length / 3);
+        HEAPF64.set(first.subarray(0, 3 * take), (out >> 3) + 3 * n);
+        n += take;
+        if (take === first.length / 3) this.notes.shift();
+        else this.notes[0] = first.subarray(3 * take);
+      }
+      return n;
+    },
     // performance.now() in microseconds at which context frame `frame` reaches the listener.
     heardUs(frame) {
       const c = this.context;
@@ -190,16 +240,8 @@
       const latency = (c.outputLatency || 0) + (c.baseLatency || 0);
       return (performance.now() + (t - c.currentTime + latency) * 1000) * 1000;
     },
-    post(view, at) {
-      const samples = new Float32Array(view);
-      this.node.port.postMessage({ at: at, samples: samples }, [samples.buffer]);
-    },
-    pump() {
-      if (pumpTimer) Module._marovel_pump_audio();
-    },
     close() {
-      clearInterval(pumpTimer);
-      pumpTimer = 0;
+      if (musicWorker) musicWorker.postMessage({ stop: true });
       if (this.node) this.node.port.postMessage({ stop: true });
       const context = this.context;
       this.node = null;

@@ -1,0 +1,91 @@
+// music-worker.js: the page's music worker (emitted ahead of the emscripten glue in
+// marovel-music.js). The page sends it, in this order:
+//   {feed: MessagePort}                 the line to the audio worklet: samples go out on it as
+//                                       {at, samples}, then {end: frames} after the song's last;
+//                                       the worklet answers with {played: stream frames played}
+//   {load: ArrayBuffer, order, rate}    the module; answered with {loaded: true, startMs,
+//                                       startPosition} or {loaded: false, reason}
+//   {play: true}                        render from now on, kLeadMs ahead of what was played
+//   {volume: 0..100}                    the volume of what is rendered from now on
+//   {stop: true}                        no more rendering
+// After each round of rendering it sends the page {notes: Float64Array} of (stream us, order and
+// row, level) triples, one per sub-chunk, the song's end included.
+(function () {
+  'use strict';
+  const kLeadMs = 120;
+  const kNoteRoom = 64;  // notes taken out of the wasm at a time
+  let feed = null;
+  let ready = false;
+  let pendingLoad = null;
+  let playing = false;
+  let volume = 100;
+  let rate = 44100;
+  let rendered = 0;  // stream frames sent to the worklet
+  let played = 0;    // stream frames the worklet has played
+
+  function load(m) {
+    const bytes = new Uint8Array(m.load);
+    const at = Module._malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, at);
+    const ok = Module._marovel_worker_load(at, bytes.length, m.order | 0);
+    Module._free(at);
+    rate = m.rate || 44100;
+    if (ok) {
+      postMessage({ loaded: true, startMs: Module._marovel_worker_start_ms(),
+        startPosition: Module._marovel_worker_start_position() >>> 0 });
+    } else {
+      postMessage({ loaded: false, reason: UTF8ToString(Module._marovel_worker_reason()) });
+    }
+  }
+
+  function render() {
+    if (!playing || !feed) return;
+    const batch = Module._marovel_worker_batch_frames();
+    const lead = Math.round(kLeadMs * rate / 1000);
+    let any = false;
+    while (rendered < played + lead && !Module._marovel_worker_ended()) {
+      const at = Module._marovel_worker_render(volume, rate) >> 2;
+      const samples = HEAPF32.slice(at, at + 2 * batch);
+      feed.postMessage({ at: rendered, samples: samples }, [samples.buffer]);
+      rendered += batch;
+      any = true;
+    }
+    if (!any) return;
+    if (Module._marovel_worker_ended()) feed.postMessage({ end: rendered });
+    if (!notesAt) notesAt = Module._malloc(3 * 8 * kNoteRoom);
+    for (;;) {
+      const n = Module._marovel_worker_take_notes(notesAt, kNoteRoom);
+      if (n === 0) break;
+      const notes = HEAPF64.slice(notesAt >> 3, (notesAt >> 3) + 3 * n);
+      postMessage({ notes: notes }, [notes.buffer]);
+    }
+  }
+  let notesAt = 0;  // room for kNoteRoom notes in the wasm memory
+
+  self.onmessage = (event) => {
+    const m = event.data;
+    if (m.feed) {
+      feed = m.feed;
+      feed.onmessage = (e) => {
+        played = e.data.played;
+        render();
+      };
+    } else if (m.load) {
+      if (ready) load(m);
+      else pendingLoad = m;
+    } else if (m.play) {
+      playing = true;
+      render();
+    } else if (m.volume !== undefined) {
+      volume = m.volume;
+    } else if (m.stop) {
+      playing = false;
+    }
+  };
+
+  Module.onRuntimeInitialized = () => {
+    ready = true;
+    if (pendingLoad) load(pendingLoad);
+    pendingLoad = null;
+  };
+})();
