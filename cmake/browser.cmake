@@ -68,7 +68,8 @@ endfunction()
 
 # The page's music worker, marovel-music.js + marovel-music.wasm: the module player and libopenmpt
 # in a Web Worker of their own (src/platform/web/worker), so that the page's thread draws frames
-# only. Its few units are compiled again for it; it never sleeps, so it needs no ASYNCIFY.
+# only. Its few units are compiled again for it; it never sleeps, so it needs no ASYNCIFY, and it
+# reads no files (the page hands it the module), so it needs no file system.
 set(music_site ${CMAKE_BINARY_DIR}/music-worker)
 file(GLOB archive_sources CONFIGURE_DEPENDS src/archive/*.cpp)
 add_executable(marovel_music src/platform/web/worker/music_worker.cpp src/music/module_player.cpp
@@ -78,10 +79,18 @@ target_include_directories(marovel_music PRIVATE src ${MAROVEL_WEB_ZLIB}/include
 target_compile_options(marovel_music PRIVATE -O3 -msimd128 -mbulk-memory)
 target_link_libraries(marovel_music PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
 target_link_options(marovel_music PRIVATE
-  -O3 -fexceptions -mbulk-memory -sENVIRONMENT=worker -sALLOW_MEMORY_GROWTH=1
+  -O3 -fexceptions -mbulk-memory -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
   "-sEXPORTED_FUNCTIONS=['_malloc','_free','_marovel_worker_load','_marovel_worker_reason','_marovel_worker_start_ms','_marovel_worker_start_position','_marovel_worker_batch_frames','_marovel_worker_render','_marovel_worker_ended','_marovel_worker_take_notes']"
   --pre-js ${page}/worker/music-worker.js)
 set_property(TARGET marovel_music APPEND PROPERTY LINK_DEPENDS ${page}/worker/music-worker.js)
+# A new worker goes into the sites that exist even when the page's program itself is unchanged.
+add_custom_command(TARGET marovel_music POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/site ${CMAKE_BINARY_DIR}/site-profile
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${music_site}/marovel-music.js ${music_site}/marovel-music.wasm
+    ${CMAKE_BINARY_DIR}/site/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${music_site}/marovel-music.js ${music_site}/marovel-music.wasm
+    ${CMAKE_BINARY_DIR}/site-profile/
+  COMMENT "The music worker into the sites")
 
 # build-web/site: the page.
 marovel_web_program(marovel ${CMAKE_BINARY_DIR}/site)

@@ -38,20 +38,21 @@ class MarovelFeed extends AudioWorkletProcessor {
     const right = outputs[0][1] || left;
     if (this.start < 0) return true;
     let gap = 0;
+    let gapAt = -1;
     for (let i = 0; i < left.length; i++) {
       const k = currentFrame + i - this.start;
       if (k < 0) continue;
       while (this.queue.length && this.queue[0].at + this.queue[0].samples.length / 2 <= k) this.queue.shift();
       const chunk = this.queue[0];
       if (!chunk || chunk.at > k) {
-        if (k < this.end) ++gap;
+        if (k < this.end && gap++ === 0) gapAt = k;
         continue;
       }
       const j = 2 * (k - chunk.at);
       left[i] = chunk.samples[j];
       right[i] = chunk.samples[j + 1];
     }
-    if (gap) this.port.postMessage({ gap: gap });
+    if (gap) this.port.postMessage({ gap: gap, at: gapAt });
     if (this.feed && ++this.quanta % kReportQuanta === 0)
       this.feed.postMessage({ played: Math.max(0, currentFrame + left.length - this.start) });
     return true;

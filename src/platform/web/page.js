@@ -178,7 +178,7 @@
         node.connect(context.destination);
         // The live check counts the frames that had to sound before their samples came.
         node.port.onmessage = (event) => {
-          if (event.data.gap) console.log('marovel-audio-gap ' + event.data.gap);
+          if (event.data.gap) console.log('marovel-audio-gap ' + event.data.gap + ' at stream frame ' + event.data.at);
         };
         // The worker and the worklet talk over a channel of their own.
         const channel = new MessageChannel();
@@ -213,7 +213,6 @@
     start(leadFrames) {
       const at = Math.round(this.context.currentTime * this.context.sampleRate) + leadFrames;
       this.node.port.postMessage({ start: at });
-      musicWorker.postMessage({ play: true });
       return at;
     },
     volume(volume) { musicWorker.postMessage({ volume: volume }); },

@@ -4,20 +4,22 @@
 //                                       {at, samples}, then {end: frames} after the song's last;
 //                                       the worklet answers with {played: stream frames played}
 //   {load: ArrayBuffer, order, rate}    the module; answered with {loaded: true, startMs,
-//                                       startPosition} or {loaded: false, reason}
-//   {play: true}                        render from now on, kLeadMs ahead of what was played
+//                                       startPosition} or {loaded: false, reason}. From then on
+//                                       it renders kLeadMs ahead of what the worklet has played,
+//                                       so the first samples wait in the worklet when it starts
 //   {volume: 0..100}                    the volume of what is rendered from now on
 //   {stop: true}                        no more rendering
 // After each round of rendering it sends the page {notes: Float64Array} of (stream us, order and
 // row, level) triples, one per sub-chunk, the song's end included.
 (function () {
   'use strict';
-  const kLeadMs = 120;
+  // Ahead of what was played: enough for a worker the machine leaves waiting a while.
+  const kLeadMs = 200;
   const kNoteRoom = 64;  // notes taken out of the wasm at a time
   let feed = null;
   let ready = false;
   let pendingLoad = null;
-  let playing = false;
+  let loaded = false;
   let volume = 100;
   let rate = 44100;
   let rendered = 0;  // stream frames sent to the worklet
@@ -30,7 +32,11 @@
     const ok = Module._marovel_worker_load(at, bytes.length, m.order | 0);
     Module._free(at);
     rate = m.rate || 44100;
+    loaded = ok !== 0;
+    rendered = 0;
+    played = 0;
     if (ok) {
+      render();
       postMessage({ loaded: true, startMs: Module._marovel_worker_start_ms(),
         startPosition: Module._marovel_worker_start_position() >>> 0 });
     } else {
@@ -39,7 +45,7 @@
   }
 
   function render() {
-    if (!playing || !feed) return;
+    if (!loaded || !feed) return;
     const batch = Module._marovel_worker_batch_frames();
     const lead = Math.round(kLeadMs * rate / 1000);
     let any = false;
@@ -73,13 +79,10 @@
     } else if (m.load) {
       if (ready) load(m);
       else pendingLoad = m;
-    } else if (m.play) {
-      playing = true;
-      render();
     } else if (m.volume !== undefined) {
       volume = m.volume;
     } else if (m.stop) {
-      playing = false;
+      loaded = false;
     }
   };
 
