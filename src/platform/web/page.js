@@ -204,9 +204,10 @@
     },
     isOpen() { return this.node !== null; },
     sampleRate() { return this.context ? this.context.sampleRate : 0; },
-    load(bytes, order) {
+    load(bytes, order, leadMs) {
       this.loadReply = this.failure;
-      musicWorker.postMessage({ load: bytes.buffer, order: order, rate: this.context.sampleRate }, [bytes.buffer]);
+      musicWorker.postMessage({ load: bytes.buffer, order: order, rate: this.context.sampleRate, leadMs: leadMs },
+        [bytes.buffer]);
     },
     // -1 while the worker has not answered, 1 when the module loaded, 0 when it did not.
     loadState() { return this.loadReply === null ? -1 : this.loadReply.loaded ? 1 : 0; },

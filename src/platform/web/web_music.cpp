@@ -14,8 +14,8 @@
 // The page's audio side lives in page.js (Module.marovelAudio).
 EM_JS(int, marovel_audio_is_open, (), { return Module.marovelAudio.isOpen() ? 1 : 0; });
 EM_JS(int, marovel_audio_rate, (), { return Module.marovelAudio.sampleRate(); });
-EM_JS(void, marovel_audio_load, (const std::uint8_t* bytes, int size, int order),
-      { Module.marovelAudio.load(HEAPU8.slice(bytes, bytes + size), order); });
+EM_JS(void, marovel_audio_load, (const std::uint8_t* bytes, int size, int order, int leadMs),
+      { Module.marovelAudio.load(HEAPU8.slice(bytes, bytes + size), order, leadMs); });
 EM_JS(int, marovel_audio_load_state, (), { return Module.marovelAudio.loadState(); });
 EM_JS(void, marovel_audio_load_reason, (char* out, int room),
       { stringToUTF8(Module.marovelAudio.loadReply.reason, out, room); });
@@ -36,6 +36,9 @@ namespace marovel::web {
 
 namespace {
 
+// How far the worker renders ahead of what the worklet has played: long enough for a worker that
+// a busy machine keeps waiting now and then. Volume changes are heard this much later.
+constexpr std::uint32_t kLeadMs = 300;
 constexpr std::int64_t kStartLeadMs = 60;     // the first frame sounds this long after playMusic
 constexpr std::uint32_t kAnswerPollMs = 5;    // how often start-up looks for the worker's answer
 constexpr std::uint32_t kAnswerWaitMs = 30000;  // a worker that never answers fails the music
@@ -61,7 +64,7 @@ core::MusicStartResult WebMusic::initMusic(int frequency, const char* fileName) 
   if (sampleRate_ <= 0) sampleRate_ = frequency;
   {
     const archive::WholeFile file = archive::loadWholeFile(files_, fileName);
-    marovel_audio_load(file.bytes.data(), static_cast<int>(file.bytes.size()), startOrder_);
+    marovel_audio_load(file.bytes.data(), static_cast<int>(file.bytes.size()), startOrder_, static_cast<int>(kLeadMs));
   }
   int state = -1;
   for (std::uint32_t waited = 0; (state = marovel_audio_load_state()) < 0 && waited < kAnswerWaitMs;
@@ -137,8 +140,10 @@ std::uint32_t WebMusic::readMusicLevel() {
 }
 
 void WebMusic::stopMusic() {
-  // The worker keeps rendering through the fade's sleeps, at the falling volume.
+  // The worker keeps rendering through the fade's sleeps, at the falling volume; the last steps,
+  // rendered ahead, are heard before the output closes.
   music::fadeOutMusic(*this, sleeper_);
+  sleeper_.sleepMilliseconds(kLeadMs);
   playing_ = false;
   loaded_ = false;
   marovel_audio_close();

@@ -3,9 +3,9 @@
 //   {feed: MessagePort}                 the line to the audio worklet: samples go out on it as
 //                                       {at, samples}, then {end: frames} after the song's last;
 //                                       the worklet answers with {played: stream frames played}
-//   {load: ArrayBuffer, order, rate}    the module; answered with {loaded: true, startMs,
+//   {load: ArrayBuffer, order, rate, leadMs}  the module; answered with {loaded: true, startMs,
 //                                       startPosition} or {loaded: false, reason}. From then on
-//                                       it renders kLeadMs ahead of what the worklet has played,
+//                                       it renders leadMs ahead of what the worklet has played,
 //                                       so the first samples wait in the worklet when it starts
 //   {volume: 0..100}                    the volume of what is rendered from now on
 //   {stop: true}                        no more rendering
@@ -13,8 +13,6 @@
 // row, level) triples, one per sub-chunk, the song's end included.
 (function () {
   'use strict';
-  // Ahead of what was played: enough for a worker the machine leaves waiting a while.
-  const kLeadMs = 200;
   const kNoteRoom = 64;  // notes taken out of the wasm at a time
   let feed = null;
   let ready = false;
@@ -22,6 +20,7 @@
   let loaded = false;
   let volume = 100;
   let rate = 44100;
+  let leadMs = 300;  // ahead of what was played (the program says how far)
   let rendered = 0;  // stream frames sent to the worklet
   let played = 0;    // stream frames the worklet has played
 
@@ -32,6 +31,7 @@
     const ok = Module._marovel_worker_load(at, bytes.length, m.order | 0);
     Module._free(at);
     rate = m.rate || 44100;
+    leadMs = m.leadMs || leadMs;
     loaded = ok !== 0;
     rendered = 0;
     played = 0;
@@ -47,7 +47,7 @@
   function render() {
     if (!loaded || !feed) return;
     const batch = Module._marovel_worker_batch_frames();
-    const lead = Math.round(kLeadMs * rate / 1000);
+    const lead = Math.round(leadMs * rate / 1000);
     let any = false;
     while (rendered < played + lead && !Module._marovel_worker_ended()) {
       const at = Module._marovel_worker_render(volume, rate) >> 2;
