@@ -59,7 +59,7 @@ class OfflinePacer final : public core::Presenter, public core::Sleeper {
   void showFailure(const char* caption, const char* text) override { receiver_.showFailure(caption, text); }
   void sleepMilliseconds(std::uint32_t ms) override;
 
-  // Main-loop frames handed over so far.
+  // The next main-loop frame's number: the frames handed over so far, unless cue moved it.
   std::uint64_t frames() const { return frames_; }
 
  private:
