@@ -1,7 +1,7 @@
 // frame_rate.cpp: parsing a frame rate and the time of a frame.
 #include "app/frame_rate.hpp"
 
-#include "music/offline_music.hpp"
+#include "core/timed_music.hpp"
 
 #include <cstdio>
 
@@ -24,7 +24,7 @@ std::optional<FrameRate> parseFrameRate(const std::string& text) {
 
 std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate) { return frame * 1000u * rate.den / rate.num; }
 
-std::optional<std::uint32_t> unpresentedPassBefore(const music::OfflineMusic& music, std::uint32_t now,
+std::optional<std::uint32_t> unpresentedPassBefore(const core::TimedMusic& music, std::uint32_t now,
                                                    std::uint32_t nextFrame) {
   constexpr std::uint32_t kLastOrder = 31;
   const std::optional<std::uint32_t> change = music.nextPositionChange(now);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace marovel::music {
-class OfflineMusic;
+namespace marovel::core {
+class TimedMusic;
 }
 
 namespace marovel::app {
@@ -33,7 +33,7 @@ std::uint64_t frameTimeMs(std::uint64_t frame, FrameRate rate);
 // frame's time, unless the music moves on before then (both counted from the music's start) to a
 // row that frame will not hear. Then this returns that row's first millisecond, where an
 // unpresented pass runs, so low frame rates still see every row.
-std::optional<std::uint32_t> unpresentedPassBefore(const music::OfflineMusic& music, std::uint32_t now,
+std::optional<std::uint32_t> unpresentedPassBefore(const core::TimedMusic& music, std::uint32_t now,
                                                    std::uint32_t nextFrame);
 
 }  // namespace marovel::app

@@ -48,12 +48,13 @@ int runFrameVerify(const VerifyOptions& options, const VerifyFrameHandler& onFra
     return show::kFailureExitCode;
   }
 
-  std::unique_ptr<scenes::Presentation> p = newOfflinePresentation();
+  std::unique_ptr<scenes::Presentation> p = show::newPresentation();
   headless::VirtualCounter counter;
   VerifyReceiver receiver(onFrame);
   OfflinePacer pacer(options.rate, *p, counter, receiver);
   music::OfflineMusic music(p->archive, counter, pacer, {options.fromOrder, options.toOrder}, false);
-  if (const int code = runOffline(*p, counter, music, pacer); code != 0) return code;
+  if (const int code = show::runPresentation(*p, offlineBackends(counter, music, pacer)); code != 0)
+    return code;
   if (frames) *frames = pacer.frames();
   return 0;
 }

@@ -1,5 +1,5 @@
 // headless_rig.hpp: the presentation wired to a virtual counter, scripted music and a null
-// presenter. The benchmark and the tests that run the real scenes without a screen start here.
+// presenter. The tests that run the real scenes without a screen start here.
 #pragma once
 
 #include <memory>

@@ -1,12 +1,11 @@
-// offline_run.cpp: the offline pacer and the wiring of an offline run, shared by capture and the
-// verify mode.
+// offline_run.cpp: the offline pacer and the wiring of an offline run, shared by capture, the
+// verify mode and the benchmark.
 #include "app/offline_run.hpp"
 
 #include <cstdio>
 #include <optional>
 
 #include "platform/headless/virtual_clock.hpp"
-#include "show/startup.hpp"
 
 namespace marovel::app {
 
@@ -26,9 +25,7 @@ void OfflinePacer::blit(const core::FrameBuffer& frame) {
   if (betweenFrames_) {
     receiver_.unpresentedPass();
   } else {
-    // NOTE: nothing sleeps between playMusic and the first pass, so the counter here is the one
-    // the music counts its time from.
-    if (frames_ == 0) base_ = counter_.value;
+    base();  // the first main-loop frame: the music started at this counter
     receiver_.mainFrame(frames_, frame, p_.musicOrder | (p_.musicRow << 16));
     ++frames_;
   }
@@ -40,7 +37,7 @@ bool OfflinePacer::pumpMessages(bool&) {
   // Stopped between frames, the run ends at the next frame's time, as without the extra passes.
   if (betweenFrames_) {
     betweenFrames_ = false;
-    counter_.value = base_ + static_cast<std::uint32_t>(frameTimeMs(frames_, rate_));
+    counter_.value = base() + static_cast<std::uint32_t>(frameTimeMs(frames_, rate_));
   }
   return true;
 }
@@ -48,6 +45,20 @@ bool OfflinePacer::pumpMessages(bool&) {
 void OfflinePacer::sleepMilliseconds(std::uint32_t ms) {
   if (!musicPlaying()) receiver_.startupHeld(ms);
   counter_.value += ms;
+}
+
+void OfflinePacer::cue(std::uint64_t n) {
+  frames_ = n;
+  betweenFrames_ = false;
+  counter_.value = base() + static_cast<std::uint32_t>(frameTimeMs(n, rate_));
+}
+
+std::uint32_t OfflinePacer::base() {
+  if (!baseTaken_) {
+    base_ = counter_.value;
+    baseTaken_ = true;
+  }
+  return base_;
 }
 
 // The next pass reads the next frame's time, unless the music moves on between now and then to a
@@ -66,12 +77,10 @@ void OfflinePacer::scheduleNextPass() {
   counter_.value = base_ + nextFrame;
 }
 
-std::unique_ptr<scenes::Presentation> newOfflinePresentation() { return show::newPresentation(); }
-
-int runOffline(scenes::Presentation& p, headless::VirtualCounter& counter, music::OfflineMusic& music,
-               OfflinePacer& pacer) {
+show::Backends offlineBackends(headless::VirtualCounter& counter, core::TimedMusic& music,
+                               OfflinePacer& pacer) {
   pacer.attach(music);
-  return show::runPresentation(p, {&counter, &pacer, &music, &pacer, {}});
+  return {&counter, &pacer, &music, &pacer, {}};
 }
 
 }  // namespace marovel::app

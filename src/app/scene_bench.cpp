@@ -1,15 +1,17 @@
-// scene_bench.cpp: `marovel --bench`. Loads the data set as the presentation does (null presenter,
-// scripted music, virtual counter), then runs each scene headless at its own orders for a number
-// of frames under each of several stack offsets, and prints, per scene, the milliseconds per frame
-// and the same as a multiple of one 921,600-byte band copy timed in the same run, for the worst and
-// the best of those layouts. Where the stack lands decides which stack slots share their low 12
-// address bits with the frame buffers and tables, so a scene whose speed hangs on such collisions
-// shows it here as a spread between layouts. Scenes A and C are timed with the overlay the main
-// loop adds to them, so every row is one whole scene frame. Times are the drawing thread's CPU
-// time, so other processes on a shared machine do not inflate them; the layouts take turns in
-// short rounds, so a busy spell on the machine lands on all of them alike. Frames are timed in
-// batches of consecutive frames, and band copies likewise, each sample being a batch's time over
-// its size: a page's clock may resolve only 0.1 ms, and a batch lasts many of those.
+// scene_bench.cpp: `marovel --bench`. Starts the presentation as every run mode does, as an
+// offline run (the offline pacer as presenter and sleeper, a virtual counter, a song at a fixed
+// tempo), then runs each scene headless at its own orders for a number of frames under each of
+// several stack offsets, and prints, per scene, the milliseconds per frame and the same as a
+// multiple of one 921,600-byte band copy timed in the same run, for the worst and the best of those
+// layouts. Each frame takes its per-frame values as a main-loop pass does, and the pacer moves the
+// clock on from one frame to the next, 16 ms apart. Where the stack lands decides which stack slots
+// share their low 12 address bits with the frame buffers and tables, so a scene whose speed hangs
+// on such collisions shows it here as a spread between layouts. Scenes A and C are timed with the
+// overlay the main loop adds to them, so every row is one whole scene frame. Times are the drawing
+// thread's CPU time, so other processes on a shared machine do not inflate them; the layouts take
+// turns in short rounds, so a busy spell on the machine lands on all of them alike. Frames are
+// timed in batches of consecutive frames, and band copies likewise, each sample being a batch's
+// time over its size: a page's clock may resolve only 0.1 ms, and a batch lasts many of those.
 #include "app/scene_bench.hpp"
 
 #include <algorithm>
@@ -23,27 +25,26 @@
 #include <vector>
 
 #include "app/data_dir.hpp"
-#include "app/headless_rig.hpp"
-#include "core/clock.hpp"
+#include "app/frame_rate.hpp"
+#include "app/offline_run.hpp"
 #include "core/frame_buffer.hpp"
-#include "core/seams.hpp"
-#include "platform/headless/null_presenter.hpp"
-#include "platform/headless/scripted_music.hpp"
+#include "platform/headless/tempo_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
 #include "scenes/presentation.hpp"
-#include "show/loading.hpp"
+#include "scenes/scenes.hpp"
+#include "show/main_loop.hpp"
 #include "show/startup.hpp"
 
 namespace marovel::app {
 
 namespace {
 
-constexpr std::uint32_t kFrameStepMs = 16;  // virtual time between two frames
-constexpr std::uint32_t kRowMs = 120;       // one row at speed 6 and 125 BPM
-constexpr std::uint32_t kRowsPerOrder = 64;
-constexpr int kBandCopyRuns = 200;    // per round, so 2,000 in all
-constexpr int kCopiesPerSample = 50;  // band copies timed together
-constexpr int kFramesPerSample = 10;  // consecutive frames of a scene timed together
+constexpr FrameRate kFrameRate = {125, 2};      // 62.5 frames a second: 16 ms between two frames
+constexpr std::uint64_t kFramesPerOrder = 480;  // 7,680 ms an order (headless::TempoMusic)
+constexpr std::uint32_t kSceneOrders = 4;       // each scene plays four orders
+constexpr int kBandCopyRuns = 200;              // per round, so 2,000 in all
+constexpr int kCopiesPerSample = 50;            // band copies timed together
+constexpr int kFramesPerSample = 10;            // consecutive frames of a scene timed together
 constexpr int kRounds = 10;
 
 // How far below the bench's own frame each layout starts the scene calls: spread over a page in
@@ -52,14 +53,20 @@ constexpr std::size_t kStackOffsets[] = {0, 1104, 2256, 3408};
 constexpr std::size_t kLayouts = std::size(kStackOffsets);
 
 struct SceneRun {
-  const char* name;
+  scenes::SceneId scene;
   std::uint32_t firstOrder;  // the scene plays orders firstOrder .. firstOrder + 3
-  int entry;                 // 0 = A, 1 = B, ... 6 = G
 };
 
-constexpr SceneRun kScenes[] = {{"A", 0, 0},  {"B", 8, 1},  {"C", 12, 2}, {"D", 16, 3},
-                                {"E", 20, 4}, {"F", 24, 5}, {"G", 28, 6}};
+using enum scenes::SceneId;
+constexpr SceneRun kScenes[] = {{kA, 0}, {kB, 8}, {kC, 12}, {kD, 16}, {kE, 20}, {kF, 24}, {kG, 28}};
 constexpr std::size_t kSceneCount = std::size(kScenes);
+static_assert(kSceneCount == scenes::kSceneCount);
+
+// The bench's pacer hands its frames to no one.
+class DroppedFrames final : public FrameReceiver {
+ public:
+  void mainFrame(std::uint64_t, const core::FrameBuffer&, std::uint32_t) override {}
+};
 
 struct Figures {
   double medianMs = 0;
@@ -106,60 +113,26 @@ void timeBandCopies(std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& 
   (void)sink;
 }
 
-void drawOne(scenes::Presentation& p, int entry) {
-  const scenes::SceneEntryPoints& e = p.sceneEntries;
-  core::FrameBuffer& screen = *p.screenFrame;
-  switch (entry) {
-    case 0:
-      e.sceneA(p, screen);
-      e.overlay(p);
-      break;
-    case 1:
-      e.sceneB(p, screen);
-      break;
-    case 2:
-      e.sceneC(p, screen);
-      e.overlay(p);
-      break;
-    case 3:
-      e.sceneD(p, screen);
-      break;
-    case 4:
-      e.sceneE(p, screen);
-      break;
-    case 5:
-      e.sceneF(p, screen);
-      break;
-    default:
-      e.sceneG(p, screen);
-      break;
-  }
-}
-
-// Runs frames first .. first + count - 1 of one scene at its orders, with the per-frame values the
-// main loop would write, and appends the time per frame of each batch of up to kFramesPerSample
-// frames to samples (the per-frame settings are a few stores, timed with the scene calls). The
+// Runs frames first .. first + count - 1 of one scene at its orders and appends the time per frame
+// of each batch of up to kFramesPerSample frames to samples. Frame n of a scene is the song's frame
+// firstOrder * 480 + n + 1, 16 ms apart from the start of the scene's first order; the song plays
+// the scene's four orders over and over. Each frame takes its per-frame values as a pass does
+// (timed with the scene calls: a few loads and stores), is drawn as the schedule draws the scene
+// outside a crossfade, and goes to the pacer, which moves the counter to the next frame's time. The
 // clock only adds up counter differences modulo 2^32, so going back to a scene's start is as good
 // as a fresh run.
-void runScene(scenes::Presentation& p, headless::VirtualCounter& counter, headless::ScriptedMusic& music,
+void runScene(scenes::Presentation& p, OfflinePacer& pacer, headless::TempoMusic& music,
               const SceneRun& scene, int first, int count, std::vector<double>& samples) {
-  const std::uint32_t sceneStart = scene.firstOrder * kRowsPerOrder * kRowMs;
+  music.loopOrders(scene.firstOrder, kSceneOrders);
+  pacer.cue(scene.firstOrder * kFramesPerOrder + static_cast<std::uint64_t>(first) + 1);
   for (int batch = first; batch < first + count; batch += kFramesPerSample) {
     const int end = std::min(batch + kFramesPerSample, first + count);
     const double start = threadMs();
     for (int n = batch; n < end; ++n) {
-      counter.value = sceneStart + static_cast<std::uint32_t>(n + 1) * kFrameStepMs;
-      const std::uint32_t rowIndex = (counter.value - sceneStart) / kRowMs;
-      const std::uint32_t order = scene.firstOrder + (rowIndex / kRowsPerOrder) % 4;
-      const std::uint32_t row = rowIndex % kRowsPerOrder;
       music.level = (static_cast<std::uint32_t>(n) * 37u) % 256u;
-      music.position = headless::makePosition(order, row);
-      p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
-      p.musicLevel = music.readMusicLevel();
-      p.musicOrder = order;
-      p.musicRow = row;
-      p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
-      drawOne(p, scene.entry);
+      show::readPassValues(p);
+      scenes::drawSceneFrame(p, scene.scene);
+      pacer.blit(*p.screenFrame);
     }
     samples.push_back((threadMs() - start) / (end - batch));
   }
@@ -193,7 +166,7 @@ struct SceneFigures {
 
 }  // namespace
 
-int runSceneBench(int frames, const std::string& scenes, bool json, const BenchHooks& hooks) {
+int runSceneBench(int frames, const std::string& letters, bool json, const BenchHooks& hooks) {
   if (frames < 1) {
     std::fprintf(stderr, "marovel: --bench-frames must be at least 1\n");
     return show::kFailureExitCode;
@@ -203,10 +176,15 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
   // The scenes to time, in timeline order whatever order they were named in.
   std::vector<std::size_t> chosen;
   for (std::size_t s = 0; s < kSceneCount; ++s)
-    if (scenes.find(kScenes[s].name[0]) != std::string::npos) chosen.push_back(s);
+    if (letters.find(scenes::sceneLetter(kScenes[s].scene)) != std::string::npos) chosen.push_back(s);
 
-  HeadlessRig rig;
-  rig.load();
+  std::unique_ptr<scenes::Presentation> p = show::newPresentation();
+  headless::VirtualCounter counter;
+  DroppedFrames dropped;
+  OfflinePacer pacer(kFrameRate, *p, counter, dropped);
+  headless::TempoMusic music(counter);
+  if (const int code = show::startPresentation(*p, offlineBackends(counter, music, pacer)); code != 0)
+    return code;
 
   // Every sample is kept until the end (sized up front, so nothing is allocated while timing).
   std::vector<std::uint8_t> from(core::kBandBytes, 1), to(core::kBandBytes, 0);
@@ -225,9 +203,8 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
     if (hooks.started) hooks.started();
     for (std::size_t s : chosen) {
       for (std::size_t l = 0; l < kLayouts; ++l) {
-        atStackOffset(kStackOffsets[l], [&] {
-          runScene(*rig.p, rig.counter, rig.music, kScenes[s], first, count, samples[s][l]);
-        });
+        atStackOffset(kStackOffsets[l],
+                      [&] { runScene(*p, pacer, music, kScenes[s], first, count, samples[s][l]); });
       }
     }
     if (hooks.finished) hooks.finished();
@@ -251,10 +228,10 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
       const SceneFigures& r = results[s];
       const Figures& w = r.layout[r.worst];
       std::printf(
-          "%s{\"scene\": \"%s\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
+          "%s{\"scene\": \"%c\", \"median_ms\": %.4f, \"p95_ms\": %.4f, \"fps\": %.1f, "
           "\"band_copies\": %.2f, \"best_median_ms\": %.4f, \"best_band_copies\": %.2f, "
           "\"worst_over_best\": %.3f, \"band_copy_ms\": %.5f, \"layouts\": [",
-          s != chosen.front() ? ", " : "", kScenes[s].name, w.medianMs, w.p95Ms,
+          s != chosen.front() ? ", " : "", scenes::sceneLetter(kScenes[s].scene), w.medianMs, w.p95Ms,
           w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].medianMs,
           r.layout[r.best].bandCopies, r.spread(), copyMs);
       for (std::size_t l = 0; l < kLayouts; ++l) {
@@ -276,9 +253,9 @@ int runSceneBench(int frames, const std::string& scenes, bool json, const BenchH
   for (std::size_t s : chosen) {
     const SceneFigures& r = results[s];
     const Figures& w = r.layout[r.worst];
-    std::printf("%-5s  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", kScenes[s].name, w.medianMs, w.p95Ms,
-                w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies, r.layout[r.best].bandCopies,
-                r.spread());
+    std::printf("%-5c  %9.3f  %6.3f  %7.1f  %11.1f  %11.1f  %10.2f  |", scenes::sceneLetter(kScenes[s].scene),
+                w.medianMs, w.p95Ms, w.medianMs > 0 ? 1000.0 / w.medianMs : 0.0, w.bandCopies,
+                r.layout[r.best].bandCopies, r.spread());
     for (std::size_t l = 0; l < kLayouts; ++l) std::printf("  %8.1f", r.layout[l].bandCopies);
     std::printf("\n");
   }

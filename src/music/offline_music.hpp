@@ -20,6 +20,7 @@
 #include "archive/archive_system.hpp"
 #include "core/clock.hpp"
 #include "core/seams.hpp"
+#include "core/timed_music.hpp"
 #include "music/fade.hpp"
 #include "music/module_player.hpp"
 #include "music/sync_ring.hpp"
@@ -35,7 +36,7 @@ struct OfflineRange {
   int toOrder = -1;
 };
 
-class OfflineMusic final : public core::MusicSource, public MusicVolume {
+class OfflineMusic final : public core::TimedMusic, public MusicVolume {
  public:
   // keepSound: store the rendered samples for readHeardSound (not needed when nothing is written).
   OfflineMusic(archive::ArchiveSystem& files, core::MillisecondCounter& counter, core::Sleeper& sleeper,
@@ -56,8 +57,7 @@ class OfflineMusic final : public core::MusicSource, public MusicVolume {
   int musicVolume() const override { return volume_; }
   void setMusicVolume(std::uint32_t volume) override;
 
-  // True between playMusic and stopMusic.
-  bool playing() const { return playing_; }
+  bool playing() const override { return playing_; }
   int sampleRate() const { return sampleRate_; }
   // The song time at which the capture starts, in whole milliseconds (0 for the whole song).
   std::uint32_t startMs() const override { return startMs_; }
@@ -69,12 +69,10 @@ class OfflineMusic final : public core::MusicSource, public MusicVolume {
   // How many published sub-chunks the rendering gave (the table's length).
   std::size_t tableSize() const { return table_.size(); }
 
-  // The position readMusicPosition answers elapsedMs after playMusic (past the excerpt's end:
-  // past order 31), looked up without hearing anything.
-  std::uint32_t positionAt(std::uint32_t elapsedMs) const;
-  // The first whole millisecond after elapsedMs (counted from playMusic) at which a different
-  // position is heard; nothing when the position no longer changes.
-  std::optional<std::uint32_t> nextPositionChange(std::uint32_t elapsedMs) const;
+  // Past the excerpt's end the position is past order 31; it is looked up without hearing
+  // anything.
+  std::uint32_t positionAt(std::uint32_t elapsedMs) const override;
+  std::optional<std::uint32_t> nextPositionChange(std::uint32_t elapsedMs) const override;
 
   // The heard sound as sample frames of the output rate: from startMs to the end of the fade-out.
   std::uint64_t heardFrames() const { return stopFrame_ > startFrame_ ? stopFrame_ - startFrame_ : 0; }

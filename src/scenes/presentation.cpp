@@ -13,6 +13,11 @@ void drawOverlay(Presentation& p) {
   effects::drawStatusOverlay(p.statusOverlay, p.random, *p.screenFrame, overlayTime(p));
 }
 
+void drawSceneFrame(Presentation& p, SceneId s) {
+  p.sceneEntries[s](p, *p.screenFrame);
+  if (sceneHasOverlay(s)) p.sceneEntries.overlay(p);
+}
+
 std::uint32_t readMusicLevel(Presentation& p) { return p.music->readMusicLevel(); }
 
 }  // namespace marovel::scenes

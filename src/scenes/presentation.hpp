@@ -1,7 +1,7 @@
 // presentation.hpp: everything the running presentation owns, in one record.
 // The whole-frame buffers and byte planes, the per-frame values the main loop writes and the
-// scenes read, the values set once for the scenes, scene C's tables, every loaded asset, the clock,
-// the random generator, the scenes' own state, and the seams to the platform. The program owns one
+// scenes read, every loaded asset, the clock, the random generator, the scenes' own state and
+// tables (one record per scene, declared beside it), and the seams to the platform. The program owns one
 // instance; tests, the benchmark and capture build fresh ones. Big buffers are allocated once,
 // during loading, and never per frame.
 #pragma once
@@ -26,7 +26,10 @@
 #include "engine3d/camera.hpp"
 #include "engine3d/swarm.hpp"
 #include "engine3d/twist.hpp"
-#include "scenes/scene_state.hpp"
+#include "scenes/scene_a.hpp"
+#include "scenes/scene_c.hpp"
+#include "scenes/scene_d.hpp"
+#include "scenes/scene_e.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
@@ -45,19 +48,28 @@ struct AnimatedScene {
 
 struct Presentation;
 
-// The drawing entry points the main loop's schedule calls. The running program uses the scenes and
-// the status overlay; schedule tests put recorders in their place.
+// The drawing entry points the main loop's schedule calls: one per scene, indexed by SceneId. The
+// running program uses the scenes and the status overlay; schedule tests put recorders in their
+// place.
 struct SceneEntryPoints {
   void (*initSceneE)(Presentation&) = scenes::initSceneE;  // loading step 18
-  SceneDraw sceneA = scenes::drawSceneA;
-  SceneDraw sceneB = scenes::drawSceneB;
-  SceneDraw sceneC = scenes::drawSceneC;
-  SceneDraw sceneD = scenes::drawSceneD;
-  SceneDraw sceneE = scenes::drawSceneE;
-  SceneDraw sceneF = scenes::drawSceneF;
-  SceneDraw sceneG = scenes::drawSceneG;
+  std::array<SceneDraw, kSceneCount> draw = {drawSceneA, drawSceneB, drawSceneC, drawSceneD,
+                                             drawSceneE, drawSceneF, drawSceneG};
   void (*overlay)(Presentation&);  // the status overlay the main loop adds after scenes A and C
   SceneEntryPoints();
+
+  SceneDraw& operator[](SceneId s) { return draw[sceneIndex(s)]; }
+  SceneDraw operator[](SceneId s) const { return draw[sceneIndex(s)]; }
+};
+
+// The scenes' own state, kept between passes: one record per scene that has any, each declared
+// beside its scene (scene_a.hpp, scene_c.hpp, ...), so a test or the benchmark can start a scene
+// from a fresh instance.
+struct SceneStates {
+  SceneAState a;
+  SceneCState c;
+  SceneDState d;
+  SceneEState e;
 };
 
 struct Presentation {
@@ -82,13 +94,9 @@ struct Presentation {
   std::uint32_t musicLevel = 0;  // readMusicLevel()
   std::uint32_t musicOrder = 0;  // low 16 bits of the music position
   std::uint32_t musicRow = 0;    // high 16 bits of the music position
-  std::uint32_t sceneDTime = 0;  // clockTicks(50) - sceneDStart, wrapping
-
-  // --- values set once for the scenes ---
-  bool sceneDStartPending = true;
-  std::uint32_t sceneDStart = 0;
-  float sceneDScale = 0.0f;  // 0.01f from loading step 20
-  std::uint32_t sceneAFrameCount = 0;
+  // clockTicks(50) - scenes.d.sceneDStart, wrapping: formed by the main loop before scene D's
+  // first pass takes its start, so that pass still sees it against the old start.
+  std::uint32_t sceneDTime = 0;
 
   // --- start-up, loading and the window ---
   int displayDepth = 0;              // 32, 24, 16, or 0 for the desktop's depth
@@ -138,8 +146,13 @@ struct Presentation {
 // music started, less one minute). Every overlay call takes its t from here.
 std::int32_t overlayTime(Presentation& p);
 
-// Draws the status overlay into screenFrame at overlayTime(p); every scene frame ends with it.
+// Draws the status overlay into screenFrame at overlayTime(p); every frame of scenes A and C ends
+// with it.
 void drawOverlay(Presentation& p);
+
+// Scene s's frame as the schedule draws it outside a crossfade: the scene into screenFrame through
+// the entry points, then the overlay when the scene has one.
+void drawSceneFrame(Presentation& p, SceneId s);
 
 // A fresh reading of the music level (scene C records one more per pass for its meter).
 std::uint32_t readMusicLevel(Presentation& p);

@@ -2,7 +2,8 @@
 // opposite directions to make the texture plane, a third scrolls upward as the height plane, and
 // the bump pass lights the one through the other in green. A dot map of the two scrolling images
 // sits in the lower left corner inside a thin frame, and from order 4 on the sprite swarm fades in
-// over 32 passes. Everything is redrawn each pass; only sceneAFrameCount carries over.
+// over 32 passes. Everything is redrawn each pass; only the swarm's fade-in counter
+// (scene_a.hpp) carries over.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "engine3d/swarm.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_a.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/scroll.hpp"
 
@@ -113,12 +115,13 @@ void drawSceneA(Presentation& p, core::FrameBuffer& frame) {
 
   // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
   if (p.musicOrder > 3) {
-    if (p.sceneAFrameCount < kSwarmFadePasses) ++p.sceneAFrameCount;
+    SceneAState& st = p.scenes.a;
+    if (st.sceneAFrameCount < kSwarmFadePasses) ++st.sceneAFrameCount;
     const std::uint8_t* const sprites[3] = {bytesOrBlack(p.flareTextures[0], kSpriteBytes),
                                             bytesOrBlack(p.flareTextures[1], kSpriteBytes),
                                             bytesOrBlack(p.flareTextures[2], kSpriteBytes)};
     engine3d::drawSpriteSwarm(frame, p.spriteSwarm, sprites, static_cast<float>(t),
-                              static_cast<std::int32_t>(p.sceneAFrameCount), p.clipRects.spriteClip);
+                              static_cast<std::int32_t>(st.sceneAFrameCount), p.clipRects.spriteClip);
   }
 }
 

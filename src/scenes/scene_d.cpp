@@ -12,6 +12,7 @@
 #include "effects/mosaic.hpp"
 #include "engine3d/solid_mesh.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_d.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
@@ -48,9 +49,9 @@ void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
   // Scene C left both clip rectangles narrowed.
   core::resetClipRects(p.clipRects);
 
-  if (p.sceneDStartPending) {
-    p.sceneDStart = core::clockTicks(p.clock, 50);
-    p.sceneDStartPending = false;
+  if (st.sceneDStartPending) {
+    st.sceneDStart = core::clockTicks(p.clock, 50);
+    st.sceneDStartPending = false;
   }
   // sceneDTime was formed before this pass, so the first pass still sees it against 0 (large).
   const std::uint32_t t = p.sceneDTime;
@@ -75,11 +76,11 @@ void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
     core::copyPixels(p.spareFrame->band(), frame.band(), core::kBandPixels);
   }
 
-  if (p.sceneDScale < kScaleLimit) {
-    p.sceneDScale = static_cast<float>(static_cast<core::Extended>(p.sceneDScale) + kScaleStep);
+  if (st.sceneDScale < kScaleLimit) {
+    st.sceneDScale = static_cast<float>(static_cast<core::Extended>(st.sceneDScale) + kScaleStep);
   }
   const auto angle = static_cast<float>(t >> 1);
-  engine3d::rotateProjectMesh(p.tkWorkMesh, angle, angle, angle, 320, 240, p.sceneDScale);
+  engine3d::rotateProjectMesh(p.tkWorkMesh, angle, angle, angle, 320, 240, st.sceneDScale);
   drawOverlay(p);
   engine3d::drawSolidMesh(p.tkWorkMesh, frame, *st.solidTables, p.clipRects.lineClip);
 }

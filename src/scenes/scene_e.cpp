@@ -23,6 +23,7 @@
 #include "engine3d/camera.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_e.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {

@@ -120,7 +120,7 @@ bool runLoadingSequence(scenes::Presentation& p) {
   if (!endStep(p)) return false;
 
   // 20: scene D's scale, the status animation, and the first whole-file image.
-  p.sceneDScale = 0.01f;
+  p.scenes.d.sceneDScale = 0.01f;
   effects::loadMooFrames(files, p.statusOverlay);
   loadImageInto(p, p.fm1gbImage, "fm1gb.raw");
   if (!endStep(p)) return false;

@@ -25,40 +25,60 @@ void blendStored(scenes::Presentation& p, std::uint32_t factor) {
 }
 
 // A crossfade row: capture on rows 0 and 1, draw the new scene, blend the stored image over it.
-void crossfadeInto(scenes::Presentation& p, scenes::SceneDraw scene, bool overlay) {
+void crossfadeInto(scenes::Presentation& p, scenes::SceneId scene) {
   if (p.musicRow < kCaptureRows) capture(p);
-  scene(p, *p.screenFrame);
-  if (overlay) p.sceneEntries.overlay(p);
+  scenes::drawSceneFrame(p, scene);
   blendStored(p, crossfadeFactor(p.musicRow));
 }
 
 constexpr std::uint32_t kAnyRow = UINT32_MAX;
 constexpr std::uint32_t kAnyOrder = UINT32_MAX;
 
-// One line of the schedule: the orders and the rows of each order it holds for.
+// What a schedule row does with its scene.
+enum class Step {
+  kQuit,       // nothing: the quit path runs
+  kEndFade,    // the scene, then the fade to black over it (rows 38 and 39 clear the stored band)
+  kCrossfade,  // the scene with the previous scene's last image blended over it
+  kCopyFirst,  // the presented band into workFrame, then the scene
+  kDraw,       // the scene alone
+};
+
+// One line of the schedule: the orders and the rows of each order it holds for, and its action.
 struct ScheduleEntry {
   std::uint32_t firstOrder, lastOrder;
   std::uint32_t firstRow, endRow;  // rows firstRow .. endRow - 1
   ScheduleRow row;
+  Step step;
+  scenes::SceneId scene;
 };
+
+using enum scenes::SceneId;
 
 // The scene schedule, tried from the top; the first line that holds picks the pass's action.
 constexpr ScheduleEntry kSchedule[] = {
-    {kLastOrder + 1, kAnyOrder, 0, kAnyRow, ScheduleRow::kQuit},
-    {kLastOrder, kLastOrder, kEndFadeFirstRow, kAnyRow, ScheduleRow::kEndFade},
-    {28, 28, 0, kFadeRows, ScheduleRow::kFadeIntoG},
-    {28, kLastOrder, 0, kAnyRow, ScheduleRow::kSceneG},
-    {24, 24, 0, kFadeRows, ScheduleRow::kFadeIntoF},
-    {24, 27, 0, kAnyRow, ScheduleRow::kSceneF},
-    {20, 20, 0, kFadeRows, ScheduleRow::kFadeIntoE},
-    {20, 23, 0, kAnyRow, ScheduleRow::kSceneE},
-    {16, 16, 0, kCaptureRows, ScheduleRow::kCopyIntoD},
-    {16, 19, 0, kAnyRow, ScheduleRow::kSceneD},
-    {12, 12, 0, kFadeRows, ScheduleRow::kFadeIntoC},
-    {12, 15, 0, kAnyRow, ScheduleRow::kSceneC},
-    {8, 11, 0, kAnyRow, ScheduleRow::kSceneB},
-    {0, 7, 0, kAnyRow, ScheduleRow::kSceneA},
+    {kLastOrder + 1, kAnyOrder, 0, kAnyRow, ScheduleRow::kQuit, Step::kQuit, kG},
+    {kLastOrder, kLastOrder, kEndFadeFirstRow, kAnyRow, ScheduleRow::kEndFade, Step::kEndFade, kG},
+    {28, 28, 0, kFadeRows, ScheduleRow::kFadeIntoG, Step::kCrossfade, kG},
+    {28, kLastOrder, 0, kAnyRow, ScheduleRow::kSceneG, Step::kDraw, kG},
+    {24, 24, 0, kFadeRows, ScheduleRow::kFadeIntoF, Step::kCrossfade, kF},
+    {24, 27, 0, kAnyRow, ScheduleRow::kSceneF, Step::kDraw, kF},
+    {20, 20, 0, kFadeRows, ScheduleRow::kFadeIntoE, Step::kCrossfade, kE},
+    {20, 23, 0, kAnyRow, ScheduleRow::kSceneE, Step::kDraw, kE},
+    // Scene D starts from scene C's last image, not from a crossfade.
+    {16, 16, 0, kCaptureRows, ScheduleRow::kCopyIntoD, Step::kCopyFirst, kD},
+    {16, 19, 0, kAnyRow, ScheduleRow::kSceneD, Step::kDraw, kD},
+    {12, 12, 0, kFadeRows, ScheduleRow::kFadeIntoC, Step::kCrossfade, kC},
+    {12, 15, 0, kAnyRow, ScheduleRow::kSceneC, Step::kDraw, kC},
+    {8, 11, 0, kAnyRow, ScheduleRow::kSceneB, Step::kDraw, kB},
+    {0, 7, 0, kAnyRow, ScheduleRow::kSceneA, Step::kDraw, kA},
 };
+
+// The schedule line of a row (each row has one).
+const ScheduleEntry& entryOf(ScheduleRow row) {
+  for (const ScheduleEntry& entry : kSchedule)
+    if (entry.row == row) return entry;
+  return kSchedule[0];  // not reached: every row has its line
+}
 
 }  // namespace
 
@@ -78,57 +98,36 @@ std::uint32_t endFadeFactor(std::uint32_t row) {
 }
 
 void runScheduleRow(scenes::Presentation& p, ScheduleRow row) {
-  const scenes::SceneEntryPoints& e = p.sceneEntries;
+  const ScheduleEntry& entry = entryOf(row);
   core::FrameBuffer& screen = *p.screenFrame;
-  switch (row) {
-    case ScheduleRow::kQuit:
+  switch (entry.step) {
+    case Step::kQuit:
       break;
-    case ScheduleRow::kEndFade:
+    case Step::kEndFade:
       if (p.musicRow < kEndFadeClearRows) core::clearPixels(p.fadeFrame->band(), core::kBandPixels);
-      e.sceneG(p, screen);
+      scenes::drawSceneFrame(p, entry.scene);
       blendStored(p, endFadeFactor(p.musicRow));
       break;
-    case ScheduleRow::kFadeIntoG:
-      crossfadeInto(p, e.sceneG, false);
+    case Step::kCrossfade:
+      crossfadeInto(p, entry.scene);
       break;
-    case ScheduleRow::kSceneG:
-      e.sceneG(p, screen);
-      break;
-    case ScheduleRow::kFadeIntoF:
-      crossfadeInto(p, e.sceneF, false);
-      break;
-    case ScheduleRow::kSceneF:
-      e.sceneF(p, screen);
-      break;
-    case ScheduleRow::kFadeIntoE:
-      crossfadeInto(p, e.sceneE, false);
-      break;
-    case ScheduleRow::kSceneE:
-      e.sceneE(p, screen);
-      break;
-    case ScheduleRow::kCopyIntoD:
-      // Scene D starts from scene C's last image, not from a crossfade.
+    case Step::kCopyFirst:
       core::copyPixels(screen.band(), p.workFrame->band(), core::kBandPixels);
-      e.sceneD(p, screen);
+      scenes::drawSceneFrame(p, entry.scene);
       break;
-    case ScheduleRow::kSceneD:
-      e.sceneD(p, screen);
-      break;
-    case ScheduleRow::kFadeIntoC:
-      crossfadeInto(p, e.sceneC, true);
-      break;
-    case ScheduleRow::kSceneC:
-      e.sceneC(p, screen);
-      e.overlay(p);
-      break;
-    case ScheduleRow::kSceneB:
-      e.sceneB(p, screen);
-      break;
-    case ScheduleRow::kSceneA:
-      e.sceneA(p, screen);
-      e.overlay(p);
+    case Step::kDraw:
+      scenes::drawSceneFrame(p, entry.scene);
       break;
   }
+}
+
+void readPassValues(scenes::Presentation& p) {
+  p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
+  p.musicLevel = p.music->readMusicLevel();
+  const std::uint32_t position = p.music->readMusicPosition();
+  p.musicOrder = position & 0xFFFFu;
+  p.musicRow = position >> 16;
+  p.sceneDTime = core::clockTicks(p.clock, 50) - p.scenes.d.sceneDStart;
 }
 
 PassOutcome runMainLoopPass(scenes::Presentation& p) {
@@ -137,12 +136,7 @@ PassOutcome runMainLoopPass(scenes::Presentation& p) {
     runQuitPath(p);
     return PassOutcome::kQuit;
   }
-  p.sceneTime = core::clockTicks(p.clock, 100) >> 1;
-  p.musicLevel = p.music->readMusicLevel();
-  const std::uint32_t position = p.music->readMusicPosition();
-  p.musicOrder = position & 0xFFFFu;
-  p.musicRow = position >> 16;
-  p.sceneDTime = core::clockTicks(p.clock, 50) - p.sceneDStart;
+  readPassValues(p);
   if (p.escapePressed) return PassOutcome::kSkipped;
 
   const ScheduleRow row = scheduleRowFor(p.musicOrder, p.musicRow);

@@ -44,6 +44,11 @@ enum class PassOutcome {
   kQuit,       // the quit path ran; the program ends with the exit code it gave
 };
 
+// The per-frame values every pass writes before it draws: sceneTime, musicLevel, musicOrder,
+// musicRow and sceneDTime, from the clock and the music. The benchmark forms its frames' values
+// here too.
+void readPassValues(scenes::Presentation& p);
+
 // Carries out one schedule row's action on screenFrame (not kQuit).
 void runScheduleRow(scenes::Presentation& p, ScheduleRow row);
 

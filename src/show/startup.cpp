@@ -92,8 +92,8 @@ int finishStartup(scenes::Presentation& p) {
 
   p.music->playMusic();
   core::clockStart(p.clock);
-  p.sceneDStartPending = true;
-  p.sceneAFrameCount = 0;
+  p.scenes.d.sceneDStartPending = true;
+  p.scenes.a.sceneAFrameCount = 0;
   return 0;
 }
 
@@ -104,7 +104,7 @@ std::unique_ptr<scenes::Presentation> newPresentation() {
   return p;
 }
 
-int runPresentation(scenes::Presentation& p, const Backends& backends) {
+int startPresentation(scenes::Presentation& p, const Backends& backends) {
   p.clock.counter = backends.counter;
   p.sleeper = backends.sleeper;
   p.music = backends.music;
@@ -114,6 +114,11 @@ int runPresentation(scenes::Presentation& p, const Backends& backends) {
   if (startup != 0) return startup;
   // Started part-way, the clock reads what it would at that moment of a whole run.
   p.clock.accumulated = p.music->startMs();
+  return 0;
+}
+
+int runPresentation(scenes::Presentation& p, const Backends& backends) {
+  if (const int startup = startPresentation(p, backends); startup != 0) return startup;
   if (backends.playing) backends.playing();
   return runMainLoop(p);
 }

@@ -1,8 +1,8 @@
 // startup.hpp: the program's start-up in its fixed order, and the whole run.
-// The caller (the app, a test or the benchmark) makes the Presentation, allocates screenFrame,
-// creates the presenter and the music source and plugs them in; runPresentation then mounts the
-// archive, loads with the bar, builds scene C's tables, starts the music after a black pause and
-// runs the main loop until the quit path.
+// The caller (the app, a test or the benchmark) makes the Presentation (newPresentation) and its
+// back-ends and hands them over; startPresentation then mounts the archive, loads with the bar,
+// builds scene C's tables and starts the music after a black pause, and runPresentation goes on
+// with the main loop until the quit path.
 #pragma once
 
 #include <functional>
@@ -58,8 +58,12 @@ struct Backends {
   std::function<void()> playing;
 };
 
-// The seams plugged in (runPresentation follows). Every run mode starts through here: live,
-// silent, capture, verify, the page and the tests.
+// The one start-up assembly every run mode goes through (live, silent, capture, verify, the page,
+// the benchmark and the tests): plugs the seams in, mounts the archive, runs the start-up and starts
+// the clock at the music's startMs. Returns the start-up's exit code; on 0 the main loop can run.
+int startPresentation(scenes::Presentation& p, const Backends& backends);
+
+// startPresentation, then (backends.playing and) the main loop; returns the process exit code.
 int runPresentation(scenes::Presentation& p, const Backends& backends);
 
 // staticInitialise must have run, screenFrame be allocated and the seams plugged in. Mounts,

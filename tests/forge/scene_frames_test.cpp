@@ -27,7 +27,7 @@ constexpr std::uint32_t kOrderMs = 64 * kRowMs;
 
 struct SceneFrame {
   const char* name;
-  int entry;            // 0 = A .. 6 = G
+  scenes::SceneId scene;
   std::uint32_t order;  // the order the frame is taken in (row 16)
   double minMean, maxMean;
 };
@@ -49,13 +49,13 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
   // Scene B fades its picture in during order 8 first.
   const scenes::SceneEntryPoints& e = p->sceneEntries;
   core::FrameBuffer& screen = *p->screenFrame;
-  if (s.entry == 1)
+  if (s.scene == scenes::SceneId::kB)
     for (std::uint32_t row = 0; row < 64; ++row) {
       counter.value = 8 * kOrderMs + row * kRowMs;
       p->sceneTime = core::clockTicks(p->clock, 100) >> 1;
       p->musicOrder = 8;
       p->musicRow = row;
-      e.sceneB(*p, screen);
+      e[scenes::SceneId::kB](*p, screen);
     }
   counter.value = s.order * kOrderMs + 16 * kRowMs;
   for (int n = 0; n < 40; ++n) {
@@ -65,32 +65,8 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
     p->musicLevel = music.level;
     p->musicOrder = s.order;
     p->musicRow = 16 + std::uint32_t(n) / 8;
-    p->sceneDTime = core::clockTicks(p->clock, 50) - p->sceneDStart;
-    switch (s.entry) {
-      case 0:
-        e.sceneA(*p, screen);
-        e.overlay(*p);
-        break;
-      case 1:
-        e.sceneB(*p, screen);
-        break;
-      case 2:
-        e.sceneC(*p, screen);
-        e.overlay(*p);
-        break;
-      case 3:
-        e.sceneD(*p, screen);
-        break;
-      case 4:
-        e.sceneE(*p, screen);
-        break;
-      case 5:
-        e.sceneF(*p, screen);
-        break;
-      default:
-        e.sceneG(*p, screen);
-        break;
-    }
+    p->sceneDTime = core::clockTicks(p->clock, 50) - p->scenes.d.sceneDStart;
+    scenes::drawSceneFrame(*p, s.scene);
   }
   RgbImage image{640, 360, std::vector<std::uint8_t>(640 * 360 * 3)};
   const std::uint8_t* band = screen.bytes() + 153600;
@@ -110,10 +86,13 @@ TEST_P(SceneFrames, ShowAPictureWithTheForgedData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forge, SceneFrames,
-                         ::testing::Values(SceneFrame{"A", 0, 5, 8, 180}, SceneFrame{"B", 1, 9, 8, 180},
-                                           SceneFrame{"C", 2, 13, 4, 180}, SceneFrame{"D", 3, 17, 4, 180},
-                                           SceneFrame{"E", 4, 21, 8, 180}, SceneFrame{"F", 5, 25, 8, 180},
-                                           SceneFrame{"G", 6, 30, 4, 180}),
+                         ::testing::Values(SceneFrame{"A", scenes::SceneId::kA, 5, 8, 180},
+                                           SceneFrame{"B", scenes::SceneId::kB, 9, 8, 180},
+                                           SceneFrame{"C", scenes::SceneId::kC, 13, 4, 180},
+                                           SceneFrame{"D", scenes::SceneId::kD, 17, 4, 180},
+                                           SceneFrame{"E", scenes::SceneId::kE, 21, 8, 180},
+                                           SceneFrame{"F", scenes::SceneId::kF, 25, 8, 180},
+                                           SceneFrame{"G", scenes::SceneId::kG, 30, 4, 180}),
                          [](const auto& info) { return std::string("Scene") + info.param.name; });
 
 }  // namespace

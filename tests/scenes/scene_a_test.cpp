@@ -94,12 +94,12 @@ TEST(SceneA, SwarmFadesInFromOrderFour) {
   SceneAFixture f;
   f.setPosition(3, 63);
   for (int i = 0; i < 5; ++i) drawSceneA(*f.p, *f.p->screenFrame);
-  EXPECT_EQ(f.p->sceneAFrameCount, 0u);
+  EXPECT_EQ(f.p->scenes.a.sceneAFrameCount, 0u);
   f.setPosition(4, 0);
   drawSceneA(*f.p, *f.p->screenFrame);
-  EXPECT_EQ(f.p->sceneAFrameCount, 1u);
+  EXPECT_EQ(f.p->scenes.a.sceneAFrameCount, 1u);
   for (int i = 0; i < 40; ++i) drawSceneA(*f.p, *f.p->screenFrame);
-  EXPECT_EQ(f.p->sceneAFrameCount, 32u);
+  EXPECT_EQ(f.p->scenes.a.sceneAFrameCount, 32u);
 }
 
 // The first pass in order 4 draws the swarm with factor 1 over the picture order 3 gives at the

@@ -30,7 +30,7 @@ struct SceneDFixture : SceneFixture {
   SceneDFixture() {
     for (int i = 0; i < 7; ++i) p->tkMeshes[i] = smallMesh(static_cast<float>(i * 7));
     p->tkWorkMesh = smallMesh(0);
-    p->sceneDScale = 0.01f;
+    p->scenes.d.sceneDScale = 0.01f;
     const auto pattern = testing::hashedBytes(core::kFrameBytes, 11);
     std::memcpy(p->workFrame->bytes(), pattern.data(), core::kFrameBytes);
     // The letterbox rows of workFrame are black.
@@ -44,12 +44,12 @@ TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
   f.p->sceneDTime = 6150;  // formed against sceneDStart = 0: large, no morph
   const auto workBefore = f.p->tkWorkMesh.vertices;
   drawSceneD(*f.p, f.screen());
-  EXPECT_FALSE(f.p->sceneDStartPending);
-  EXPECT_EQ(f.p->sceneDStart, 6150u);
+  EXPECT_FALSE(f.p->scenes.d.sceneDStartPending);
+  EXPECT_EQ(f.p->scenes.d.sceneDStart, 6150u);
   EXPECT_EQ(f.p->sceneTime, 6150u);
   EXPECT_EQ(f.p->scenes.d.sceneDMosaicCount, 1u);
-  EXPECT_EQ(f.p->sceneDScale, static_cast<float>(static_cast<core::Extended>(0.01f) + 0.1L));
-  EXPECT_FLOAT_EQ(f.p->sceneDScale, 0.11f);
+  EXPECT_EQ(f.p->scenes.d.sceneDScale, static_cast<float>(static_cast<core::Extended>(0.01f) + 0.1L));
+  EXPECT_FLOAT_EQ(f.p->scenes.d.sceneDScale, 0.11f);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(f.p->tkWorkMesh.vertices[i].x, workBefore[i].x);
     EXPECT_EQ(f.p->tkWorkMesh.vertices[i].z, workBefore[i].z);
@@ -66,7 +66,7 @@ TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
 
 TEST(SceneD, SixteenPassesThenTheBackgroundStays) {
   SceneDFixture f;
-  f.p->sceneDStartPending = false;
+  f.p->scenes.d.sceneDStartPending = false;
   f.p->sceneDTime = 2000;
   for (int pass = 0; pass < 16; ++pass) drawSceneD(*f.p, f.screen());
   EXPECT_EQ(f.p->scenes.d.sceneDMosaicCount, 16u);
@@ -79,13 +79,13 @@ TEST(SceneD, SixteenPassesThenTheBackgroundStays) {
   for (int pass = 0; pass < 10; ++pass) drawSceneD(*f.p, f.screen());
   EXPECT_EQ(std::memcmp(spare->bandBytes(), f.p->spareFrame->bandBytes(), core::kBandBytes), 0);
   EXPECT_EQ(f.p->scenes.d.sceneDMosaicCount, 16u);
-  EXPECT_GE(f.p->sceneDScale, 2.0f);
-  EXPECT_LT(f.p->sceneDScale, 2.1f);
+  EXPECT_GE(f.p->scenes.d.sceneDScale, 2.0f);
+  EXPECT_LT(f.p->scenes.d.sceneDScale, 2.1f);
 }
 
 TEST(SceneD, NoMorphAtTime128) {
   SceneDFixture f;
-  f.p->sceneDStartPending = false;
+  f.p->scenes.d.sceneDStartPending = false;
   f.p->tkWorkMesh.vertices[1] = {1.5f, -2.5f, 3.25f, 0.0f};
   f.p->sceneDTime = 128;
   drawSceneD(*f.p, f.screen());
@@ -105,7 +105,7 @@ class SceneDMorph : public ::testing::TestWithParam<MorphCase> {};
 
 TEST_P(SceneDMorph, BlendsThePairOfTheSpan) {
   SceneDFixture f;
-  f.p->sceneDStartPending = false;
+  f.p->scenes.d.sceneDStartPending = false;
   f.p->sceneDTime = GetParam().t;
   drawSceneD(*f.p, f.screen());
   assets::Mesh want = smallMesh(0);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Schedule, SceneDMorph,
 
 TEST(SceneD, NoMorphFromTheEndOfTheCycle) {
   SceneDFixture f;
-  f.p->sceneDStartPending = false;
+  f.p->scenes.d.sceneDStartPending = false;
   f.p->tkWorkMesh.vertices[0] = {9.0f, 8.0f, 7.0f, 0.0f};
   f.p->sceneDTime = 1536;
   drawSceneD(*f.p, f.screen());

@@ -214,7 +214,7 @@ TEST(MainLoop, MusicThatNeverAdvancesKeepsSceneA) {
 TEST(MainLoop, PerFrameValuesComeFromTheClockAndOnePositionRead) {
   LoopRig rig;
   core::clockStart(rig.p->clock);
-  rig.p->sceneDStart = 10;
+  rig.p->scenes.d.sceneDStart = 10;
   rig.music.level = 77;
   rig.music.position = makePosition(13, 21);
   rig.counter.value += 1999;
@@ -226,7 +226,7 @@ TEST(MainLoop, PerFrameValuesComeFromTheClockAndOnePositionRead) {
   EXPECT_EQ(rig.p->musicRow, 21u);
   EXPECT_EQ(rig.music.positionReads, 1u);
 
-  rig.p->sceneDStart = 500;  // ahead of the clock: the difference wraps
+  rig.p->scenes.d.sceneDStart = 500;  // ahead of the clock: the difference wraps
   runMainLoopPass(*rig.p);
   EXPECT_EQ(rig.p->sceneDTime, 99u - 500u);
 }

@@ -109,8 +109,8 @@ TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {
   EXPECT_EQ(rig.music.surveys, 1);
   EXPECT_EQ(rig.music.inits, 1);
   EXPECT_EQ(rig.music.plays, 1);
-  EXPECT_TRUE(rig.p->sceneDStartPending);
-  EXPECT_EQ(rig.p->sceneDScale, 0.01f);
+  EXPECT_TRUE(rig.p->scenes.d.sceneDStartPending);
+  EXPECT_EQ(rig.p->scenes.d.sceneDScale, 0.01f);
   EXPECT_EQ(rig.p->scenes.c.ringCounter, 30);
   // Every buffer exists and workFrame starts black.
   ASSERT_TRUE(rig.p->workFrame && rig.p->fadeFrame && rig.p->spareFrame);

@@ -112,13 +112,7 @@ struct TimelineRig {
     p->sleeper = &sleeper;
     scenes::SceneEntryPoints& e = p->sceneEntries;
     e.initSceneE = noInit;
-    e.sceneA = recordA;
-    e.sceneB = recordB;
-    e.sceneC = recordC;
-    e.sceneD = recordD;
-    e.sceneE = recordE;
-    e.sceneF = recordF;
-    e.sceneG = recordG;
+    e.draw = {recordA, recordB, recordC, recordD, recordE, recordF, recordG};
     e.overlay = recordOverlay;
   }
 };

@@ -101,13 +101,7 @@ RunResult runTimeline() {
   headless::NullPresenter& presenter = rig.presenter;
   headless::ScriptedMusic& music = rig.music;
   scenes::SceneEntryPoints& e = p->sceneEntries;
-  e.sceneA = countA;
-  e.sceneB = countB;
-  e.sceneC = countC;
-  e.sceneD = countD;
-  e.sceneE = countE;
-  e.sceneF = countF;
-  e.sceneG = countG;
+  e.draw = {countA, countB, countC, countD, countE, countF, countG};
 
   RunResult result;
   bool playing = false;

@@ -250,14 +250,15 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
     return show::kFailureExitCode;
   }
 
-  std::unique_ptr<scenes::Presentation> p = newOfflinePresentation();
+  std::unique_ptr<scenes::Presentation> p = show::newPresentation();
   headless::VirtualCounter counter;
   CaptureReceiver receiver(options, *p, *sink, report);
   OfflinePacer pacer(options.rate, *p, counter, receiver);
   music::OfflineMusic music(p->archive, counter, pacer, {options.fromOrder, options.toOrder},
                             !wavPath.empty());
   receiver.music = &music;
-  if (const int code = runOffline(*p, counter, music, pacer); code != 0) return code;
+  if (const int code = show::runPresentation(*p, offlineBackends(counter, music, pacer)); code != 0)
+    return code;
   report.startMs = music.startMs();
 
   bool ok = !receiver.failed();

@@ -1,12 +1,9 @@
-// scene_state.hpp: what the scenes keep from one frame to the next. The presentation owns one
-// SceneStates; each scene with state of its own has a named struct in it, so a test or the
-// benchmark can start a scene from a fresh instance (scene C's is in scene_c.hpp, with its
-// tables). Values the main loop also touches (sceneAFrameCount, sceneDStart, sceneDScale) live in
-// the Presentation.
+// scene_e.hpp: scene E's own state: the 8x8x8 lattice it deforms and draws, built once during
+// loading by initSceneE, and the depth buffer of its solid inner cube. The presentation holds one
+// SceneEState (Presentation::scenes.e); drawSceneE (scenes.hpp) draws with it.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 
 #include "assets/mesh.hpp"
@@ -14,17 +11,8 @@
 #include "core/math.hpp"
 #include "draw/raster.hpp"
 #include "engine3d/camera.hpp"
-#include "engine3d/solid_mesh.hpp"
-#include "scenes/scene_c.hpp"
 
 namespace marovel::scenes {
-
-// Scene D: the pass counter of the 16-pass mosaic dissolve, and the solid renderer's depth sort
-// table and edge table (scene D is their only user).
-struct SceneDState {
-  std::uint32_t sceneDMosaicCount = 0;
-  std::unique_ptr<engine3d::SolidMeshTables> solidTables = std::make_unique<engine3d::SolidMeshTables>();
-};
 
 inline constexpr int kLatticeSide = 8;
 inline constexpr int kLatticePoints = kLatticeSide * kLatticeSide * kLatticeSide;  // 512
@@ -42,12 +30,6 @@ struct SceneEState {
   // band until the first pass has filled it, then what the last pass's lattice could reach.
   core::ClipRect depthWritten = core::kViewportClip;
   std::unique_ptr<draw::EdgeTable> edges = std::make_unique<draw::EdgeTable>();
-};
-
-struct SceneStates {
-  SceneCState c;
-  SceneDState d;
-  SceneEState e;
 };
 
 }  // namespace marovel::scenes
