@@ -114,13 +114,7 @@ void setUpTwistObject(TwistObject& object) {
   computeCamera(object.camera);
 }
 
-void twistObject(TwistObject& object, float a, float b) {
-#if defined(MAROVEL_SOFT_EXTENDED)
-  twistObjectDouble(object, a, b);
-#else
-  twistObjectReference(object, a, b);
-#endif
-}
+void twistObject(TwistObject& object, float a, float b) { twistObjectDouble(object, a, b); }
 
 void twistObjectReference(TwistObject& object, float a, float b) {
   const std::size_t count = twistCount(object);

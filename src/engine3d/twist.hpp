@@ -62,8 +62,8 @@ void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive);
 void setUpTwistObject(TwistObject& object);
 
 // twisted[i] := rest[i] turned about z by the float angle b * rest[i].w + a (radians); z is kept.
-// Where extended precision is the software type, through the double form; where it is the
-// hardware's, the plain form is as fast.
+// Through the double form everywhere: the hardware's extended sine and cosine cost more than the
+// double series too.
 void twistObject(TwistObject& object, float a, float b);
 
 // twistObject computed in double where a bound decides the float, in extended precision where it
@@ -76,7 +76,8 @@ void twistObjectReference(TwistObject& object, float a, float b);
 
 // ends[i] := the line end of the twisted mesh's camera vertex i, for each vertex in front of z = 1
 // (the others' entries are left as they are; ends is sized to the camera vertices). Where extended
-// precision is the software type, through the double form.
+// precision is the software type, through the double form; where it is the hardware's, the plain
+// form is as fast.
 void placeTwistEnds(TwistObject& object);
 
 // placeTwistEnds computed in double where a bound decides each float, in extended precision where
