@@ -111,6 +111,7 @@ void setUpTwistObject(TwistObject& object) {
     const core::Extended x = v.x, y = v.y, z = v.z;
     v.w = static_cast<float>(core::extmath::sqrt(x * x + y * y + z * z));
   }
+  object.ends.assign(object.twisted.cameraVertices.size(), TwistEnd{});  // no allocation per frame
   computeCamera(object.camera);
 }
 

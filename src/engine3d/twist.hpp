@@ -58,7 +58,8 @@ struct TwistObject {
 void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive);
 
 // The set-up after the two loads: each rest vertex's w := its distance from the origin; the camera
-// at (0, -130, 40) looking at the origin, field of view 60, roll 30.
+// at (0, -130, 40) looking at the origin, field of view 60, roll 30; ends sized to the twisted
+// mesh's camera vertices.
 void setUpTwistObject(TwistObject& object);
 
 // twisted[i] := rest[i] turned about z by the float angle b * rest[i].w + a (radians); z is kept.
