@@ -76,7 +76,8 @@ struct Opacities {
 
 constexpr Opacities kOpacities = [] {
   Opacities o{};
-  for (int x = 0; x < kLowerColumns; ++x) o.lower[x] = static_cast<std::uint16_t>(std::min(255, kLowerLastColumn - x));
+  for (int x = 0; x < kLowerColumns; ++x)
+    o.lower[x] = static_cast<std::uint16_t>(std::min(255, kLowerLastColumn - x));
   for (int x = 0; x < kUpperColumns; ++x) o.upper[x] = static_cast<std::uint16_t>(x);
   return o;
 }();

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "archive/file_access.hpp"
-#include "core/bounded.hpp"
 #include "assets/images.hpp"
+#include "core/bounded.hpp"
 #include "core/exact.hpp"
 #include "draw/sprite_scale.hpp"
 #include "draw/sprites.hpp"
@@ -66,7 +66,8 @@ FlarePlace placeFlare(const core::Vector3& p, const Camera& camera) {
 FlarePlace placeFlareReference(const core::Vector3& p, const Camera& camera) {
   const float sx = static_cast<float>(static_cast<core::Extended>(p.x) * camera.scaleX / p.z);
   const float sy = static_cast<float>(static_cast<core::Extended>(p.y) * camera.scaleY / p.z);
-  return {core::floorToInt(sx + kFlareCentre), core::floorToInt(sy + kFlareCentre), flareSize(p.z, camera.distance)};
+  return {core::floorToInt(sx + kFlareCentre), core::floorToInt(sy + kFlareCentre),
+          flareSize(p.z, camera.distance)};
 }
 
 // The projections: the scale rounds to double, the product and the quotient round once each,
@@ -91,8 +92,9 @@ FlarePlace placeFlareDouble(const core::Vector3& p, const Camera& camera) {
     out = static_cast<std::int32_t>(v);
     return true;
   };
-  if (core::floatWithin(qx, std::fabs(qx) * 0x1p-50, sx) && core::floatWithin(qy, std::fabs(qy) * 0x1p-50, sy) &&
-      shifted(sx, place.x) && shifted(sy, place.y) && core::floorWithin(factor, factor * 0x1p-50, place.size))
+  if (core::floatWithin(qx, std::fabs(qx) * 0x1p-50, sx) &&
+      core::floatWithin(qy, std::fabs(qy) * 0x1p-50, sy) && shifted(sx, place.x) && shifted(sy, place.y) &&
+      core::floorWithin(factor, factor * 0x1p-50, place.size))
     return place;
   return placeFlareReference(p, camera);
 }

@@ -87,7 +87,8 @@ inline void twistVertex(TwistAngles& memo, const core::Vector3& r, core::Vector3
 inline TwistEnd twistEnd(const core::Vector3& p, const Camera& camera) {
   const float x = static_cast<float>(p.x * kPictureScale * camera.scaleX / p.z + kTwistCentreX);
   const float y = static_cast<float>(kTwistCentreY - p.y * kPictureScale * camera.scaleY / p.z);
-  return {fixed(x, kFixedUnit), fixed(y, kFixedUnit), fixed(endIntensity(p.z, camera.distance), kIntensityUnit)};
+  return {fixed(x, kFixedUnit), fixed(y, kFixedUnit),
+          fixed(endIntensity(p.z, camera.distance), kIntensityUnit)};
 }
 
 std::size_t twistCount(const TwistObject& object) {
@@ -215,7 +216,8 @@ void drawTwistObject(core::FrameBuffer& frame, core::FrameBuffer& mask, TwistObj
     const assets::MeshFace& face = mesh.faces[f];
     if (!(face.flags & assets::kEdgeAB)) continue;  // the other two edges are never drawn
     const auto ia = static_cast<std::size_t>(face.a), ib = static_cast<std::size_t>(face.b);
-    if (!(mesh.cameraVertices[ia].z > 1.0f && mesh.cameraVertices[ib].z > 1.0f)) continue;  // no near clipping
+    if (!(mesh.cameraVertices[ia].z > 1.0f && mesh.cameraVertices[ib].z > 1.0f))
+      continue;  // no near clipping
     const TwistEnd& ea = object.ends[ia];
     const TwistEnd& eb = object.ends[ib];
     drawAlphaGlowLine(mask, shade, ea.x, ea.y, ea.intensity, eb.x, eb.y, eb.intensity);

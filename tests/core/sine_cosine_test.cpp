@@ -52,7 +52,8 @@ TEST_P(SineCosineDouble, StaysWithinAQuarterOfItsBound) {
 
 std::vector<float> quadrantEdges(int count, float step) {
   std::vector<float> out;
-  for (int k = -count; k <= count; ++k) addNeighbours(out, static_cast<float>(k * step * 0.78539816339744830962));
+  for (int k = -count; k <= count; ++k)
+    addNeighbours(out, static_cast<float>(k * step * 0.78539816339744830962));
   return out;
 }
 

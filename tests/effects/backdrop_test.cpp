@@ -102,7 +102,8 @@ TEST_P(BackdropForms, FastFormGivesThePlainFormsBytes) {
   auto fastFrame = std::make_unique<FrameBuffer>(), fastWork = std::make_unique<FrameBuffer>();
   for (auto& p : fastFrame->pixels) p = next() * 16843009u;
   for (auto& p : fastWork->pixels) p = next() * 2654435761u;
-  auto plainFrame = std::make_unique<FrameBuffer>(*fastFrame), plainWork = std::make_unique<FrameBuffer>(*fastWork);
+  auto plainFrame = std::make_unique<FrameBuffer>(*fastFrame),
+       plainWork = std::make_unique<FrameBuffer>(*fastWork);
   composeBackdropWith(core::SimdForm::kSse2, *images, *fastFrame, *fastWork, c.scroll);
   composeBackdropReference(*images, *plainFrame, *plainWork, c.scroll);
   EXPECT_EQ(std::memcmp(fastFrame->pixels, plainFrame->pixels, sizeof(fastFrame->pixels)), 0);
@@ -115,7 +116,8 @@ TEST_P(BackdropForms, FastFormGivesThePlainFormsBytes) {
 // The lower band reads strip columns from scroll + 60 (361 of them), the upper from scroll + 420
 // (160 of them).
 INSTANTIATE_TEST_SUITE_P(Scrolls, BackdropForms,
-                         ::testing::Values(FormCase{"start", 0}, FormCase{"lowerWrapsInside", 4096 - 60 - 200},
+                         ::testing::Values(FormCase{"start", 0},
+                                           FormCase{"lowerWrapsInside", 4096 - 60 - 200},
                                            FormCase{"lowerWrapsAtItsLastColumn", 4096 - 60 - 360},
                                            FormCase{"lowerEndsAtTheWrap", 4096 - 60 - 361},
                                            FormCase{"upperWrapsInside", 4096 - 420 - 77},

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/draw_fixture.hpp"
@@ -96,7 +96,6 @@ std::vector<std::uint8_t> flareFile() {
   return bytes;
 }
 
-
 // The double form of a flare's place against the plain one, value for value: random points at the
 // swarm's scale and beyond, and the awkward ones: projections of zero, of -0, just either side of
 // 2^-34 and 2^-57 (where the extended sum 210 + s starts to round), past the 32-bit range and NaN,
@@ -139,7 +138,8 @@ TEST_P(FlarePlaces, DoubleFormGivesThePlainFormsValues) {
       }
       case 2: {
         // 4 / (z / distance)^2 = n for a whole n: z = distance * 2 / sqrt(n), and its neighbours.
-        p.z = static_cast<float>(camera.distance * 2.0 / std::sqrt(static_cast<double>(random.range(1, 400))));
+        p.z =
+            static_cast<float>(camera.distance * 2.0 / std::sqrt(static_cast<double>(random.range(1, 400))));
         for (int k = random.range(-2, 2); k != 0; k += k > 0 ? -1 : 1) p.z = std::nextafter(p.z, k * 1e30f);
         break;
       }

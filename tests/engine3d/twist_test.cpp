@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "core/extended.hpp"
 #include "draw/draw_fixture.hpp"
