@@ -9,6 +9,7 @@
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
 #include "draw/sprites.hpp"
+#include "effects/backdrop.hpp"
 #include "effects/bump_map.hpp"
 #include "effects/mosaic.hpp"
 #include "effects/status_overlay.hpp"
@@ -96,5 +97,32 @@ void BM_DrawStatusOverlay(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawStatusOverlay)->Arg(500)->Arg(262)->Arg(0);
+
+// Scene G's backdrop: the two pictures copied, the text masks written and their bands blended.
+template <marovel::core::SimdForm kForm>
+void composeBackdrop(benchmark::State& state) {
+  marovel::effects::BackdropImages images;
+  images.back01 = noisePlane(8, 0xFF);
+  images.back01.resize(marovel::core::kBandBytes);
+  std::mt19937 rng(9);
+  images.clouds.resize(marovel::core::kBandBytes);
+  for (auto& b : images.clouds) b = static_cast<std::uint8_t>(rng());
+  images.greets.resize(marovel::effects::kGreetsBytes);
+  for (auto& b : images.greets) b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : 0);
+  auto frame = noiseFrame(10);
+  auto work = noiseFrame(11);
+  std::int32_t scroll = 0;
+  for (auto _ : state) {
+    marovel::effects::composeBackdropWith(kForm, images, *frame, *work, scroll);
+    scroll += 7;
+    benchmark::ClobberMemory();
+  }
+}
+void BM_ComposeBackdrop(benchmark::State& state) { composeBackdrop<marovel::core::SimdForm::kSse2>(state); }
+void BM_ComposeBackdropReference(benchmark::State& state) {
+  composeBackdrop<marovel::core::SimdForm::kReference>(state);
+}
+BENCHMARK(BM_ComposeBackdrop);
+BENCHMARK(BM_ComposeBackdropReference);
 
 }  // namespace

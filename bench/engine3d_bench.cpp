@@ -8,11 +8,13 @@
 
 #include "core/clip.hpp"
 #include "core/frame_buffer.hpp"
+#include "core/math.hpp"
 #include "core/tables.hpp"
 #include "draw/glow.hpp"
 #include "draw/raster.hpp"
 #include "draw/sprite_scale.hpp"
 #include "engine3d/solid_mesh.hpp"
+#include "engine3d/twist.hpp"
 
 namespace {
 
@@ -211,5 +213,54 @@ void BM_MorphMeshDouble(benchmark::State& state) { morph<false>(state); }
 void BM_MorphMeshPlain(benchmark::State& state) { morph<true>(state); }
 BENCHMARK(BM_MorphMeshDouble);
 BENCHMARK(BM_MorphMeshPlain);
+
+// The emblem's twist over the ball at half size, the angles moving on each frame as scene G's do
+// (b * distance + a, so vertices at one distance share an angle).
+std::unique_ptr<engine3d::TwistObject> benchTwist() {
+  core::installMathOperations();  // the camera reaches the math through the tables
+  auto object = std::make_unique<engine3d::TwistObject>();
+  object->rest = benchBall();
+  for (core::Vector3& v : object->rest.vertices) v = {v.x * 0.5f, v.y * 0.5f, v.z * 0.5f, 0.0f};
+  object->twisted = object->rest;
+  engine3d::setUpTwistObject(*object);
+  return object;
+}
+
+template <bool kPlain>
+void twist(benchmark::State& state) {
+  auto object = benchTwist();
+  float a = 14.0f;
+  for (auto _ : state) {
+    if (kPlain)
+      engine3d::twistObjectReference(*object, a, 0.011f);
+    else
+      engine3d::twistObjectDouble(*object, a, 0.011f);
+    a += 0.007f;
+    benchmark::ClobberMemory();
+  }
+}
+void BM_TwistObjectDouble(benchmark::State& state) { twist<false>(state); }
+void BM_TwistObjectPlain(benchmark::State& state) { twist<true>(state); }
+BENCHMARK(BM_TwistObjectDouble);
+BENCHMARK(BM_TwistObjectPlain);
+
+// The line ends of the twisted ball's vertices, as drawTwistObject places them.
+template <bool kPlain>
+void twistEnds(benchmark::State& state) {
+  auto object = benchTwist();
+  engine3d::twistObject(*object, 1.0f, 0.011f);
+  engine3d::projectMesh(object->twisted, object->camera);
+  for (auto _ : state) {
+    if (kPlain)
+      engine3d::placeTwistEndsReference(*object);
+    else
+      engine3d::placeTwistEndsDouble(*object);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_PlaceTwistEndsDouble(benchmark::State& state) { twistEnds<false>(state); }
+void BM_PlaceTwistEndsPlain(benchmark::State& state) { twistEnds<true>(state); }
+BENCHMARK(BM_PlaceTwistEndsDouble);
+BENCHMARK(BM_PlaceTwistEndsPlain);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// bounded.hpp: a float decided from a double that approximates an extended result.
+// bounded.hpp: a float, or a floor, decided from a double that approximates an extended result.
 // A fast path may compute in double what the plain form computes in extended precision and then
 // rounds to float. When it knows a bound on how far its double can lie from the extended value,
 // and every real within that bound of the double rounds to one and the same float, that float is
@@ -25,6 +25,17 @@ inline bool floatWithin(double v, double bound, float& out) {
   const auto high = static_cast<float>(v + margin);
   if (__builtin_bit_cast(std::uint32_t, low) != __builtin_bit_cast(std::uint32_t, high)) return false;
   out = low;
+  return true;
+}
+
+// True with `out` set when every real within `bound` of v has one and the same floor, and it lies
+// in the signed 32-bit range; false otherwise (NaN included). The interval is widened as in
+// floatWithin.
+inline bool floorWithin(double v, double bound, std::int32_t& out) {
+  const double margin = 2 * std::max(bound, std::fabs(v) * 0x1p-50);
+  const double low = std::floor(v - margin);
+  if (!(low == std::floor(v + margin) && low >= -2147483648.0 && low < 2147483648.0)) return false;
+  out = static_cast<std::int32_t>(low);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "archive/archive_system.hpp"
 #include "core/frame_buffer.hpp"
+#include "core/isa.hpp"
 
 namespace marovel::effects {
 
@@ -33,5 +34,14 @@ void loadBackdropImages(archive::ArchiveSystem& files, BackdropImages& images);
 // strip wraps every 4096 columns). Images that were never loaded leave both frames untouched.
 void composeBackdrop(const BackdropImages& images, core::FrameBuffer& frame, core::FrameBuffer& work,
                      std::int32_t scroll);
+
+// composeBackdrop through the given form: kSse2 and up write the text masks 16 pixels a step
+// (kReference where the build has no SSE2 intrinsics), kReference a byte at a time.
+void composeBackdropWith(core::SimdForm form, const BackdropImages& images, core::FrameBuffer& frame,
+                         core::FrameBuffer& work, std::int32_t scroll);
+
+// composeBackdrop in its plain form, the reference of the others.
+void composeBackdropReference(const BackdropImages& images, core::FrameBuffer& frame, core::FrameBuffer& work,
+                              std::int32_t scroll);
 
 }  // namespace marovel::effects

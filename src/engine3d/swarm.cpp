@@ -5,6 +5,7 @@
 
 #include "archive/file_access.hpp"
 #include "assets/images.hpp"
+#include "core/bounded.hpp"
 #include "core/exact.hpp"
 #include "draw/sprite_scale.hpp"
 #include "draw/sprites.hpp"
@@ -54,6 +55,50 @@ inline core::Extended depthFactor(float z, float distance) {
 
 std::int32_t flareSize(float z, float distance) { return core::floorToInt(depthFactor(z, distance)); }
 
+FlarePlace placeFlare(const core::Vector3& p, const Camera& camera) {
+#if defined(MAROVEL_SOFT_EXTENDED)
+  return placeFlareDouble(p, camera);
+#else
+  return placeFlareReference(p, camera);
+#endif
+}
+
+FlarePlace placeFlareReference(const core::Vector3& p, const Camera& camera) {
+  const float sx = static_cast<float>(static_cast<core::Extended>(p.x) * camera.scaleX / p.z);
+  const float sy = static_cast<float>(static_cast<core::Extended>(p.y) * camera.scaleY / p.z);
+  return {core::floorToInt(sx + kFlareCentre), core::floorToInt(sy + kFlareCentre),
+          flareSize(p.z, camera.distance)};
+}
+
+// The projections: the scale rounds to double, the product and the quotient round once each,
+// three roundings of 2^-53 where Extended rounds twice by 2^-64: 2^-50 of the quotient covers both.
+// floor(s + 210) for a float s is floor(s) + 210 exactly whenever Extended adds the two without
+// rounding, which it does for |s| >= 2^-34 (the sum spans at most 64 bits) and for zero. The size:
+// the quotient, its square and 4 over it round once each, 2^-50 of the result covers both forms
+// (where the square overflows a double, the double 0 and the extended result below 1 share their
+// floor).
+FlarePlace placeFlareDouble(const core::Vector3& p, const Camera& camera) {
+  const double z = p.z;
+  const double qx = p.x * static_cast<double>(camera.scaleX) / z;
+  const double qy = p.y * static_cast<double>(camera.scaleY) / z;
+  const double q = z / camera.distance;
+  const double factor = 4.0 / (q * q);
+  float sx, sy;
+  FlarePlace place;
+  const auto shifted = [](float s, std::int32_t& out) {
+    if (!(s == 0.0f || std::fabs(s) >= 0x1p-34f)) return false;
+    const double v = std::floor(static_cast<double>(s)) + 210.0;  // exact for |s| < 2^53
+    if (!(v >= -2147483648.0 && v < 2147483648.0)) return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+  };
+  if (core::floatWithin(qx, std::fabs(qx) * 0x1p-50, sx) &&
+      core::floatWithin(qy, std::fabs(qy) * 0x1p-50, sy) && shifted(sx, place.x) && shifted(sy, place.y) &&
+      core::floorWithin(factor, factor * 0x1p-50, place.size))
+    return place;
+  return placeFlareReference(p, camera);
+}
+
 void setUpFlareSwarm(FlareSwarm& swarm, std::span<const std::uint8_t> fileBytes) {
   swarm.texture = assets::padBlock(fileBytes, kFlareTextureName, assets::kTgaHeaderBytes, kFlareTextureBytes);
   for (std::size_t k = 0; k < swarm.texture.size(); ++k) {
@@ -94,11 +139,9 @@ void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, Fla
   const Camera& camera = swarm.camera;
   for (const core::Vector3& p : swarm.points.cameraVertices) {
     if (!(p.z > 1.0f)) continue;
-    const float sx = static_cast<float>(static_cast<core::Extended>(p.x) * camera.scaleX / p.z);
-    const float sy = static_cast<float>(static_cast<core::Extended>(p.y) * camera.scaleY / p.z);
-    const std::int32_t size = flareSize(p.z, camera.distance);
-    drawScaledSprite(frame, shade, swarm.texture.data(), core::floorToInt(sx + kFlareCentre),
-                     core::floorToInt(sy + kFlareCentre), kFlareSide, kFlareSide, size, size, intensity);
+    const FlarePlace place = placeFlare(p, camera);
+    drawScaledSprite(frame, shade, swarm.texture.data(), place.x, place.y, kFlareSide, kFlareSide, place.size,
+                     place.size, intensity);
   }
 }
 

@@ -66,6 +66,23 @@ void drawFlareSwarm(core::FrameBuffer& frame, const core::ShadeTable& shade, Fla
 // Half size of a flare at camera-space depth z: floor(4 / (z / distance)^2).
 std::int32_t flareSize(float z, float distance);
 
+// Where a flare lands: its box's centre and half size.
+struct FlarePlace {
+  std::int32_t x, y, size;
+};
+
+// The place of a flare at camera-space point p (in front of z = 1): floor(210 + the float
+// projection p.x * scaleX / p.z) and the same in y, and flareSize. Where extended precision is the
+// software type, through the double form; where it is the hardware's, the plain form is as fast.
+FlarePlace placeFlare(const core::Vector3& p, const Camera& camera);
+
+// placeFlare computed in double where a bound decides each value, in extended precision where it
+// does not.
+FlarePlace placeFlareDouble(const core::Vector3& p, const Camera& camera);
+
+// placeFlare in its plain form, every value in extended precision.
+FlarePlace placeFlareReference(const core::Vector3& p, const Camera& camera);
+
 // Seeds the generator with 202, draws the eight key points (-100..99), lays the 64 points and sets
 // the camera at (10, 0, -500) looking at the origin, field of view 120, roll 0.
 void initSpriteSwarm(SpriteSwarm& swarm, core::RandomGenerator& random);

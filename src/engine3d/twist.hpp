@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "archive/archive_system.hpp"
 #include "assets/mesh.hpp"
@@ -23,21 +24,33 @@ inline constexpr core::Extended kTwistCentreX = 410.0L, kTwistCentreY = 295.0L;
 
 // The cosine and sine of the twist angles met so far, by the angle's bits (direct-mapped). Many
 // vertices lie at the same distance and so turn by the same angle; a pure function of the angle,
-// an entry stays right for good.
+// an entry stays right for good. A slot holds its angle's pair in Extended, in double (within
+// core::kSineCosineDoubleError) or both, each worked out when first asked for.
 struct TwistAngles {
   static constexpr std::size_t kSlots = 1024;
+  enum : std::uint8_t { kNone = 0, kExtended = 1, kDouble = 2, kNoDouble = 4 };  // what `held` says
   std::uint32_t angleBits[kSlots] = {};
-  bool filled[kSlots] = {};
+  std::uint8_t held[kSlots] = {};  // kNone: the slot is free or holds another angle's pairs
   core::Extended cosine[kSlots] = {};
   core::Extended sine[kSlots] = {};
+  double cosineDouble[kSlots] = {};
+  double sineDouble[kSlots] = {};
 };
 
-// The object: its rest and twisted meshes, its fixed camera, and the angles' cosines and sines.
+// Where a vertex's line end lands in the mask: x and y in 16.16 pixels around (410, 295), the
+// brightness in 8.8.
+struct TwistEnd {
+  std::int32_t x, y, intensity;
+};
+
+// The object: its rest and twisted meshes, its fixed camera, the angles' cosines and sines, and
+// the line ends of the twisted vertices (rewritten each frame).
 struct TwistObject {
   assets::Mesh rest;
   assets::Mesh twisted;
   Camera camera{};
   TwistAngles angles;
+  std::vector<TwistEnd> ends;
 };
 
 // Loads "radioact.s3d" twice through the archive and sets the object up (loading, after the
@@ -45,11 +58,35 @@ struct TwistObject {
 void initTwistObject(TwistObject& object, archive::ArchiveSystem& archive);
 
 // The set-up after the two loads: each rest vertex's w := its distance from the origin; the camera
-// at (0, -130, 40) looking at the origin, field of view 60, roll 30.
+// at (0, -130, 40) looking at the origin, field of view 60, roll 30; ends sized to the twisted
+// mesh's camera vertices.
 void setUpTwistObject(TwistObject& object);
 
 // twisted[i] := rest[i] turned about z by the float angle b * rest[i].w + a (radians); z is kept.
+// Through the double form everywhere: the hardware's extended sine and cosine cost more than the
+// double series too.
 void twistObject(TwistObject& object, float a, float b);
+
+// twistObject computed in double where a bound decides the float, in extended precision where it
+// does not.
+void twistObjectDouble(TwistObject& object, float a, float b);
+
+// twistObject in its plain form, every value in extended precision; the reference of the double
+// form.
+void twistObjectReference(TwistObject& object, float a, float b);
+
+// ends[i] := the line end of the twisted mesh's camera vertex i, for each vertex in front of z = 1
+// (the others' entries are left as they are; ends is sized to the camera vertices). Where extended
+// precision is the software type, through the double form; where it is the hardware's, the plain
+// form is as fast.
+void placeTwistEnds(TwistObject& object);
+
+// placeTwistEnds computed in double where a bound decides each float, in extended precision where
+// it does not.
+void placeTwistEndsDouble(TwistObject& object);
+
+// placeTwistEnds in its plain form, every value in extended precision.
+void placeTwistEndsReference(TwistObject& object);
 
 // Twists the object, projects it and draws its a-b edges (both ends in front of z = 1) into the
 // mask's spare bytes around (410, 295), then blends the mask into frame over x 350..489,

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/tables.hpp"
 #include "draw/sprites.hpp"
@@ -72,6 +73,58 @@ INSTANTIATE_TEST_SUITE_P(Scrolls, BackdropScroll,
                          ::testing::Values(ScrollCase{-60, 0, -120}, ScrollCase{0, 60, -60},
                                            ScrollCase{-60 - 4096, 0, -120}, ScrollCase{1000, 1060, 940},
                                            ScrollCase{INT32_MIN, 60, -60}));
+
+// The fast form against the plain one, byte for byte in both frames: random pictures and text
+// (every mask value and every opacity meets every text byte), frames full of random bytes
+// beforehand, and scrolls that put the strip's wrap at 4096 inside either band's row, at its
+// first or last column, or nowhere.
+struct FormCase {
+  const char* name;
+  std::int32_t scroll;
+};
+
+class BackdropForms : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(BackdropForms, FastFormGivesThePlainFormsBytes) {
+  const FormCase& c = GetParam();
+  auto images = std::make_unique<BackdropImages>();
+  std::uint64_t state = static_cast<std::uint32_t>(c.scroll) * 2654435761ull + 1;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint8_t>(state >> 56);
+  };
+  images->back01.resize(core::kBandBytes);
+  images->clouds.resize(core::kBandBytes);
+  images->greets.resize(kGreetsBytes);
+  for (auto& b : images->back01) b = next();
+  for (auto& b : images->clouds) b = next();
+  for (auto& b : images->greets) b = next() % 4 == 0 ? 255 : next();  // full-strength text too
+  auto fastFrame = std::make_unique<FrameBuffer>(), fastWork = std::make_unique<FrameBuffer>();
+  for (auto& p : fastFrame->pixels) p = next() * 16843009u;
+  for (auto& p : fastWork->pixels) p = next() * 2654435761u;
+  auto plainFrame = std::make_unique<FrameBuffer>(*fastFrame),
+       plainWork = std::make_unique<FrameBuffer>(*fastWork);
+  composeBackdropWith(core::SimdForm::kSse2, *images, *fastFrame, *fastWork, c.scroll);
+  composeBackdropReference(*images, *plainFrame, *plainWork, c.scroll);
+  EXPECT_EQ(std::memcmp(fastFrame->pixels, plainFrame->pixels, sizeof(fastFrame->pixels)), 0);
+  EXPECT_EQ(std::memcmp(fastWork->pixels, plainWork->pixels, sizeof(fastWork->pixels)), 0);
+  // The default form is the fast one.
+  composeBackdrop(*images, *fastFrame, *fastWork, c.scroll);
+  EXPECT_EQ(std::memcmp(fastWork->pixels, plainWork->pixels, sizeof(fastWork->pixels)), 0);
+}
+
+// The lower band reads strip columns from scroll + 60 (361 of them), the upper from scroll + 420
+// (160 of them).
+INSTANTIATE_TEST_SUITE_P(Scrolls, BackdropForms,
+                         ::testing::Values(FormCase{"start", 0},
+                                           FormCase{"lowerWrapsInside", 4096 - 60 - 200},
+                                           FormCase{"lowerWrapsAtItsLastColumn", 4096 - 60 - 360},
+                                           FormCase{"lowerEndsAtTheWrap", 4096 - 60 - 361},
+                                           FormCase{"upperWrapsInside", 4096 - 420 - 77},
+                                           FormCase{"upperStartsAtTheWrap", 4096 - 420},
+                                           FormCase{"negative", -123457}, FormCase{"lowest", INT32_MIN},
+                                           FormCase{"highest", INT32_MAX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Backdrop, AtScrollMinus60TheBandsShowGreetsColumnsXAndXMinus120) {
   const auto images = codedImages();

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/draw_fixture.hpp"
@@ -92,6 +95,72 @@ std::vector<std::uint8_t> flareFile() {
   for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 13);
   return bytes;
 }
+
+// The double form of a flare's place against the plain one, value for value: random points at the
+// swarm's scale and beyond, and the awkward ones: projections of zero, of -0, just either side of
+// 2^-34 and 2^-57 (where the extended sum 210 + s starts to round), past the 32-bit range and NaN,
+// and depths where 4 / (z / distance)^2 is a whole number or next to one.
+struct FlarePlaceCase {
+  const char* name;
+  float low, high;  // camera-space x and y
+  float zLow, zHigh;
+};
+
+class FlarePlaces : public ::testing::TestWithParam<FlarePlaceCase> {};
+
+TEST_P(FlarePlaces, DoubleFormGivesThePlainFormsValues) {
+  const FlarePlaceCase& c = GetParam();
+  FlareSwarm swarm;
+  setUpFlareSwarm(swarm, std::vector<std::uint8_t>(18 + kFlareTextureBytes));
+  const Camera& camera = swarm.camera;
+  testing::TestRandom random{static_cast<std::uint64_t>(c.high * 1000) + 17};
+  const auto between = [&](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(random.next() % 1000001u) / 1000000.0f;
+  };
+  // x = s * z / scaleX puts the float projection near s.
+  const auto projectingTo = [&](double s, float z) {
+    return static_cast<float>(s * z / static_cast<double>(camera.scaleX));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    core::Vector3 p{between(c.low, c.high), between(c.low, c.high), between(c.zLow, c.zHigh), 0};
+    switch (random.next() % 8) {
+      case 0: {
+        const double edges[] = {0x1p-34, 0x1p-57, 0x1p-40};
+        const double s = edges[random.next() % 3] * (random.next() % 2 ? 1 : -1);
+        p.x = projectingTo(s, p.z);
+        for (int k = random.range(-2, 2); k != 0; k += k > 0 ? -1 : 1) p.x = std::nextafter(p.x, k * 1e30f);
+        break;
+      }
+      case 1: {
+        const float special[] = {0.0f, -0.0f, 3e30f, -3e30f, std::numeric_limits<float>::quiet_NaN()};
+        p.y = special[random.next() % 5];
+        break;
+      }
+      case 2: {
+        // 4 / (z / distance)^2 = n for a whole n: z = distance * 2 / sqrt(n), and its neighbours.
+        p.z =
+            static_cast<float>(camera.distance * 2.0 / std::sqrt(static_cast<double>(random.range(1, 400))));
+        for (int k = random.range(-2, 2); k != 0; k += k > 0 ? -1 : 1) p.z = std::nextafter(p.z, k * 1e30f);
+        break;
+      }
+      default:
+        break;
+    }
+    if (!(p.z > 1.0f)) continue;
+    const FlarePlace fast = placeFlareDouble(p, camera);
+    const FlarePlace plain = placeFlareReference(p, camera);
+    ASSERT_EQ(fast.x, plain.x) << p.x << " " << p.y << " " << p.z;
+    ASSERT_EQ(fast.y, plain.y) << p.x << " " << p.y << " " << p.z;
+    ASSERT_EQ(fast.size, plain.size) << p.x << " " << p.y << " " << p.z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FlarePlaces,
+                         ::testing::Values(FlarePlaceCase{"swarm", -300.0f, 300.0f, 300.0f, 800.0f},
+                                           FlarePlaceCase{"near", -50.0f, 50.0f, 1.0f, 30.0f},
+                                           FlarePlaceCase{"wide", -3e6f, 3e6f, 1.0f, 1e5f},
+                                           FlarePlaceCase{"far", -1.0f, 1.0f, 1e30f, 3e38f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlareSwarm, SetUpDarkensTheTextureAndKeepsTheSpareBytes) {
   auto swarm = std::make_unique<FlareSwarm>();

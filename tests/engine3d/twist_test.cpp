@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/extended.hpp"
 #include "draw/draw_fixture.hpp"
@@ -112,6 +114,114 @@ TEST_P(Twist, RememberedAnglesGiveTheComputedBits) {
 INSTANTIATE_TEST_SUITE_P(Angles, Twist,
                          ::testing::Values(TwistCase{"none", 0, 0}, TwistCase{"rigid", 1.25f, 0},
                                            TwistCase{"twisted", 0.3f, 0.018f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The double forms of the twist and of the line ends against their plain extended forms, bit for
+// bit: a mesh of random vertices at the emblem's scale, with exact zeros, halves and the distances
+// that put the angle on its own (b = 0), twisted through the scene's angles, angles far out
+// (where the double sine and cosine reach their limit and the plain form takes over) and zero.
+// The camera vertices are then replaced by a spread of depths and positions that reach the
+// clamps of the brightness, a projection past the 32-bit range, NaN and near-ties of the rounding.
+struct DoubleTwistCase {
+  const char* name;
+  float a, b;
+};
+
+class TwistDoubleForms : public ::testing::TestWithParam<DoubleTwistCase> {};
+
+assets::Mesh randomEmblem(std::uint64_t seed) {
+  testing::TestRandom random{seed};
+  assets::Mesh mesh;
+  for (int i = 0; i < 2000; ++i) {
+    const auto coordinate = [&] {
+      switch (random.next() % 4) {
+        case 0:
+          return static_cast<float>(random.range(-160, 160));
+        case 1:
+          return static_cast<float>(random.range(-320, 320)) + 0.5f;
+        default:
+          return static_cast<float>(random.range(-160000000, 160000000)) * 1e-6f;
+      }
+    };
+    mesh.vertices.push_back({coordinate(), coordinate(), coordinate(), 0});
+  }
+  mesh.vertices.push_back({0, 0, 0, 0});
+  mesh.vertexCount = static_cast<std::int32_t>(mesh.vertices.size());
+  mesh.cameraVertices.resize(mesh.vertices.size());
+  mesh.projectedVertices.resize(mesh.vertices.size());
+  return mesh;
+}
+
+std::uint32_t bitsOf(float v) { return __builtin_bit_cast(std::uint32_t, v); }
+
+TEST_P(TwistDoubleForms, TwistGivesThePlainFormsBits) {
+  const DoubleTwistCase& c = GetParam();
+  const assets::Mesh mesh = randomEmblem(static_cast<std::uint64_t>(bitsOf(c.a)) * 31 + bitsOf(c.b));
+  auto fast = object(mesh), plain = object(mesh);
+  for (int frame = 0; frame < 3; ++frame) {
+    const float a = c.a + static_cast<float>(frame) * 0.007f;
+    twistObjectDouble(*fast, a, c.b);
+    twistObjectReference(*plain, a, c.b);
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+      const core::Vector3& f = fast->twisted.vertices[i];
+      const core::Vector3& p = plain->twisted.vertices[i];
+      ASSERT_EQ(bitsOf(f.x), bitsOf(p.x)) << "a " << a << " vertex " << i;
+      ASSERT_EQ(bitsOf(f.y), bitsOf(p.y)) << "a " << a << " vertex " << i;
+    }
+  }
+}
+
+TEST_P(TwistDoubleForms, LineEndsGiveThePlainFormsBits) {
+  const DoubleTwistCase& c = GetParam();
+  auto fast = object(randomEmblem(7)), plain = object(randomEmblem(7));
+  twistObjectReference(*fast, c.a, c.b);
+  projectMesh(fast->twisted, fast->camera);
+  std::vector<core::Vector3>& camera = fast->twisted.cameraVertices;
+  // Depths around where the brightness reaches 0 (z = 255 * distance / 128) and near z = 1.
+  const float zero = static_cast<float>(255.0 * fast->camera.distance / 128.0);
+  testing::TestRandom random{bitsOf(c.a)};
+  for (std::size_t i = 0; i < camera.size(); i += 2) {
+    core::Vector3& v = camera[i];
+    switch (random.next() % 6) {
+      case 0:
+        v.z = zero;
+        for (int k = random.range(-3, 3); k != 0; k += k > 0 ? -1 : 1) v.z = std::nextafter(v.z, k * 1e30f);
+        break;
+      case 1:
+        v.z = std::nextafter(1.0f, 2.0f) + static_cast<float>(random.range(0, 3)) * 0x1p-22f;
+        break;
+      case 2: {
+        // Positions whose projection lands halfway between two floats near the centre column.
+        const double q = (random.range(-4000, 4000) * 2 + 1) * 0x1p-24;
+        v.x = static_cast<float>(q * v.z / (0.1 * static_cast<double>(fast->camera.scaleX)));
+        break;
+      }
+      case 3:
+        v.x = random.next() % 2 ? 3e9f : std::numeric_limits<float>::quiet_NaN();
+        break;
+      default:
+        break;
+    }
+  }
+  plain->twisted.cameraVertices = camera;
+  placeTwistEndsDouble(*fast);
+  placeTwistEndsReference(*plain);
+  for (std::size_t i = 0; i < camera.size(); ++i) {
+    if (!(camera[i].z > 1.0f)) continue;
+    const TwistEnd& f = fast->ends[i];
+    const TwistEnd& p = plain->ends[i];
+    EXPECT_EQ(f.x, p.x) << i;
+    EXPECT_EQ(f.y, p.y) << i;
+    EXPECT_EQ(f.intensity, p.intensity) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, TwistDoubleForms,
+                         ::testing::Values(DoubleTwistCase{"none", 0, 0}, DoubleTwistCase{"rigid", 1.25f, 0},
+                                           DoubleTwistCase{"scene", 23.1f, 0.018f},
+                                           DoubleTwistCase{"sceneLate", 412.0f, -0.0137f},
+                                           DoubleTwistCase{"far", 524200.0f, 0.5f},
+                                           DoubleTwistCase{"beyond", -3e6f, 0.25f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawTwistObject, UntwistedDrawsTheRestShapeIntoTheMaskAndBlendsItsRectangle) {
