@@ -244,9 +244,12 @@ std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::
   const core::Matrix34& m = camera.viewMatrix;
   const __m128d scaleX = _mm_set1_pd(static_cast<double>(camera.scaleX) * 256.0);
   const __m128d scaleY = _mm_set1_pd(static_cast<double>(camera.scaleY) * 256.0);
-  const __m128d xx = _mm_set1_pd(m.xx), xy = _mm_set1_pd(m.xy), xz = _mm_set1_pd(m.xz), xw = _mm_set1_pd(m.xw);
-  const __m128d yx = _mm_set1_pd(m.yx), yy = _mm_set1_pd(m.yy), yz = _mm_set1_pd(m.yz), yw = _mm_set1_pd(m.yw);
-  const __m128d zx = _mm_set1_pd(m.zx), zy = _mm_set1_pd(m.zy), zz = _mm_set1_pd(m.zz), zw = _mm_set1_pd(m.zw);
+  const __m128d xx = _mm_set1_pd(m.xx), xy = _mm_set1_pd(m.xy), xz = _mm_set1_pd(m.xz),
+                xw = _mm_set1_pd(m.xw);
+  const __m128d yx = _mm_set1_pd(m.yx), yy = _mm_set1_pd(m.yy), yz = _mm_set1_pd(m.yz),
+                yw = _mm_set1_pd(m.yw);
+  const __m128d zx = _mm_set1_pd(m.zx), zy = _mm_set1_pd(m.zy), zz = _mm_set1_pd(m.zz),
+                zw = _mm_set1_pd(m.zw);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128i all = _mm_set1_epi32(-1);
   std::int32_t i = first;
@@ -276,8 +279,8 @@ std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::
     // others keep their projected values): the pair is written at once.
     const __m128i decided = _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, all)));
     if ((_mm_movemask_ps(_mm_castsi128_ps(decided)) & 3) != 3) break;
-    const __m128 xyRows = _mm_unpacklo_ps(cx, cy);                   // cx0 cy0 cx1 cy1
-    const __m128 zRows = _mm_unpacklo_ps(cz, _mm_setzero_ps());      // cz0 0 cz1 0
+    const __m128 xyRows = _mm_unpacklo_ps(cx, cy);               // cx0 cy0 cx1 cy1
+    const __m128 zRows = _mm_unpacklo_ps(cz, _mm_setzero_ps());  // cz0 0 cz1 0
     _mm_storeu_ps(cameraVertices + 4 * i, _mm_movelh_ps(xyRows, zRows));
     _mm_storeu_ps(cameraVertices + 4 * i + 4, _mm_movehl_ps(zRows, xyRows));
     const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front));
@@ -411,7 +414,9 @@ void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
 // With AVX2 four vertices at a time, with SSE2 two; a group that needs more than that (and the
 // last few vertices) goes through the scalar double form, and the vector form takes up again
 // after it.
-void projectMesh(assets::Mesh& mesh, const Camera& camera) { projectMeshWith(core::SimdForm::kAvx2, mesh, camera); }
+void projectMesh(assets::Mesh& mesh, const Camera& camera) {
+  projectMeshWith(core::SimdForm::kAvx2, mesh, camera);
+}
 
 void projectMeshWith(core::SimdForm form, assets::Mesh& mesh, const Camera& camera) {
   if (form == core::SimdForm::kReference) return projectMeshReference(mesh, camera);

@@ -142,13 +142,13 @@ TEST(Camera, FastProjectionMatchesTheReference) {
       fast.vertices.push_back(v);
     }
     // Far and wide points whose depths and offsets leave the 32-bit range.
-    for (core::Vector3 v : {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
-                            core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
-                            core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0},
-                            core::Vector3{-INFINITY, 2, 7, 0}, core::Vector3{3, 4, NAN, 0},
-                            core::Vector3{52428.8f, -52428.8f, 2, 0}, core::Vector3{52428.797f, -52428.805f, 2, 0},
-                            core::Vector3{52428.81f, -52428.79f, 2, 0}, core::Vector3{1, -1, 8388608.0f, 0},
-                            core::Vector3{1, -1, 8388607.0f, 0}})
+    for (core::Vector3 v :
+         {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
+          core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
+          core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0}, core::Vector3{-INFINITY, 2, 7, 0},
+          core::Vector3{3, 4, NAN, 0}, core::Vector3{52428.8f, -52428.8f, 2, 0},
+          core::Vector3{52428.797f, -52428.805f, 2, 0}, core::Vector3{52428.81f, -52428.79f, 2, 0},
+          core::Vector3{1, -1, 8388608.0f, 0}, core::Vector3{1, -1, 8388607.0f, 0}})
       fast.vertices.push_back(v);
     // The last round % 4 vertices are left out; their projected values must stay as they are.
     fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size()) - round % 4;
