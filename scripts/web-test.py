@@ -5,7 +5,7 @@
       The page's verify mode against the native capture of the same excerpt, frame by frame:
       SHA-256 of each PNG frame's RGB pixels (decoded by ffmpeg) against the page's
       "marovel-frame <n> <sha256>" lines. Reports matching and differing frames with their scenes.
-  web-test.py bench SITE NATIVE_BUILD [--frames N]
+  web-test.py bench SITE NATIVE_BUILD [--frames N] [--scenes LETTERS]
       The page's bench mode, then `marovel --bench` on this machine, both timed on the monotonic
       clock; prints both and the ratios.
   web-test.py profile SITE_PROFILE [--scenes LETTERS] [--frames N] [--top K] [--interval-us U]
@@ -219,19 +219,20 @@ def bench_rows(lines):
 
 def bench(args):
     site = Site(args.site)
-    messages, timed_out = run_page(site.url + f"?bench&frames={args.frames}", exited, args.timeout)
+    scenes = args.scenes.upper()
+    messages, timed_out = run_page(site.url + f"?bench&frames={args.frames}&scenes={scenes}", exited, args.timeout)
     site.close()
     browser_lines = [text for _, text in messages]
     browser = bench_rows(browser_lines)
     # The page times with the monotonic clock (performance.now()); the native bench is told to
     # read the same kind of clock instead of its thread's CPU time.
     native_out = subprocess.run([os.path.join(args.native, "marovel"), "--data", os.path.join(args.native, "data"),
-                                 "--bench", "--bench-frames", str(args.frames)],
+                                 "--bench", "--bench-frames", str(args.frames), "--bench-scenes", scenes],
                                 check=True, stdout=subprocess.PIPE, text=True,
                                 env={**os.environ, "MAROVEL_BENCH_CLOCK": "monotonic"}).stdout
     native = bench_rows(native_out.splitlines())
-    if timed_out or len(browser) != 7:
-        print(f"web-test: bench: the page gave {len(browser)} scenes of 7")
+    if timed_out or len(browser) != len(scenes):
+        print(f"web-test: bench: the page gave {len(browser)} scenes of {len(scenes)}")
         for text in browser_lines[-10:]:
             print(f"  {text}")
         return 1
@@ -242,7 +243,7 @@ def bench(args):
     print("median ms per frame, both on the monotonic clock")
     print("scene  browser_ms  native_ms  ratio")
     worst = 0.0
-    for scene in "ABCDEFG":
+    for scene in scenes:
         ratio = browser[scene] / native[scene] if native.get(scene) else float("inf")
         worst = max(worst, ratio)
         print(f"{scene:<5}  {browser[scene]:10.3f}  {native.get(scene, 0):9.3f}  {ratio:5.2f}x")
@@ -579,6 +580,7 @@ def main():
     p.add_argument("site")
     p.add_argument("native")
     p.add_argument("--frames", type=int, default=300)
+    p.add_argument("--scenes", default="ABCDEFG")
     p.add_argument("--timeout", type=float, default=900)
     p = sub.add_parser("profile")
     p.add_argument("site")

@@ -150,14 +150,6 @@ constexpr std::int32_t kShortLine = 16;
 
 #if defined(MAROVEL_SIMD_SSE2)
 
-// (a * b) div 255 per 32-bit lane, for a and b below 256: the product fits the lane's low 16 bits
-// (the high ones multiply 0 by 0), and x div 255 = (y + (y >> 8)) >> 8 with y = x + 1, as the
-// sprites form it. Adds and shifts, which wasm's vectors have, rather than a high multiply.
-inline __m128i shade8Sse2(__m128i a, __m128i b) {
-  const __m128i y = _mm_add_epi32(_mm_mullo_epi16(a, b), _mm_set1_epi32(1));
-  return _mm_srli_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 8)), 8);
-}
-
 // A batch of dots for the SSE2 walker: each dot's pixel offset and its two pixel pairs, the top
 // pair and the bottom one (eight bytes each: the values spread over the bytes the dot raises, zero
 // elsewhere). A lane of a group of four that draws nothing stands as offset 0 with zero pairs:
@@ -188,13 +180,31 @@ inline void flushGlowBatchSse2(std::uint8_t* base, GlowBatchSse2& batch) {
   batch.count = 0;
 }
 
-// One pixel's value v (below 256, per 32-bit lane) placed in the bytes a dot raises: blue, green
-// and red, or the spare byte.
+// (a * b) div 255 per 16-bit lane, for a and b below 256: x div 255 = (y + (y >> 8)) >> 8 with
+// y = x + 1, as the sprites form it (y + (y >> 8) stays below 2^16). Adds and shifts, which wasm's
+// vectors have, rather than a high multiply.
+inline __m128i shade16Sse2(__m128i a, __m128i b) {
+  const __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), 8);
+}
+
+// Two 16-bit lanes per 32-bit lane: v in the low one and w in the high one.
+inline __m128i twoHalves(__m128i v, __m128i w) { return _mm_or_si128(v, _mm_slli_epi32(w, 16)); }
+
+// Four dots' pixel pairs from one 16-bit value per pixel (left, right, left, right, ... for dots
+// 0 to 3, each below 256): the pairs of dots 0 and 1 in low, of dots 2 and 3 in high, each
+// value in the bytes a dot raises (blue, green and red, or the spare byte).
 template <GlowKind Kind>
-inline __m128i spreadSse2(__m128i v) {
-  if constexpr (Kind == GlowKind::kColour)
-    return _mm_or_si128(_mm_or_si128(v, _mm_slli_epi32(v, 8)), _mm_slli_epi32(v, 16));
-  return _mm_slli_epi32(v, 24);
+inline void pixelPairsSse2(__m128i values, __m128i& low, __m128i& high) {
+  if constexpr (Kind == GlowKind::kColour) {
+    // v * 0x0101 in each 16-bit lane, then v beside it: v * 0x010101 per pixel.
+    const __m128i doubled = _mm_or_si128(values, _mm_slli_epi16(values, 8));
+    low = _mm_unpacklo_epi16(doubled, values);
+    high = _mm_unpackhi_epi16(doubled, values);
+  } else {
+    low = _mm_slli_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), values), 8);
+    high = _mm_slli_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), values), 8);
+  }
 }
 
 // The measured line's dots four at a time in SSE2 (every instruction one of wasm SIMD128's),
@@ -245,19 +255,24 @@ void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, cons
       const __m128i fy = _mm_and_si128(_mm_srli_epi32(y, 8), byte);
       const __m128i level = _mm_and_si128(_mm_srli_epi32(i, 8), byte);
       const __m128i gx = _mm_sub_epi32(byte, fx), gy = _mm_sub_epi32(byte, fy);
+      // Per dot, the left and right pixel's weights in the two 16-bit halves of its lane: the
+      // four values of a dot from two 16-bit products each, the same as the AVX2 walker's.
+      const __m128i across = twoHalves(gx, fx);
+      const __m128i levels = twoHalves(level, level);
       // The lanes that draw nothing get zero values, so their pairs are zero.
-      const __m128i v00 = _mm_and_si128(inside, shade8Sse2(level, shade8Sse2(gy, gx)));
-      const __m128i v10 = _mm_and_si128(inside, shade8Sse2(level, shade8Sse2(gy, fx)));
-      const __m128i v01 = _mm_and_si128(inside, shade8Sse2(level, shade8Sse2(fy, gx)));
-      const __m128i v11 = _mm_and_si128(inside, shade8Sse2(level, shade8Sse2(fy, fx)));
-      const __m128i left = spreadSse2<Kind>(v00), right = spreadSse2<Kind>(v10);
-      const __m128i lowerLeft = spreadSse2<Kind>(v01), lowerRight = spreadSse2<Kind>(v11);
+      const __m128i upper =
+          _mm_and_si128(inside, shade16Sse2(levels, shade16Sse2(twoHalves(gy, gy), across)));
+      const __m128i lower =
+          _mm_and_si128(inside, shade16Sse2(levels, shade16Sse2(twoHalves(fy, fy), across)));
+      __m128i pairs[4];
+      pixelPairsSse2<Kind>(upper, pairs[0], pairs[1]);
+      pixelPairsSse2<Kind>(lower, pairs[2], pairs[3]);
       auto* top = reinterpret_cast<__m128i*>(batch.top + batch.count);
       auto* bottom = reinterpret_cast<__m128i*>(batch.bottom + batch.count);
-      _mm_store_si128(top, _mm_unpacklo_epi32(left, right));
-      _mm_store_si128(top + 1, _mm_unpackhi_epi32(left, right));
-      _mm_store_si128(bottom, _mm_unpacklo_epi32(lowerLeft, lowerRight));
-      _mm_store_si128(bottom + 1, _mm_unpackhi_epi32(lowerLeft, lowerRight));
+      _mm_store_si128(top, pairs[0]);
+      _mm_store_si128(top + 1, pairs[1]);
+      _mm_store_si128(bottom, pairs[2]);
+      _mm_store_si128(bottom + 1, pairs[3]);
       const __m128i cellX = _mm_srli_epi32(x, kFixShift);
       const __m128i cellY = _mm_srli_epi32(y, kFixShift);
       const __m128i offset = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(cellY, 11), _mm_slli_epi32(cellY, 9)),
