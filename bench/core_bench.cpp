@@ -87,6 +87,30 @@ void BM_ProjectMesh10k(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectMesh10k);
 
+// The two-at-a-time SSE2 form (what the browser runs on wasm SIMD128) and the one-at-a-time double
+// form, to be read against BM_ProjectMesh10k.
+void BM_ProjectMesh10kSse2(benchmark::State& state) {
+  ProjectionFixture f;
+  for (auto _ : state) {
+    engine3d::projectMeshWith(core::SimdForm::kSse2, f.mesh, f.camera);
+    benchmark::DoNotOptimize(f.mesh.projectedVertices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_ProjectMesh10kSse2);
+
+void BM_ProjectMesh10kDouble(benchmark::State& state) {
+  ProjectionFixture f;
+  for (auto _ : state) {
+    engine3d::projectMeshDouble(f.mesh, f.camera);
+    benchmark::DoNotOptimize(f.mesh.projectedVertices.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+BENCHMARK(BM_ProjectMesh10kDouble);
+
 void BM_ProjectMesh10kReference(benchmark::State& state) {
   ProjectionFixture f;
   for (auto _ : state) {

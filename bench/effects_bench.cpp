@@ -57,6 +57,20 @@ void BM_DrawMosaic9(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMosaic9);
 
+// The band's mosaic through each form (0 plain, 1 SSE2, 2 AVX2) at the block size given: 1 is a copy
+// under the spare bytes, 2 the smallest blocks, 33 a middling music level.
+void BM_DrawMosaicWith(benchmark::State& state) {
+  auto source = noiseFrame(4);
+  auto frame = noiseFrame(5);
+  const auto form = static_cast<marovel::core::SimdForm>(state.range(0));
+  const auto size = static_cast<std::uint32_t>(state.range(1));
+  for (auto _ : state) {
+    marovel::effects::drawMosaicWith(form, 640, 360, size, size, 0, 0, source->band(), frame->band());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawMosaicWith)->ArgsProduct({{0, 1, 2}, {1, 2, 33}});
+
 void BM_BlendAlphaViewport(benchmark::State& state) {
   auto source = noiseFrame(6);
   auto frame = noiseFrame(7);

@@ -64,6 +64,35 @@ void BM_DrawGlowLine(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawGlowLine);
 
+// 1,000 glow lines as a wire flight draws them: two in three shorter than 16 pixels, the others up
+// to 400, some running off the band; through each walker (0 dot by dot, 1 SSE2, 2 AVX2).
+void BM_DrawGlowLinesWith(benchmark::State& state) {
+  auto frame = benchFrame();
+  const core::ShadeTable& shade = core::sharedShadeTable();
+  const auto walker = static_cast<core::SimdForm>(state.range(0));
+  struct Line {
+    std::int32_t x0, y0, x1, y1, i0, i1;
+  };
+  std::vector<Line> lines;
+  std::uint32_t seed = 5;
+  auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int32_t>((seed >> 8) % range);
+  };
+  for (int k = 0; k < 1000; ++k) {
+    const std::int32_t reach = k % 3 == 2 ? 16 + next(384) : 2 + next(14);
+    const std::int32_t x0 = next(640 << 16), y0 = (40 << 16) + next(400 << 16);
+    const std::int32_t dx = next(2 * reach << 16) - (reach << 16), dy = next(2 * reach << 16) - (reach << 16);
+    lines.push_back({x0, y0, x0 + dx, y0 + dy, next(0xFFFF), next(0xFFFF)});
+  }
+  for (auto _ : state) {
+    for (const Line& l : lines)
+      draw::drawGlowLineWith(walker, *frame, shade, l.x0, l.y0, l.i0, l.x1, l.y1, l.i1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawGlowLinesWith)->Arg(0)->Arg(1)->Arg(2);
+
 // A 100 x 100 depth-tested quad with a depth slope across and down. Each pass draws it one unit
 // nearer than the last, so every pass writes every pixel and its depth.
 template <bool kReference>

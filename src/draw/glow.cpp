@@ -150,36 +150,66 @@ constexpr std::int32_t kShortLine = 16;
 
 #if defined(MAROVEL_SIMD_SSE2)
 
-// (a * b) div 255 per 32-bit lane, for a and b below 256: the product fits the lane's low 16 bits
-// (the high ones multiply 0 by 0), and x div 255 = (y + (y >> 8)) >> 8 with y = x + 1, as the
-// sprites form it. Adds and shifts, which wasm's vectors have, rather than a high multiply.
-inline __m128i shade8Sse2(__m128i a, __m128i b) {
-  const __m128i y = _mm_add_epi32(_mm_mullo_epi16(a, b), _mm_set1_epi32(1));
-  return _mm_srli_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 8)), 8);
+// A batch of dots for the SSE2 walker: each dot's pixel offset and its two pixel pairs, the top
+// pair and the bottom one (eight bytes each: the values spread over the bytes the dot raises, zero
+// elsewhere). A lane of a group of four that draws nothing stands as offset 0 with zero pairs:
+// raising the frame's first pixels to their own values leaves them as they are.
+struct GlowBatchSse2 {
+  static constexpr int kSize = 256;
+  alignas(16) std::uint32_t offset[kSize];
+  alignas(16) std::uint64_t top[kSize];
+  alignas(16) std::uint64_t bottom[kSize];
+  int count = 0;
+};
+
+// Raises the batch's pixel pairs, the dots four apart first (phase by phase): neighbouring dots
+// share pixels, and in walking order each dot's loads would wait for the previous dot's stores.
+// Raising a byte to the larger value does not depend on the order, so the frame ends exactly as
+// the dot-by-dot walk leaves it.
+inline void flushGlowBatchSse2(std::uint8_t* base, GlowBatchSse2& batch) {
+  for (int phase = 0; phase < 4; ++phase) {
+    for (int j = phase; j < batch.count; j += 4) {
+      auto* p = reinterpret_cast<__m128i*>(base + batch.offset[j]);
+      auto* q = reinterpret_cast<__m128i*>(base + batch.offset[j] + core::kRowBytes);
+      const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(batch.top + j));
+      const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(batch.bottom + j));
+      _mm_storel_epi64(p, _mm_max_epu8(_mm_loadl_epi64(p), top));
+      _mm_storel_epi64(q, _mm_max_epu8(_mm_loadl_epi64(q), bottom));
+    }
+  }
+  batch.count = 0;
 }
 
-// One dot from its pixel offset and its four values (top-left in the low byte): the top pixel pair
-// and the bottom pair each raised with one 8-byte max, the colour bytes or the spare bytes only.
+// (a * b) div 255 per 16-bit lane, for a and b below 256: x div 255 = (y + (y >> 8)) >> 8 with
+// y = x + 1, as the sprites form it (y + (y >> 8) stays below 2^16). Adds and shifts, which wasm's
+// vectors have, rather than a high multiply.
+inline __m128i shade16Sse2(__m128i a, __m128i b) {
+  const __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(y, _mm_srli_epi16(y, 8)), 8);
+}
+
+// Two 16-bit lanes per 32-bit lane: v in the low one and w in the high one.
+inline __m128i twoHalves(__m128i v, __m128i w) { return _mm_or_si128(v, _mm_slli_epi32(w, 16)); }
+
+// Four dots' pixel pairs from one 16-bit value per pixel (left, right, left, right, ... for dots
+// 0 to 3, each below 256): the pairs of dots 0 and 1 in low, of dots 2 and 3 in high, each
+// value in the bytes a dot raises (blue, green and red, or the spare byte).
 template <GlowKind Kind>
-inline void raiseDotSse2(std::uint8_t* base, std::uint32_t offset, std::uint32_t values) {
-  const auto pair = [](std::uint32_t left, std::uint32_t right) {
-    if constexpr (Kind == GlowKind::kColour)
-      return static_cast<long long>(left * 0x010101u | std::uint64_t{right * 0x010101u} << 32);
-    return static_cast<long long>(left << 24 | std::uint64_t{right} << 56);
-  };
-  std::uint8_t* p = base + offset;
-  std::uint8_t* q = p + core::kRowBytes;
-  const __m128i top = _mm_cvtsi64_si128(pair(values & 255, (values >> 8) & 255));
-  const __m128i bottom = _mm_cvtsi64_si128(pair((values >> 16) & 255, values >> 24));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
-                   _mm_max_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), top));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(q),
-                   _mm_max_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), bottom));
+inline void pixelPairsSse2(__m128i values, __m128i& low, __m128i& high) {
+  if constexpr (Kind == GlowKind::kColour) {
+    // v * 0x0101 in each 16-bit lane, then v beside it: v * 0x010101 per pixel.
+    const __m128i doubled = _mm_or_si128(values, _mm_slli_epi16(values, 8));
+    low = _mm_unpacklo_epi16(doubled, values);
+    high = _mm_unpackhi_epi16(doubled, values);
+  } else {
+    low = _mm_slli_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), values), 8);
+    high = _mm_slli_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), values), 8);
+  }
 }
 
 // The measured line's dots four at a time in SSE2 (every instruction one of wasm SIMD128's),
 // with the same wrapping steps as the dot-by-dot walk: the dots' values are computed as the AVX2
-// walker computes them, and the visible dots of each four are raised in walking order.
+// walker computes them, spread into pixel pairs in the vectors, and raised a batch at a time.
 template <GlowKind Kind>
 void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, const GlowWalk& w) {
   const std::int32_t sx = w.sx, sy = w.sy, si = w.si, sz = w.sz, n = w.n;
@@ -193,57 +223,70 @@ void walkGlowLineSse2(core::FrameBuffer& frame, const std::uint32_t* depth, cons
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i byte = _mm_set1_epi32(255);
   const __m128i sign = _mm_set1_epi32(INT32_MIN);
-  alignas(16) std::uint32_t offsets[4], values[4];
+  const __m128i xLow = _mm_set1_epi32(-1), xHigh = _mm_set1_epi32(kGlowXMax + 1);
+  const __m128i yLow = _mm_set1_epi32(kRejectYMin - 1), yHigh = _mm_set1_epi32(kDotYMax + 1);
+  GlowBatchSse2 batch;
   std::uint8_t* base = frame.bytes();
   for (std::int32_t k = 0; k <= n; k += 4) {
-    __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(-1)),
-                                                 _mm_cmpgt_epi32(_mm_set1_epi32(kGlowXMax + 1), x)),
-                                   _mm_and_si128(_mm_cmpgt_epi32(y, _mm_set1_epi32(kRejectYMin - 1)),
-                                                 _mm_cmpgt_epi32(_mm_set1_epi32(kDotYMax + 1), y)));
+    __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, xLow), _mm_cmpgt_epi32(xHigh, x)),
+                                   _mm_and_si128(_mm_cmpgt_epi32(y, yLow), _mm_cmpgt_epi32(yHigh, y)));
     if (n - k < 3) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(n - k + 1), lane));
-    int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
     if constexpr (Kind == GlowKind::kDepthSpare) {
+      const int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
       if (mask != 0) {
         // The depth of the pixel nearest each visible dot (rounded), read one lane at a time.
         const __m128i half = _mm_set1_epi32(kHalfPixel);
         const __m128i nearX = _mm_srli_epi32(_mm_add_epi32(x, half), kFixShift);
         const __m128i nearY = _mm_srli_epi32(_mm_add_epi32(y, half), kFixShift);
+        alignas(16) std::uint32_t index[4];
         _mm_store_si128(
-            reinterpret_cast<__m128i*>(offsets),
+            reinterpret_cast<__m128i*>(index),
             _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(nearY, 9), _mm_slli_epi32(nearY, 7)), nearX));
         alignas(16) std::uint32_t d[4] = {0, 0, 0, 0};
         for (int j = 0; j < 4; ++j)
-          if (mask & (1 << j)) d[j] = depth[offsets[j]];
+          if (mask & (1 << j)) d[j] = depth[index[j]];
         const __m128i farther = _mm_cmpgt_epi32(
             _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(d)), sign), _mm_xor_si128(z, sign));
-        mask &= _mm_movemask_ps(_mm_castsi128_ps(farther));
+        inside = _mm_and_si128(inside, farther);
       }
     }
-    if (mask != 0) {
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 0) {
       const __m128i fx = _mm_and_si128(_mm_srli_epi32(x, 8), byte);
       const __m128i fy = _mm_and_si128(_mm_srli_epi32(y, 8), byte);
       const __m128i level = _mm_and_si128(_mm_srli_epi32(i, 8), byte);
       const __m128i gx = _mm_sub_epi32(byte, fx), gy = _mm_sub_epi32(byte, fy);
-      const __m128i v00 = shade8Sse2(level, shade8Sse2(gy, gx));
-      const __m128i v10 = shade8Sse2(level, shade8Sse2(gy, fx));
-      const __m128i v01 = shade8Sse2(level, shade8Sse2(fy, gx));
-      const __m128i v11 = shade8Sse2(level, shade8Sse2(fy, fx));
-      _mm_store_si128(reinterpret_cast<__m128i*>(values),
-                      _mm_or_si128(_mm_or_si128(v00, _mm_slli_epi32(v10, 8)),
-                                   _mm_or_si128(_mm_slli_epi32(v01, 16), _mm_slli_epi32(v11, 24))));
+      // Per dot, the left and right pixel's weights in the two 16-bit halves of its lane: the
+      // four values of a dot from two 16-bit products each, the same as the AVX2 walker's.
+      const __m128i across = twoHalves(gx, fx);
+      const __m128i levels = twoHalves(level, level);
+      // The lanes that draw nothing get zero values, so their pairs are zero.
+      const __m128i upper =
+          _mm_and_si128(inside, shade16Sse2(levels, shade16Sse2(twoHalves(gy, gy), across)));
+      const __m128i lower =
+          _mm_and_si128(inside, shade16Sse2(levels, shade16Sse2(twoHalves(fy, fy), across)));
+      __m128i pairs[4];
+      pixelPairsSse2<Kind>(upper, pairs[0], pairs[1]);
+      pixelPairsSse2<Kind>(lower, pairs[2], pairs[3]);
+      auto* top = reinterpret_cast<__m128i*>(batch.top + batch.count);
+      auto* bottom = reinterpret_cast<__m128i*>(batch.bottom + batch.count);
+      _mm_store_si128(top, pairs[0]);
+      _mm_store_si128(top + 1, pairs[1]);
+      _mm_store_si128(bottom, pairs[2]);
+      _mm_store_si128(bottom + 1, pairs[3]);
       const __m128i cellX = _mm_srli_epi32(x, kFixShift);
       const __m128i cellY = _mm_srli_epi32(y, kFixShift);
-      _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(cellY, 11), _mm_slli_epi32(cellY, 9)),
-                                    _mm_slli_epi32(cellX, 2)));
-      for (int j = 0; j < 4; ++j)
-        if (mask & (1 << j)) raiseDotSse2<Kind>(base, offsets[j], values[j]);
+      const __m128i offset = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(cellY, 11), _mm_slli_epi32(cellY, 9)),
+                                           _mm_slli_epi32(cellX, 2));
+      _mm_store_si128(reinterpret_cast<__m128i*>(batch.offset + batch.count), _mm_and_si128(inside, offset));
+      batch.count += 4;
+      if (batch.count == GlowBatchSse2::kSize) flushGlowBatchSse2(base, batch);
     }
     x = _mm_add_epi32(x, stepX);
     y = _mm_add_epi32(y, stepY);
     i = _mm_add_epi32(i, stepI);
     z = _mm_add_epi32(z, stepZ);
   }
+  flushGlowBatchSse2(base, batch);
 }
 
 #endif  // MAROVEL_SIMD_SSE2

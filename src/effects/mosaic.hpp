@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/isa.hpp"
+
 namespace marovel::effects {
 
 struct BlockColour {
@@ -33,6 +35,12 @@ MeanDivisor meanDivisor(std::uint32_t d);
 inline std::uint32_t meanOf(std::uint32_t n, MeanDivisor d) {
   return static_cast<std::uint32_t>((std::uint64_t{n} * d.magic) >> 44);
 }
+
+// drawMosaic through the given form (core::SimdForm): kAvx2 and kAvx512 where the processor has
+// AVX2, else as kSse2; kSse2 in builds with SSE2 intrinsics (the browser's wasm SIMD128), else the
+// plain form; kReference is drawMosaicReference.
+void drawMosaicWith(core::SimdForm form, std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,
+                    std::int32_t dx, std::int32_t dy, const std::uint32_t* src, std::uint32_t* dst);
 
 // The block-at-a-time form of drawMosaic, kept as the reference.
 void drawMosaicReference(std::uint32_t w, std::uint32_t h, std::uint32_t bw, std::uint32_t bh,

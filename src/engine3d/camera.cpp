@@ -172,6 +172,133 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
   }
 }
 
+#if defined(MAROVEL_SIMD_SSE2)
+// rowToFloat for two points (one per 64-bit lane): the same products and sums in the same order,
+// the same margin, the same two roundings to float (lanes 0 and 1 of the result). ok loses lanes 0
+// and 1 where the two roundings differ (compared as bits).
+inline __m128 rowToFloat2(__m128d a, __m128d b, __m128d c, __m128d w, __m128d px, __m128d py, __m128d pz,
+                          __m128i& ok) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d ta = _mm_mul_pd(a, px), tb = _mm_mul_pd(b, py), tc = _mm_mul_pd(c, pz);
+  const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(ta, tb), tc), w);
+  const __m128d size = _mm_add_pd(
+      _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, ta), _mm_andnot_pd(sign, tb)), _mm_andnot_pd(sign, tc)),
+      _mm_andnot_pd(sign, w));
+  const __m128d margin = _mm_mul_pd(size, _mm_set1_pd(0x1p-50));
+  const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(sum, margin));
+  const __m128 high = _mm_cvtpd_ps(_mm_add_pd(sum, margin));
+  ok = _mm_and_si128(ok, _mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)));
+  return low;
+}
+
+// 2^52 + 2^51: added to a double below 2^51 in magnitude, it leaves that number rounded to a whole
+// one in the low bits of the sum (its low 32 bits the whole number's two's complement, for
+// whole numbers of 32 bits).
+constexpr double kWholeShift = 0x1.8p52;
+
+// floor(v) per lane for |v| < 2^51, in double: rounded to nearest through kWholeShift, less one
+// where that went up. Other lanes give a meaningless value that the callers mask out.
+inline __m128d floorSse2(__m128d v) {
+  const __m128d shift = _mm_set1_pd(kWholeShift);
+  const __m128d rounded = _mm_sub_pd(_mm_add_pd(v, shift), shift);
+  return _mm_sub_pd(rounded, _mm_and_pd(_mm_cmpgt_pd(rounded, v), _mm_set1_pd(1.0)));
+}
+
+// The whole numbers of two doubles that hold 32-bit whole numbers, in lanes 0 and 1.
+inline __m128i wholeToInt32(__m128d whole) {
+  const __m128i bits = _mm_castpd_si128(_mm_add_pd(whole, _mm_set1_pd(kWholeShift)));
+  return _mm_shuffle_epi32(bits, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// The 64-bit lane masks of m narrowed to lanes 0 and 1.
+inline __m128i narrowMask(__m128d m) {
+  return _mm_shuffle_epi32(_mm_castpd_si128(m), _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+// floorFast of two quotients (lanes 0 and 1): the floors where every value within the margin has
+// the same one and that floor is a 32-bit number; ok loses the other lanes (the double form
+// decides those one at a time).
+inline __m128i floorFast2(__m128d q, __m128i& ok) {
+  const __m128d margin = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), q), _mm_set1_pd(0x1p-49));
+  const __m128d low = _mm_sub_pd(q, margin);
+  const __m128d high = _mm_add_pd(q, margin);
+  const __m128d inRange =
+      _mm_and_pd(_mm_cmpgt_pd(low, _mm_set1_pd(-4.0e9)), _mm_cmplt_pd(high, _mm_set1_pd(4.0e9)));
+  const __m128d floorLow = floorSse2(low);
+  const __m128d fits = _mm_and_pd(_mm_cmpge_pd(floorLow, _mm_set1_pd(-2147483648.0)),
+                                  _mm_cmple_pd(floorLow, _mm_set1_pd(2147483647.0)));
+  const __m128d same = _mm_and_pd(_mm_and_pd(inRange, fits), _mm_cmpeq_pd(floorLow, floorSse2(high)));
+  ok = _mm_and_si128(ok, narrowMask(same));
+  return wholeToInt32(_mm_and_pd(floorLow, same));
+}
+
+// The double form two vertices at a time (one per 64-bit lane, as wasm SIMD128 holds them), lane
+// for lane the same arithmetic as projectVerticesDouble, from vertex first on. Stops at the first
+// pair with a lane that form would decide alone (or hand to extended precision), or at a last
+// single vertex; returns where it stopped.
+std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::int32_t first,
+                                 std::int32_t count) {
+  const float* vertices = &mesh.vertices.data()->x;
+  float* cameraVertices = &mesh.cameraVertices.data()->x;
+  core::ProjectedVertex* projected = mesh.projectedVertices.data();
+  const core::Matrix34& m = camera.viewMatrix;
+  const __m128d scaleX = _mm_set1_pd(static_cast<double>(camera.scaleX) * 256.0);
+  const __m128d scaleY = _mm_set1_pd(static_cast<double>(camera.scaleY) * 256.0);
+  const __m128d xx = _mm_set1_pd(m.xx), xy = _mm_set1_pd(m.xy), xz = _mm_set1_pd(m.xz),
+                xw = _mm_set1_pd(m.xw);
+  const __m128d yx = _mm_set1_pd(m.yx), yy = _mm_set1_pd(m.yy), yz = _mm_set1_pd(m.yz),
+                yw = _mm_set1_pd(m.yw);
+  const __m128d zx = _mm_set1_pd(m.zx), zy = _mm_set1_pd(m.zy), zz = _mm_set1_pd(m.zz),
+                zw = _mm_set1_pd(m.zw);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128i all = _mm_set1_epi32(-1);
+  std::int32_t i = first;
+  for (; i + 2 <= count; i += 2) {
+    const __m128 p0 = _mm_loadu_ps(vertices + 4 * i), p1 = _mm_loadu_ps(vertices + 4 * i + 4);
+    const __m128 xyPairs = _mm_unpacklo_ps(p0, p1);  // x0 x1 y0 y1
+    const __m128d px = _mm_cvtps_pd(xyPairs);
+    const __m128d py = _mm_cvtps_pd(_mm_movehl_ps(xyPairs, xyPairs));
+    const __m128d pz = _mm_cvtps_pd(_mm_unpackhi_ps(p0, p1));
+    __m128i ok = all;
+    const __m128 cx = rowToFloat2(xx, xy, xz, xw, px, py, pz, ok);
+    const __m128 cy = rowToFloat2(yx, yy, yz, yw, px, py, pz, ok);
+    const __m128 cz = rowToFloat2(zx, zy, zz, zw, px, py, pz, ok);
+    const __m128i front = _mm_castps_si128(_mm_cmpgt_ps(cz, one));
+    const __m128d czd = _mm_cvtps_pd(cz);
+    __m128i floorOk = all;
+    const __m128i x = floorFast2(_mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(cx), scaleX), czd), floorOk);
+    const __m128i y = floorFast2(_mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(cy), scaleY), czd), floorOk);
+    // cz * 256 is exact and above 256 in front, so its floor is its truncation; from 2^31 on (and
+    // for an infinite cz) it is the integer indefinite, as in the double form.
+    const __m128d depth = _mm_mul_pd(czd, _mm_set1_pd(256.0));
+    const __m128d depthFits = _mm_cmple_pd(depth, _mm_set1_pd(2147483647.0));
+    const __m128i z = _mm_or_si128(
+        _mm_and_si128(narrowMask(depthFits), wholeToInt32(_mm_and_pd(floorSse2(depth), depthFits))),
+        _mm_andnot_si128(narrowMask(depthFits), _mm_set1_epi32(core::kIntegerIndefinite)));
+    // Every camera-space value decided, and every floor decided where the vertex is in front (the
+    // others keep their projected values): the pair is written at once.
+    const __m128i decided = _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, all)));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(decided)) & 3) != 3) break;
+    const __m128 xyRows = _mm_unpacklo_ps(cx, cy);               // cx0 cy0 cx1 cy1
+    const __m128 zRows = _mm_unpacklo_ps(cz, _mm_setzero_ps());  // cz0 0 cz1 0
+    _mm_storeu_ps(cameraVertices + 4 * i, _mm_movelh_ps(xyRows, zRows));
+    _mm_storeu_ps(cameraVertices + 4 * i + 4, _mm_movehl_ps(zRows, xyRows));
+    const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front));
+    alignas(16) std::int32_t xs[4], ys[4], zs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    _mm_store_si128(reinterpret_cast<__m128i*>(zs), z);
+    for (int k = 0; k < 2; ++k) {
+      if ((inFront >> k & 1) == 0) continue;
+      projected[i + k].x = xs[k];
+      projected[i + k].y = ys[k];
+      projected[i + k].z = zs[k];
+    }
+  }
+  return i;
+}
+#endif
+
 #if defined(MAROVEL_SIMD_AVX2)
 // One row of the matrix applied to four points, as rowToFloat does it lane by lane: the same
 // products and sums in the same order, the same margin, the same two roundings to float. ok gets
@@ -283,24 +410,34 @@ void projectMeshDouble(assets::Mesh& mesh, const Camera& camera) {
 }
 
 // Same results as projectMeshReference, bit for bit: each vertex goes through double arithmetic
-// and only falls back to extended precision when a rounding or a floor lies too close to call. With AVX2,
-// four vertices at a time; a group that needs more than that (and the last few vertices) goes
-// through the scalar double form, and the four-at-a-time form takes up again after it.
+// and only falls back to extended precision when a rounding or a floor lies too close to call.
+// With AVX2 four vertices at a time, with SSE2 two; a group that needs more than that (and the
+// last few vertices) goes through the scalar double form, and the vector form takes up again
+// after it.
 void projectMesh(assets::Mesh& mesh, const Camera& camera) {
+  projectMeshWith(core::SimdForm::kAvx2, mesh, camera);
+}
+
+void projectMeshWith(core::SimdForm form, assets::Mesh& mesh, const Camera& camera) {
+  if (form == core::SimdForm::kReference) return projectMeshReference(mesh, camera);
   const std::int32_t count = projectableCount(mesh);
-#if defined(MAROVEL_SIMD_AVX2)
-  if (core::haveAvx2()) {
+  auto groups = [&](auto vectorForm, std::int32_t width) {
     std::int32_t i = 0;
     while (i < count) {
-      i = projectVerticesAvx2(mesh, camera, i, count);
-      const std::int32_t end = std::min(i + 4, count);
+      i = vectorForm(mesh, camera, i, count);
+      const std::int32_t end = std::min(i + width, count);
       projectVerticesDouble(mesh, camera, i, end);
       i = end;
     }
-    return;
-  }
+  };
+#if defined(MAROVEL_SIMD_AVX2)
+  if (form != core::SimdForm::kSse2 && core::haveAvx2()) return groups(projectVerticesAvx2, 4);
 #endif
+#if defined(MAROVEL_SIMD_SSE2)
+  return groups(projectVerticesSse2, 2);
+#else
   projectVerticesDouble(mesh, camera, 0, count);
+#endif
 }
 
 }  // namespace marovel::engine3d

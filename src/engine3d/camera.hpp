@@ -6,6 +6,7 @@
 #pragma once
 
 #include "assets/mesh.hpp"
+#include "core/isa.hpp"
 #include "core/math.hpp"
 #include "engine3d/curves.hpp"
 
@@ -40,8 +41,13 @@ void computeCamera(Camera& camera);
 // z > 1; the others keep their previous projected values.
 void projectMesh(assets::Mesh& mesh, const Camera& camera);
 
+// projectMesh through the given form (core::SimdForm): kAvx2 and kAvx512 four vertices at a time
+// where the processor has AVX2, else as kSse2; kSse2 two at a time (else one at a time in
+// double); kReference is projectMeshReference. The browser build runs kSse2 on wasm SIMD128.
+void projectMeshWith(core::SimdForm form, assets::Mesh& mesh, const Camera& camera);
+
 // projectMesh one vertex at a time in double (with the same Extended fallback), as it runs
-// without AVX2.
+// without vectors.
 void projectMeshDouble(assets::Mesh& mesh, const Camera& camera);
 
 // The plain Extended form of projectMesh, kept as the reference the fast form is tested against.

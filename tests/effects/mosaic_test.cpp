@@ -132,17 +132,20 @@ struct SizeCase {
 
 class MosaicFastForm : public ::testing::TestWithParam<SizeCase> {};
 
-// The row-summing fast form gives the same bytes as the block-by-block plain form.
+// The row-summing fast forms (AVX2 where the processor has it, SSE2) give the same bytes as the
+// block-by-block plain form.
 TEST_P(MosaicFastForm, MatchesThePlainForm) {
   const SizeCase& c = GetParam();
   auto source = std::make_unique<FrameBuffer>();
   std::uint32_t seed = 99;
   for (auto& p : source->pixels) p = seed = seed * 1664525u + 1013904223u;
-  auto fast = filledFrame(0x12345678u);
   auto plain = filledFrame(0x12345678u);
-  drawMosaic(c.w, c.h, c.bw, c.bh, 0, 0, source->pixels, fast->pixels);
   drawMosaicReference(c.w, c.h, c.bw, c.bh, 0, 0, source->pixels, plain->pixels);
-  ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0);
+  for (core::SimdForm form : {core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
+    auto fast = filledFrame(0x12345678u);
+    drawMosaicWith(form, c.w, c.h, c.bw, c.bh, 0, 0, source->pixels, fast->pixels);
+    ASSERT_EQ(std::memcmp(fast->pixels, plain->pixels, core::kFrameBytes), 0) << static_cast<int>(form);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{640, 360, 257, 257}, SizeCase{37, 50, 4, 7}, SizeCase{101, 3, 1000, 2},
                       SizeCase{640, 480, 640, 480}, SizeCase{640, 360, 2, 2}, SizeCase{640, 360, 3, 3},
                       SizeCase{640, 360, 1, 5}, SizeCase{640, 360, 5, 1}, SizeCase{640, 256, 640, 256},
-                      SizeCase{640, 420, 7, 256}, SizeCase{17, 9, 1, 1}, SizeCase{640, 360, 1u << 24, 256}));
+                      SizeCase{640, 420, 7, 256}, SizeCase{17, 9, 1, 1}, SizeCase{23, 30, 6, 4},
+                      SizeCase{3, 5, 2, 2}, SizeCase{640, 360, 1u << 24, 256}));
 
 // The multiplication gives the quotient for every divisor up to 2^18 at the sums where it could
 // slip: just below and at each multiple near the top of the range, and the largest sum.

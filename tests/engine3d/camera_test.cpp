@@ -114,10 +114,11 @@ TEST(Camera, TargetOnThePositionLooksLevel) {
   EXPECT_EQ(camera.viewMatrix.zw, -6.0f);
 }
 
-// The fast projections (four at a time where the machine has AVX2, and one at a time) against the
-// plain extended form over many cameras and vertices, including values made to land on and
-// next to whole 1/256 steps, points behind the near plane, NaN and infinities, and counts that
-// leave a few vertices over after the groups of four.
+// The fast projections (four at a time where the machine has AVX2, two at a time in SSE2, and one
+// at a time) against the plain extended form over many cameras and vertices, including values made
+// to land on and next to whole 1/256 steps, points behind the near plane, NaN and infinities,
+// offsets and depths on either side of the 32-bit limits, and counts that leave a few vertices
+// over after the groups of four.
 TEST(Camera, FastProjectionMatchesTheReference) {
   std::uint32_t seed = 99;
   auto next = [&seed] {
@@ -141,10 +142,13 @@ TEST(Camera, FastProjectionMatchesTheReference) {
       fast.vertices.push_back(v);
     }
     // Far and wide points whose depths and offsets leave the 32-bit range.
-    for (core::Vector3 v : {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
-                            core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
-                            core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0},
-                            core::Vector3{-INFINITY, 2, 7, 0}, core::Vector3{3, 4, NAN, 0}})
+    for (core::Vector3 v :
+         {core::Vector3{1e30f, -1e30f, 1e10f, 0}, core::Vector3{0, 0, 3e38f, 0},
+          core::Vector3{-5e6f, 5e6f, 2e6f, 0}, core::Vector3{1e-40f, -1e-40f, 1.5f, 0},
+          core::Vector3{NAN, 1, 5, 0}, core::Vector3{1, 1, INFINITY, 0}, core::Vector3{-INFINITY, 2, 7, 0},
+          core::Vector3{3, 4, NAN, 0}, core::Vector3{52428.8f, -52428.8f, 2, 0},
+          core::Vector3{52428.797f, -52428.805f, 2, 0}, core::Vector3{52428.81f, -52428.79f, 2, 0},
+          core::Vector3{1, -1, 8388608.0f, 0}, core::Vector3{1, -1, 8388607.0f, 0}})
       fast.vertices.push_back(v);
     // The last round % 4 vertices are left out; their projected values must stay as they are.
     fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size()) - round % 4;
@@ -152,10 +156,12 @@ TEST(Camera, FastProjectionMatchesTheReference) {
     fast.projectedVertices.assign(fast.vertices.size(), core::ProjectedVertex{1, 2, 3, 4});
     assets::Mesh plain = fast;
     assets::Mesh oneAtATime = fast;
+    assets::Mesh twoAtATime = fast;
     projectMesh(fast, camera);
     projectMeshDouble(oneAtATime, camera);
+    projectMeshWith(core::SimdForm::kSse2, twoAtATime, camera);
     projectMeshReference(plain, camera);
-    for (const assets::Mesh* form : {&fast, &oneAtATime}) {
+    for (const assets::Mesh* form : {&fast, &oneAtATime, &twoAtATime}) {
       ASSERT_EQ(std::memcmp(form->cameraVertices.data(), plain.cameraVertices.data(),
                             form->cameraVertices.size() * sizeof(core::Vector3)),
                 0)
