@@ -104,11 +104,16 @@ void WebMusic::takeNotes() {
   if (!playing_) return;
   const double began = emscripten_get_now();
   std::array<double, 3 * kNoteRoom> notes{};
-  // One reading of the output's timing serves every note taken now: stream time t is heard at
-  // the moment stream frame 0 is heard, plus t.
-  const auto startHeardUs = static_cast<std::int64_t>(marovel_audio_heard_us(static_cast<double>(startFrame_)));
+  // One reading of the output's timing serves every note taken now (stream time t is heard at the
+  // moment stream frame 0 is heard, plus t); most calls find no notes and need none.
+  std::int64_t startHeardUs = 0;
+  bool timed = false;
   int n;
   while ((n = marovel_audio_take_notes(notes.data(), kNoteRoom)) > 0) {
+    if (!timed) {
+      startHeardUs = static_cast<std::int64_t>(marovel_audio_heard_us(static_cast<double>(startFrame_)));
+      timed = true;
+    }
     for (int i = 0; i < n; ++i) {
       const std::int64_t heard = std::max(startHeardUs + static_cast<std::int64_t>(notes[3 * i]), lastPublishedUs_);
       ring_.publish({heard, static_cast<std::uint32_t>(notes[3 * i + 1]), static_cast<std::uint32_t>(notes[3 * i + 2])});
