@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg zip unzip xmp python3 xvfb xfonts-base
-  clang libclang-rt-14-dev llvm-14
+  clang libclang-rt-14-dev llvm-14 libmpfr-dev
 )
 arm64_libs=(
   libsdl2-dev libx11-dev libopenmpt-dev zlib1g-dev libzip-dev libfreetype-dev libpng-dev

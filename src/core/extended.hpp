@@ -465,8 +465,6 @@ SoftExtended atan2(SoftExtended y, SoftExtended x);
 // The extended type of the frame path: the hardware's long double where the compiler says it is
 // the x87 format (a 64-bit significand), the software one everywhere else (binary128 in wasm and
 // on arm64, plain double on some others).
-// NOTE: code written against Extended calls the functions below (extmath::sin, ...), which
-// resolve to the C library where Extended is long double and to the software ones elsewhere.
 #if LDBL_MANT_DIG != 64
 static_assert(LDBL_MANT_DIG == 113, "long double literals reach SoftExtended only from binary128");
 #define MAROVEL_SOFT_EXTENDED 1
@@ -475,32 +473,43 @@ using Extended = SoftExtended;
 using Extended = long double;
 #endif
 
+// The functions code written against Extended calls. The elementary functions are ours on every
+// platform and correctly rounded (nearest even, 64-bit significand), so they give the same bits
+// whichever Extended is: nothing here reaches the C library's maths.
 namespace extmath {
+
+Extended sin(Extended x);
+Extended cos(Extended x);
+Extended tan(Extended x);
+Extended asin(Extended x);
+Extended atan2(Extended y, Extended x);
+
+// Which function a recorded call went to.
+enum class Function : std::uint8_t { kSin, kCos, kTan, kAsin, kAtan2 };
+// Sees the arguments of every call of the five functions above (b is +0 for the one-argument
+// ones): tools/xtables records the scenes' arguments over the whole timeline through it. Null, the
+// default, costs a load and a test per call. Set it before the frames start, not during them.
+using Recorder = void (*)(Function function, SoftExtended a, SoftExtended b);
+void setRecorder(Recorder recorder);
+
+// The exact operations: one rounding or none, the same on every platform by IEEE's rules.
 #if defined(MAROVEL_SOFT_EXTENDED)
-using core::asin;
-using core::atan2;
-using core::cos;
 using core::fabs;
 using core::floor;
 using core::fmod;
-using core::lround;
-using core::sin;
 using core::sqrt;
-using core::tan;
 using core::trunc;
 #else
-inline long double sin(long double x) { return __builtin_sinl(x); }
-inline long double cos(long double x) { return __builtin_cosl(x); }
-inline long double tan(long double x) { return __builtin_tanl(x); }
-inline long double asin(long double x) { return __builtin_asinl(x); }
-inline long double atan2(long double y, long double x) { return __builtin_atan2l(y, x); }
 inline long double sqrt(long double x) { return __builtin_sqrtl(x); }
 inline long double fabs(long double x) { return __builtin_fabsl(x); }
 inline long double fmod(long double x, long double y) { return __builtin_fmodl(x, y); }
 inline long double floor(long double x) { return __builtin_floorl(x); }
 inline long double trunc(long double x) { return __builtin_truncl(x); }
-inline std::int64_t lround(long double x) { return __builtin_lroundl(x); }
 #endif
+// Nearest integer, halves away from zero, as a 64-bit integer whatever the size of long;
+// out of range (or NaN): INT64_MIN.
+std::int64_t lround(Extended x);
+
 }  // namespace extmath
 
 }  // namespace marovel::core
