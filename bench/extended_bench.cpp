@@ -82,4 +82,26 @@ MAROVEL_EXTENDED_BENCH(Tan, tan(a))
 MAROVEL_EXTENDED_BENCH(Atan2, atan2(a, b))
 MAROVEL_EXTENDED_BENCH(Asin, asin(a / 3))
 
+// The frame path's own functions (core::extmath::, correctly rounded: on this hardware the fast
+// sine and cosine, the software evaluation for the rest) beside the C library's above
+// (BM_Hardware*). The 1,024 arguments cycle through the memo's 256 slots, so nearly every call
+// works its result out.
+#if !defined(MAROVEL_SOFT_EXTENDED)
+#define MAROVEL_OURS_BENCH(name, expression)                        \
+  void BM_Ours##name(benchmark::State& state) {                     \
+    namespace extmath = marovel::core::extmath;                     \
+    run(state, arguments().hard, [](long double a, long double b) { \
+      (void)b;                                                      \
+      return expression;                                            \
+    });                                                             \
+  }                                                                 \
+  BENCHMARK(BM_Ours##name);
+
+MAROVEL_OURS_BENCH(Sin, extmath::sin(a))
+MAROVEL_OURS_BENCH(Cos, extmath::cos(a))
+MAROVEL_OURS_BENCH(Tan, extmath::tan(a))
+MAROVEL_OURS_BENCH(Atan2, extmath::atan2(a, b))
+MAROVEL_OURS_BENCH(Asin, extmath::asin(a / 3))
+#endif
+
 }  // namespace

@@ -8,9 +8,9 @@
 namespace marovel::app {
 
 std::optional<FrameRate> parseFrameRate(const std::string& text) {
-  unsigned long num = 0, den = 1;
+  unsigned long long num = 0, den = 1;
   char tail = 0;
-  int got = std::sscanf(text.c_str(), "%lu/%lu%c", &num, &den, &tail);
+  int got = std::sscanf(text.c_str(), "%llu/%llu%c", &num, &den, &tail);
   if (got == 1) {
     // "60" alone: make sure nothing but digits was given
     if (text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;

@@ -25,12 +25,15 @@ struct WideValue {
 };
 WideValue wideEvaluation(Function f, SoftExtended a, SoftExtended b);
 
-// sin(j/64) and cos(j/64), each as the nearest 64-bit value and the nearest to what is left (their
-// sum within 2^-125 of the value), for the native type's fast sine and cosine.
-struct SineCosinePairs {
-  SoftExtended sineHigh, sineLow, cosineHigh, cosineLow;
+// Constants of the hardware type's fast paths, each as the nearest 64-bit value and the nearest
+// to what is left (their sum within 2^-124 of the value): sin, cos and atan of j/64, and pi/2.
+struct ExtendedPair {
+  SoftExtended high, low;
 };
-SineCosinePairs sineCosineOfSixtyFourths(int j);
+ExtendedPair sineOfSixtyFourths(int j);
+ExtendedPair cosineOfSixtyFourths(int j);
+ExtendedPair arctangentOfSixtyFourths(int j);
+ExtendedPair halfPiPair();
 
 // f(a), or atan2(a, b), correctly rounded, for finite arguments past each function's special cases
 // (zeros, infinities, NaNs, asin beyond [-1, 1]): at 256 bits, else 512, else 1,024.

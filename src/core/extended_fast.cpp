@@ -40,7 +40,8 @@ namespace marovel::core::extended_fast {
 
 namespace {
 
-constexpr int kTableSize = 51;  // j = 0 .. 50
+constexpr int kTableSize = 51;    // j = 0 .. 50
+constexpr int kArctangents = 65;  // j = 0 .. 64
 
 long double nativeOf(SoftExtended s) {
   long double v = 0;
@@ -61,6 +62,8 @@ long double scaledWord(std::uint64_t bits, int weight) {
 struct Tables {
   long double halfPi1, halfPi2, halfPi3, twoOverPi;
   long double sineHigh[kTableSize], sineLow[kTableSize], cosineHigh[kTableSize], cosineLow[kTableSize];
+  long double arctangentHigh[kArctangents], arctangentLow[kArctangents];  // atan(j/64), j = 0 .. 64
+  long double halfPiHigh, halfPiLow;
 };
 
 Tables makeTables() {
@@ -73,12 +76,21 @@ Tables makeTables() {
   t.halfPi3 = scaledWord((kHalfPi[1] << 32) | (kHalfPi[2] >> 32), 159);
   t.twoOverPi = scaledWord(kTwoOverPi[0], 64);  // any value near 2/pi serves
   for (int j = 0; j < kTableSize; ++j) {
-    const extended_exact::SineCosinePairs p = extended_exact::sineCosineOfSixtyFourths(j);
-    t.sineHigh[j] = nativeOf(p.sineHigh);
-    t.sineLow[j] = nativeOf(p.sineLow);
-    t.cosineHigh[j] = nativeOf(p.cosineHigh);
-    t.cosineLow[j] = nativeOf(p.cosineLow);
+    const extended_exact::ExtendedPair s = extended_exact::sineOfSixtyFourths(j);
+    const extended_exact::ExtendedPair c = extended_exact::cosineOfSixtyFourths(j);
+    t.sineHigh[j] = nativeOf(s.high);
+    t.sineLow[j] = nativeOf(s.low);
+    t.cosineHigh[j] = nativeOf(c.high);
+    t.cosineLow[j] = nativeOf(c.low);
   }
+  for (int j = 0; j < kArctangents; ++j) {
+    const extended_exact::ExtendedPair a = extended_exact::arctangentOfSixtyFourths(j);
+    t.arctangentHigh[j] = nativeOf(a.high);
+    t.arctangentLow[j] = nativeOf(a.low);
+  }
+  const extended_exact::ExtendedPair halfPi = extended_exact::halfPiPair();
+  t.halfPiHigh = nativeOf(halfPi.high);
+  t.halfPiLow = nativeOf(halfPi.low);
   return t;
 }
 
@@ -167,15 +179,145 @@ bool sineOrCosineParts(long double x, bool cosine, long double& high, long doubl
   return true;
 }
 
-bool sineOrCosine(long double x, bool cosine, long double& out) {
-  long double high, low, bound;
-  if (!sineOrCosineParts(x, cosine, high, low, bound)) return false;
+namespace {
+
+// A value as the unevaluated sum h + l.
+struct Pair {
+  long double h, l;
+};
+
+// a / b for b > 0, within about 2^-120 of the quotient: qh = a.h / b.h rounded, and the rest from
+// the remainder a - qh b, whose leading part a.h - qh b.h is exact.
+inline Pair divided(Pair a, Pair b) {
+  const long double qh = a.h / b.h;
+  long double p, pe;
+  twoProduct(qh, b.h, p, pe);
+  const long double rest = (((a.h - p) - pe) + a.l) - qh * b.l;
+  return {qh, rest / b.h};
+}
+
+inline bool greater(Pair a, Pair b) { return a.h > b.h || (a.h == b.h && a.l > b.l); }
+
+// atan2 of the magnitudes n and d (n/d within [2^-60, 2^60]), with the signs of y and x: q is
+// the smaller over the larger, j the whole number nearest 64 q and
+//   atan(q) = atan(j/64) + atan(t), t = (q - j/64) / (1 + q j/64), |t| <= 2^-7,
+// the series of atan(t) to the t^13 term (the rest below 2^-102 |t|) from th, and -t^2 tl for
+// the part of tl it leaves out. The angle is K + sigma atan(q) with K = 0, pi/2 or pi: q's pair
+// is within 2^-120, t's within 2^-118 (its numerator q - j/64 is exact past q's own error), the
+// table's within 2^-124, and the bracket summed last (below 2^-20 of the result) rounds seven
+// times by at most 2^-64 of a partial sum; the result is at least pi/4 whenever K is not 0. So
+// the error stays below 2^-80 of the result: the bound kept is 2^-72 of it.
+bool angleParts(Pair n, Pair d, bool yNegative, bool xNegative, long double& high, long double& low,
+                long double& bound) {
+  const Tables& tb = tables();
+  const bool swap = greater(n, d);
+  const Pair q = swap ? divided(d, n) : divided(n, d);
+  if (!(q.h >= 0x1p-60L)) return false;
+  const long double jf = nearestWhole(q.h * 64);
+  const int j = static_cast<int>(jf);
+  Pair t = q;
+  if (j != 0) {
+    const long double c = jf / 64;
+    Pair numerator, denominator;
+    twoSum(q.h - c, q.l, numerator.h, numerator.l);  // q.h - c is exact
+    long double p, pe;
+    twoProduct(q.h, c, p, pe);
+    twoSum(1.0L, p, denominator.h, denominator.l);
+    denominator.l += pe + q.l * c;
+    t = divided(numerator, denominator);
+  }
+  const long double z = t.h * t.h;
+  const long double s =
+      t.h * z *
+          (-1.0L / 3 +
+           z * (1.0L / 5 + z * (-1.0L / 7 + z * (1.0L / 9 + z * (-1.0L / 11 + z * (1.0L / 13)))))) -
+      z * t.l;
+  // K + sigma (A + t + s): the quarter turns from the swap and the side of x
+  const long double sigma = swap != xNegative ? -1.0L : 1.0L;
+  long double kh = 0, kl = 0;
+  if (swap) {
+    kh = tb.halfPiHigh;
+    kl = tb.halfPiLow;
+  } else if (xNegative) {
+    kh = 2 * tb.halfPiHigh;
+    kl = 2 * tb.halfPiLow;
+  }
+  long double u1, e1, u, e2;
+  twoSum(kh, sigma * tb.arctangentHigh[j], u1, e1);
+  twoSum(u1, sigma * t.h, u, e2);
+  long double rest = e1 + e2 + kl + sigma * (tb.arctangentLow[j] + t.l + s);
+  if (yNegative) {
+    u = -u;
+    rest = -rest;
+  }
+  high = u;
+  low = rest;
+  bound = __builtin_fabsl(u) * 0x1p-72L;
+  return true;
+}
+
+// Whether the exponents of a finite, non-zero x keep the products and quotients above in range.
+inline bool moderate(long double x) {
+  const long double ax = __builtin_fabsl(x);
+  return ax >= 0x1p-8000L && ax <= 0x1p8000L;
+}
+
+// The correctly rounded value of high + low when every value within the bound of it rounds alike.
+bool decide(long double high, long double low, long double bound, long double& out) {
   const long double v = high + low;
   if (v == 0) return false;
   const long double d = (high - v) + low;  // exact: the error of that sum
   if (!(__builtin_fabsl(d) + bound < halfGap(v))) return false;
   out = v;
   return true;
+}
+
+}  // namespace
+
+bool arctangent2Parts(long double y, long double x, long double& high, long double& low, long double& bound) {
+  if (!moderate(y) || !moderate(x)) return false;  // zeros, infinities, NaNs too
+  return angleParts({__builtin_fabsl(y), 0}, {__builtin_fabsl(x), 0}, y < 0, x < 0, high, low, bound);
+}
+
+bool arctangent2(long double y, long double x, long double& out) {
+  long double high, low, bound;
+  return arctangent2Parts(y, x, high, low, bound) && decide(high, low, bound, out);
+}
+
+// asin(x) = atan2(|x|, sqrt((1 - |x|)(1 + |x|))) with x's sign. The square's argument as a pair
+// within 2^-126: from 1/2 up, 1 - |x| is exact and (1 + |x|) a two-sum; below, 1 - x^2 from
+// Dekker's product. Its root: the rounded square root and the correction (w - sh^2) / (2 sh),
+// within 2^-120.
+bool arcsineParts(long double x, long double& high, long double& low, long double& bound) {
+  const long double ax = __builtin_fabsl(x);
+  if (!(ax >= 0x1p-33L && ax < 1)) return false;  // NaN too
+  Pair w;
+  long double p, pe;
+  if (ax >= 0.5L) {
+    const long double below = 1 - ax;
+    long double ah, al;
+    twoSum(1.0L, ax, ah, al);
+    twoProduct(below, ah, p, pe);
+    twoSum(p, pe + below * al, w.h, w.l);
+  } else {
+    twoProduct(ax, ax, p, pe);
+    twoSum(1.0L, -p, w.h, w.l);
+    w.l -= pe;
+  }
+  const long double sh = __builtin_sqrtl(w.h);
+  twoProduct(sh, sh, p, pe);
+  const long double sl = (((w.h - p) - pe) + w.l) / (2 * sh);
+  return angleParts({ax, 0}, {sh, sl}, x < 0, false, high, low, bound);
+}
+
+bool arcsine(long double x, long double& out) {
+  long double high, low, bound;
+  return arcsineParts(x, high, low, bound) && decide(high, low, bound, out);
+}
+
+bool sineOrCosine(long double x, bool cosine, long double& out) {
+  long double high, low, bound;
+  return sineOrCosineParts(x, cosine, high, low, bound) && decide(high, low, bound, out);
 }
 
 }  // namespace marovel::core::extended_fast

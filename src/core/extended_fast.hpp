@@ -1,5 +1,5 @@
-// extended_fast.hpp: the hardware type's fast sine and cosine (not a public header). Only where
-// long double is the x87 format; the software type has no use for it.
+// extended_fast.hpp: the hardware type's fast sine, cosine, arctangent and arcsine (not a public header).
+// Only where long double is the x87 format; the software type has no use for it.
 #pragma once
 
 #include "core/extended.hpp"
@@ -20,6 +20,14 @@ bool sineOrCosine(long double x, bool cosine, long double& out);
 // The fast evaluation before its rounding: the result as an unevaluated sum high + low, and the
 // bound on its error; false outside the range. For the tests that hold it to MPFR.
 bool sineOrCosineParts(long double x, bool cosine, long double& high, long double& low, long double& bound);
+
+// atan2(y, x) and asin(x) the same way: for finite arguments between 2^-8000 and 2^8000 in
+// magnitude whose ratio lies within 2^60 of 1 (asin: 2^-33 <= |x| < 1); false otherwise and near
+// a rounding boundary.
+bool arctangent2(long double y, long double x, long double& out);
+bool arcsine(long double x, long double& out);
+bool arctangent2Parts(long double y, long double x, long double& high, long double& low, long double& bound);
+bool arcsineParts(long double x, long double& high, long double& low, long double& bound);
 
 }  // namespace marovel::core::extended_fast
 

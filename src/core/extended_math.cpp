@@ -438,12 +438,17 @@ WideValue wideEvaluation(Function f, SoftExtended a, SoftExtended b) {
   return {w.negative, w.exponent, w.significand};
 }
 
-SineCosinePairs sineCosineOfSixtyFourths(int j) {
-  const Wide r = scaled(wideOf(std::int64_t{j}), -6);
-  const Wide s = sineSeries(r), c = cosineSeries(r);
-  const SoftExtended sHigh = rounded(s), cHigh = rounded(c);
-  return {sHigh, rounded(s - wideOf(sHigh)), cHigh, rounded(c - wideOf(cHigh))};
+ExtendedPair pairOf(const Wide& w) {
+  const SoftExtended high = rounded(w);
+  return {high, rounded(w - wideOf(high))};
 }
+
+ExtendedPair sineOfSixtyFourths(int j) { return pairOf(sineSeries(scaled(wideOf(std::int64_t{j}), -6))); }
+ExtendedPair cosineOfSixtyFourths(int j) { return pairOf(cosineSeries(scaled(wideOf(std::int64_t{j}), -6))); }
+ExtendedPair arctangentOfSixtyFourths(int j) {
+  return pairOf(arctangentOfRatio(wideOf(std::int64_t{j}), wideOf(std::int64_t{64})));
+}
+ExtendedPair halfPiPair() { return pairOf(halfPi()); }
 }  // namespace extended_exact
 
 SoftExtended sin(SoftExtended x) {
@@ -601,7 +606,9 @@ Extended remembered(Function f, Extended a, Extended b, Evaluate evaluate) {
   return result;
 }
 
-// The hardware's fast evaluation where it decides, the software function otherwise.
+// The hardware's fast evaluation where it decides, the software function otherwise (tan goes
+// straight to the software: the scenes pass it one argument, a field of view, which the memo
+// keeps).
 Extended sineOrCosine(Extended x, bool cosine) {
 #if !defined(MAROVEL_SOFT_EXTENDED)
   if (long double out; extended_fast::sineOrCosine(x, cosine, out)) return out;
@@ -623,10 +630,20 @@ Extended tan(Extended x) {
   return remembered(Function::kTan, x, Extended{}, [&] { return extendedOf(core::tan(softOf(x))); });
 }
 Extended asin(Extended x) {
-  return remembered(Function::kAsin, x, Extended{}, [&] { return extendedOf(core::asin(softOf(x))); });
+  return remembered(Function::kAsin, x, Extended{}, [&] {
+#if !defined(MAROVEL_SOFT_EXTENDED)
+    if (long double out; extended_fast::arcsine(x, out)) return out;
+#endif
+    return extendedOf(core::asin(softOf(x)));
+  });
 }
 Extended atan2(Extended y, Extended x) {
-  return remembered(Function::kAtan2, y, x, [&] { return extendedOf(core::atan2(softOf(y), softOf(x))); });
+  return remembered(Function::kAtan2, y, x, [&] {
+#if !defined(MAROVEL_SOFT_EXTENDED)
+    if (long double out; extended_fast::arctangent2(y, x, out)) return out;
+#endif
+    return extendedOf(core::atan2(softOf(y), softOf(x)));
+  });
 }
 std::int64_t lround(Extended x) { return core::lround(softOf(x)); }
 

@@ -199,10 +199,16 @@ std::vector<Arguments> randomCases(std::uint64_t seed, int perFunction) {
   return cases;
 }
 
-// How many random cases per function: MAROVEL_EXACT_CASES, or a number that runs in seconds.
+// How many random cases per function: MAROVEL_EXACT_CASES, or a number that runs in seconds
+// (a twentieth of it under an emulator).
 int randomCaseCount(int fallback) {
   const char* text = std::getenv("MAROVEL_EXACT_CASES");
-  return text != nullptr ? std::atoi(text) : fallback;
+  if (text != nullptr) return std::atoi(text);
+#if defined(MAROVEL_TEST_CROSS_BUILD)
+  return fallback / 20;
+#else
+  return fallback;
+#endif
 }
 
 TEST(ExtendedExact, EveryEvaluationAndTheFramePathAgree) {
@@ -238,25 +244,57 @@ SoftExtended softOf(long double x) {
   return SoftExtended::fromBits(signExponent, significand);
 }
 
-TEST(ExtendedExact, TheHardwaresFastSineAndCosineGiveThePlainFormsBits) {
-  // Wherever the fast evaluation decides, it gives the software function's bits; it declines the
-  // arguments outside its range and about one in a hundred near a rounding boundary.
-  long decided = 0, inRange = 0;
-  for (const Arguments& c : randomCases(0xFA57, randomCaseCount(200000) / 2)) {
-    if (c.f != Function::kSin && c.f != Function::kCos) continue;
-    const bool cosine = c.f == Function::kCos;
-    const SoftExtended plain = cosine ? cos(c.a) : sin(c.a);
-    long double out;
-    const bool fast = extended_fast::sineOrCosine(nativeOf(c.a), cosine, out);
-    const long double magnitude = __builtin_fabsl(nativeOf(c.a));
-    if (magnitude >= 0x1p-20L && magnitude < 0x1p14L) ++inRange;
-    if (!fast) continue;
-    ++decided;
-    ASSERT_TRUE(sameBits(softOf(out), plain)) << describe(c.f, c.a, {}, plain) << " but the fast path gives "
-                                              << describe(c.f, c.a, {}, softOf(out));
+// The hardware's fast evaluation of f, or false where it declines.
+bool fastParts(Function f, SoftExtended a, SoftExtended b, long double& high, long double& low,
+               long double& bound) {
+  switch (f) {
+    case Function::kSin:
+    case Function::kCos:
+      return extended_fast::sineOrCosineParts(nativeOf(a), f == Function::kCos, high, low, bound);
+    case Function::kAsin:
+      return extended_fast::arcsineParts(nativeOf(a), high, low, bound);
+    case Function::kAtan2:
+      return extended_fast::arctangent2Parts(nativeOf(a), nativeOf(b), high, low, bound);
+    default:
+      return false;
   }
-  std::cout << "  the fast path decided " << decided << " of " << inRange << " arguments in its range\n";
-  EXPECT_GT(decided, inRange * 97 / 100);
+}
+
+bool fast(Function f, SoftExtended a, SoftExtended b, long double& out) {
+  switch (f) {
+    case Function::kSin:
+    case Function::kCos:
+      return extended_fast::sineOrCosine(nativeOf(a), f == Function::kCos, out);
+    case Function::kAsin:
+      return extended_fast::arcsine(nativeOf(a), out);
+    case Function::kAtan2:
+      return extended_fast::arctangent2(nativeOf(a), nativeOf(b), out);
+    default:
+      return false;
+  }
+}
+
+TEST(ExtendedExact, TheHardwaresFastPathsGiveThePlainFormsBits) {
+  // Wherever a fast evaluation decides, it gives the software function's bits; it declines the
+  // arguments outside its range and about one in a hundred near a rounding boundary.
+  long decided[5] = {}, taken[5] = {};
+  for (const Arguments& c : randomCases(0xFA57, randomCaseCount(200000) / 2)) {
+    long double high, low, bound, out;
+    const int i = static_cast<int>(c.f);
+    if (!fastParts(c.f, c.a, c.b, high, low, bound)) continue;
+    ++taken[i];
+    if (!fast(c.f, c.a, c.b, out)) continue;
+    ++decided[i];
+    const SoftExtended plain = soft(c.f, c.a, c.b);
+    ASSERT_TRUE(sameBits(softOf(out), plain)) << describe(c.f, c.a, c.b, plain) << " but the fast path gives "
+                                              << describe(c.f, c.a, c.b, softOf(out));
+  }
+  for (Function f : {Function::kSin, Function::kCos, Function::kAsin, Function::kAtan2}) {
+    const int i = static_cast<int>(f);
+    std::cout << "  " << xtables::opName(opOf(f)) << ": the fast path decided " << decided[i] << " of the "
+              << taken[i] << " arguments in its range\n";
+    EXPECT_GT(decided[i], taken[i] * 97 / 100);
+  }
 }
 #endif
 
@@ -473,21 +511,30 @@ TEST(ExtendedExact, The128BitEvaluationStaysWellWithinItsBound) {
 }
 
 #if !defined(MAROVEL_SOFT_EXTENDED)
-TEST(ExtendedExact, TheHardwaresFastEvaluationStaysWellWithinItsBound) {
-  // |high + low - sin x| against MPFR, at most a quarter of the bound the rounding test uses.
-  double worst = 0;
-  mpfr_t x, exact, mine, part;
-  mpfr_inits2(320, x, exact, mine, part, static_cast<mpfr_ptr>(nullptr));
+TEST(ExtendedExact, TheHardwaresFastEvaluationsStayWellWithinTheirBounds) {
+  // |high + low - f(x)| against MPFR, at most a quarter of the bound the rounding test uses.
+  double worst[5] = {};
+  mpfr_t x, y, exact, mine, part;
+  mpfr_inits2(320, x, y, exact, mine, part, static_cast<mpfr_ptr>(nullptr));
   for (const Arguments& c : randomCases(0xFA58, randomCaseCount(200000) / 4)) {
-    if (c.f != Function::kSin && c.f != Function::kCos) continue;
-    const bool cosine = c.f == Function::kCos;
     long double high, low, bound;
-    if (!extended_fast::sineOrCosineParts(nativeOf(c.a), cosine, high, low, bound)) continue;
+    if (!fastParts(c.f, c.a, c.b, high, low, bound)) continue;
     Reference::set(x, c.a);
-    if (cosine)
-      mpfr_cos(exact, x, MPFR_RNDN);
-    else
-      mpfr_sin(exact, x, MPFR_RNDN);
+    Reference::set(y, c.b);
+    switch (c.f) {
+      case Function::kSin:
+        mpfr_sin(exact, x, MPFR_RNDN);
+        break;
+      case Function::kCos:
+        mpfr_cos(exact, x, MPFR_RNDN);
+        break;
+      case Function::kAsin:
+        mpfr_asin(exact, x, MPFR_RNDN);
+        break;
+      default:
+        mpfr_atan2(exact, x, y, MPFR_RNDN);
+        break;
+    }
     Reference::set(mine, softOf(high));
     Reference::set(part, softOf(low));
     mpfr_add(mine, mine, part, MPFR_RNDN);  // exact at 320 bits
@@ -495,11 +542,14 @@ TEST(ExtendedExact, TheHardwaresFastEvaluationStaysWellWithinItsBound) {
     Reference::set(part, softOf(bound));
     mpfr_div(mine, mine, part, MPFR_RNDN);
     const double share = std::fabs(mpfr_get_d(mine, MPFR_RNDN));
-    if (share > worst) worst = share;
-    ASSERT_LT(share, 0.25) << describe(c.f, c.a, {}, softOf(high));
+    double& slot = worst[static_cast<int>(c.f)];
+    if (share > slot) slot = share;
+    ASSERT_LT(share, 0.25) << describe(c.f, c.a, c.b, softOf(high));
   }
-  mpfr_clears(x, exact, mine, part, static_cast<mpfr_ptr>(nullptr));
-  std::cout << "  the fast path's error is at most " << worst << " of its bound\n";
+  mpfr_clears(x, y, exact, mine, part, static_cast<mpfr_ptr>(nullptr));
+  for (Function f : {Function::kSin, Function::kCos, Function::kAsin, Function::kAtan2})
+    std::cout << "  " << xtables::opName(opOf(f)) << ": the fast path's error is at most "
+              << worst[static_cast<int>(f)] << " of its bound\n";
 }
 #endif
 
