@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 
-.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench xtables xtables-wasm format clean
+.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench exact-million xtables xtables-wasm format clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-profile web-smooth web-live web-screenshot
 .PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture package-arm64
 
@@ -68,6 +68,12 @@ fuzz-long: deps
 
 bench: build
 	$(BUILD)/marovel_bench
+
+# The elementary functions against MPFR over a million random arguments each (make test takes
+# 200,000), with the fast and 128-bit evaluations held to their error bounds: about a minute.
+EXACT_CASES ?= 1000000
+exact-million: build
+	MAROVEL_EXACT_CASES=$(EXACT_CASES) $(BUILD)/test_core --gtest_filter='ExtendedExact.*'
 
 # The extended-precision tables (scene arguments over the whole timeline, awkward and random
 # cases, native results) in $(BUILD)/extended-tables, checked against the software extended type.

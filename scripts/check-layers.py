@@ -4,11 +4,12 @@
 The folders of src/ and tools/ form floors, from the bottom up (docs/architecture.md):
 
     archive < core < assets | draw < engine3d | effects < scenes < show < music
-            < platform/headless | platform/sdl | platform/web < app | tools
+            < platform/headless | platform/sdl | platform/web < app < tools
 
 A file may include headers of its own folder and of folders on lower floors. Folders that share a
-floor (assets and draw, engine3d and effects, the three platform folders, app and tools) do not include each
-other. The platform back-ends see only the seams in core, the archive and the music pieces they
+floor (assets and draw, engine3d and effects, the three platform folders) do not include each
+other. The tools stand above app, so a tool can run the program's modes (xtables records the
+scenes' arguments through the verify run). The platform back-ends see only the seams in core, the archive and the music pieces they
 play the module with. Every source folder must have a floor, so a new folder is placed on
 purpose. A folder is the first folder under src/, or the first two under src/platform/; src/app's
 subfolders (native/, browser/) belong to app.
@@ -20,8 +21,15 @@ It also keeps the one switch of instruction sets: only core/isa.hpp tests the co
 processor macros (__x86_64__, __SSE2__, __ARM_NEON, __wasm__, ...) and only core/simd.hpp
 includes an intrinsics header; every other unit tests the MAROVEL_SIMD_* names.
 
-Exits 0 when the includes keep the order, the platform rule and the switch, 1 with one line per
-offence otherwise.
+No frame, sample or byte of data depends on the C library's maths: in src/ and tools/forge, the
+elementary functions (sin ... lgamma, with their f and l forms) and the rounding to a long
+(lround, lrint, llround, llrint) are called through our own namespaces (core::extmath::,
+core::pmath::, ...) or as members, never as std::, ::, unqualified or __builtin_ names. Comments
+and strings are left out, and declarations and definitions of our own functions of those names
+are not calls.
+
+Exits 0 when the includes keep the order, the platform rule, the switch and the maths rule, 1 with
+one line per offence otherwise.
 Usage: scripts/check-layers.py [SOURCE_DIR]   (default: the repository holding this script)
 """
 
@@ -44,7 +52,7 @@ FLOORS = {
     "platform/sdl": 7,
     "platform/web": 7,
     "app": 8,
-    "tools": 8,
+    "tools": 9,
 }
 
 # Folders that may see only some of the floors below them.
@@ -66,6 +74,97 @@ ISA_TEST = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(__x86_64__|__i386__
                       r'__ARM_NEON\w*|__aarch64__|__arm__|__wasm\w*|__EMSCRIPTEN__)')
 INTRINSICS = re.compile(r'^\s*#\s*include\s+<(\w*intrin\.h|arm_neon\.h|wasm_simd128\.h|simde/[^>]+)>')
 SWITCH_FILES = {"src/core/isa.hpp": ISA_TEST, "src/core/simd.hpp": INTRINSICS}
+
+# The C library's maths that no frame, sample or byte of data may depend on: the elementary
+# functions, whose last bits differ between libraries and processors, and the roundings to a long,
+# whose range differs between platforms; each with its float and long double forms.
+ELEMENTARY = ("sin cos tan asin acos atan atan2 sinh cosh tanh asinh acosh atanh sincos exp exp2 expm1 "
+              "log log2 log10 log1p pow hypot cbrt erf erfc tgamma lgamma").split()
+LONG_ROUNDINGS = "lround lrint llround llrint".split()
+MATH_NAMES = sorted({name + suffix for name in ELEMENTARY + LONG_ROUNDINGS for suffix in ("", "f", "l")},
+                    key=lambda name: (-len(name), name))
+MATH_ROOTS = ("src", "tools/forge")
+# A maths name as a whole word, with the builtin prefix the compiler's own forms carry.
+MATH_NAME = re.compile(r"(?<![\w$])(__builtin_)?(" + "|".join(MATH_NAMES) + r")\b")
+CALLED = re.compile(r"\s*\(")
+# What may stand before a name: a member access, a qualifier (its innermost name, none for the
+# global ::, or a template's closing >), or the word before it.
+MEMBER_BEFORE = re.compile(r"(?:\.|->)\s*$")
+QUALIFIER_BEFORE = re.compile(r"(?:([A-Za-z_]\w*)|(>)|)\s*::\s*$")
+WORD_BEFORE = re.compile(r"([A-Za-z_]\w*)\s*$")
+# Words after which a name is called, not declared (a declaration has its type before the name).
+NOT_A_TYPE = {"return", "co_return", "co_yield", "co_await", "throw", "case", "else", "do", "new", "delete",
+              "sizeof", "alignof", "typeid", "decltype", "noexcept", "and", "or", "not", "xor", "bitand",
+              "bitor", "compl", "not_eq", "and_eq", "or_eq", "xor_eq"}
+# Comments and literals, which the maths check blanks out; numbers, so that a digit separator is
+# not taken for a character literal; and words, so that a literal's prefix starts a token.
+TOKEN = re.compile(r"""
+    //[^\n]*
+  | /\*.*?(?:\*/|\Z)
+  | (?:u8|[uUL])?R"(?P<delimiter>[^()\\\s]{0,16})\(.*?(?:\)(?P=delimiter)"|\Z)
+  | (?:u8|[uUL])?"(?:[^"\\\n]|\\.)*"?
+  | (?:u8|[uUL])?'(?:[^'\\\n]|\\.)*'?
+  | (?P<code>\.?\d(?:[eEpP][+-]|[\w.]|'(?=\w))*|[A-Za-z_]\w*)
+""", re.S | re.X)
+
+
+def strip_comments_and_literals(text):
+    """The text with every comment and string or character literal blanked out (newlines kept, so
+    the line numbers stay), leaving only code."""
+    pieces, last = [], 0
+    for m in TOKEN.finditer(text):
+        pieces.append(text[last:m.start()])
+        pieces.append(m.group() if m.group("code") else re.sub(r"[^\n]", " ", m.group()))
+        last = m.end()
+    pieces.append(text[last:])
+    return "".join(pieces)
+
+
+def math_calls(text):
+    """Yields (line number, form) for every use of the C library's maths in a source text: a
+    std::, :: or __builtin_ name, or an unqualified call that is not a declaration. Names in our
+    own namespaces, member calls, comments and strings are not uses."""
+    code = strip_comments_and_literals(text)
+    for m in MATH_NAME.finditer(code):
+        before = code[max(0, m.start() - 200):m.start()]
+        called = CALLED.match(code, m.end()) is not None
+        form = m.group() + ("(" if called else "")
+        if MEMBER_BEFORE.search(before):
+            continue
+        qualifier = QUALIFIER_BEFORE.search(before)
+        if m.group(1):
+            pass  # the compiler's own form of the C library's function, however it is named
+        elif qualifier:
+            name, template = qualifier.group(1), qualifier.group(2)
+            if template or (name and name != "std"):
+                continue  # ours: core::extmath::sin, pmath::pow, Type<T>::exp
+            form = ("std::" if name else "::") + form
+        else:
+            word = WORD_BEFORE.search(before)
+            if not called or (word and word.group(1) not in NOT_A_TYPE):
+                continue  # a declaration or definition of our own (double pow(double x, ...)), or no call
+        yield code.count("\n", 0, m.start()) + 1, form
+
+
+def source_texts(source_dir, roots):
+    """Yields (path relative to the source folder, text) for every source file under the given
+    roots, in a stable order."""
+    for root in roots:
+        for dirpath, dirs, files in os.walk(os.path.join(source_dir, root)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    path = os.path.join(dirpath, name)
+                    with open(path, encoding="utf-8") as f:
+                        yield os.path.relpath(path, source_dir).replace(os.sep, "/"), f.read()
+
+
+def math_offences(source_dir):
+    """Yields (file, line number, form) for every use of the C library's maths in src/ and
+    tools/forge."""
+    for path, text in source_texts(source_dir, MATH_ROOTS):
+        for number, form in math_calls(text):
+            yield path, number, form
 
 
 def layer_of(parts):
@@ -215,10 +314,15 @@ def main(argv):
         print(f"{path}:{number}: {text}: platform headers are included only under src/platform/ "
               "and by the entry points in src/app/")
         portable += 1
+    maths = 0
+    for path, number, form in math_offences(source_dir):
+        print(f"{path}:{number}: {form}: the C library's maths (call core::extmath:: or core::pmath::)")
+        maths += 1
     print(f"check-layers: {found} include(s) against the order, {len(loops)} folder cycle(s), "
           f"{portable} platform header(s) in a portable folder, "
-          f"{switch} instruction-set test(s) outside the switch")
-    return 1 if found or loops or switch or portable else 0
+          f"{switch} instruction-set test(s) outside the switch, "
+          f"{maths} call(s) of the C library's maths")
+    return 1 if found or loops or switch or portable or maths else 0
 
 
 if __name__ == "__main__":

@@ -13,11 +13,13 @@ mkdir -p "$out"
 # Debian's emscripten runs its optimizer on node, which must find Debian's node modules (acorn).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
+# The type and the table code only: this xtables checks tables, it neither writes nor records
+# them (record.cpp runs the whole program).
 objects=()
-for f in src/core/extended.cpp src/core/extended_math.cpp tools/xtables/table.cpp tools/xtables/cases.cpp \
-         tools/xtables/check.cpp tools/xtables/native.cpp tools/xtables/main.cpp; do
+for f in "$source"/src/core/extended*.cpp "$source"/tools/xtables/{table,cases,check,native,main}.cpp; do
   o=$out/$(basename "$f" .cpp).o
-  em++ -std=c++20 -O2 -Wall -Wextra -I "$source/src" -I "$source/tools/xtables" -c "$source/$f" -o "$o"
+  em++ -std=c++20 -O2 -Wall -Wextra -DMAROVEL_XTABLES_CHECK_ONLY=1 -I "$source/src" -I "$source/tools/xtables" \
+    -c "$f" -o "$o"
   objects+=("$o")
 done
 # One file (the wasm inlined): this emscripten's loader cannot fetch a file beside it under node.

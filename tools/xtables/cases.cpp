@@ -39,8 +39,8 @@ Value randomIn(Random& r, int low, int high) {
 }
 
 // Any bit pattern: subnormals, infinities, NaNs, and (with `rejected`) now and then an encoding
-// the x87 rejects, a non-zero exponent without the integer bit. The C library's transcendental
-// functions read those their own way; SoftExtended's give the real indefinite.
+// the x87 rejects, a non-zero exponent without the integer bit (its operations give the real
+// indefinite for it, as SoftExtended's do).
 Value randomAny(Random& r, bool rejected) {
   const int kind = r.below(16);
   if (rejected && r.below(64) == 0)
@@ -63,8 +63,10 @@ Value randomAny(Random& r, bool rejected) {
 
 constexpr int kBias = 16383;
 
-// Whether the native side of `op` is the x87's own handling of every encoding; the C library's
-// transcendental functions and lround read the rejected ones and pseudo-denormals their own way.
+// Whether `op`'s cases take the rejected encodings and pseudo-denormals: the x87's own operations
+// read them as SoftExtended does. The C library's lroundl reads them its own way, and the
+// elementary functions' random cases are also held to a binary128 reference (the core tests),
+// which reads the bits as a number, so those two get valid encodings only.
 bool nativeReadsEveryEncoding(Op op) { return opIsExact(op) && op != Op::kLround; }
 
 Value randomFor(Op op, Random& r, const Value& first, bool second) {

@@ -1,5 +1,5 @@
 // cases.hpp: the arguments the tables are made of: awkward values, random ones, and the ones the
-// scenes pass (recorded by the libm shim over a run of the timeline).
+// scenes pass (recorded at core::extmath:: over a run of the timeline, by `xtables record`).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ std::vector<Arguments> awkwardCases();
 // domain (|x| <= 1 for asin, small and huge arguments for the circular functions).
 std::vector<Arguments> randomCases(std::uint64_t seed, int perOp);
 
-// The arguments in a file the libm shim recorded ("sin 3ffe:c90fdaa22168c235" a line; lines
+// The arguments in a file `xtables record` wrote ("sin 3ffe:c90fdaa22168c235" a line; lines
 // starting with # are comments). Throws std::runtime_error naming the file and line when it
 // cannot be read.
 std::vector<Arguments> recordedCases(const std::string& path);

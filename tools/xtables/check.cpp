@@ -8,11 +8,7 @@
 
 namespace marovel::xtables {
 
-bool CheckReport::exactOperationsMatch() const {
-  for (int o = 0; o < static_cast<int>(Op::kCount); ++o)
-    if (opIsExact(static_cast<Op>(o)) && differing[o] != 0) return false;
-  return true;
-}
+bool CheckReport::allMatch() const { return differences.empty(); }
 
 void checkCase(const Case& c, CheckReport& report) {
   const int o = static_cast<int>(c.op);

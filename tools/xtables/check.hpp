@@ -1,5 +1,6 @@
 // check.hpp: a table held against SoftExtended, with the count of cases and of differing results
-// per operation, and the differing lines.
+// per operation, and the differing lines. Every line must match: the exact operations by IEEE's
+// rules, the elementary functions because both sides are correctly rounded.
 #pragma once
 
 #include <array>
@@ -16,8 +17,8 @@ struct CheckReport {
   std::array<long, static_cast<int>(Op::kCount)> differing{};
   // "<table line> soft <SoftExtended's result>" for every differing case
   std::vector<std::string> differences;
-  // true when every exact operation matched (the transcendental functions may differ)
-  bool exactOperationsMatch() const;
+  // true when every case matched
+  bool allMatch() const;
 };
 
 // Reads a table and checks every line. Throws std::runtime_error naming the file and line number

@@ -1,6 +1,9 @@
-// native.cpp: each table operation in hardware long double and the C library. The conversions to
-// integers are the C++ casts themselves (out of range they are undefined in C++, and compile to
-// the x87 stores that give the integer indefinite), since that is what the frame path compiles to.
+// native.cpp: each table operation as the x86-64 frame path computes it in long double. The exact
+// operations are the hardware's (and the C library's floor, trunc, fmod and lround, which are
+// exact too); the elementary functions are core::extmath::'s long double forms, which the frames
+// call, so the table holds them to SoftExtended's bit for bit. The conversions to integers are the
+// C++ casts themselves (out of range they are undefined in C++, and compile to the x87 stores that
+// give the integer indefinite), since that is what the frame path compiles to.
 #include "native.hpp"
 
 #include <cfloat>
@@ -98,15 +101,15 @@ Value nativeResult(Op op, const Value& av, const Value& bv) {
     case Op::kLround:
       return narrow(std::lround(a));
     case Op::kSin:
-      return bits(std::sin(a));
+      return bits(core::extmath::sin(a));
     case Op::kCos:
-      return bits(std::cos(a));
+      return bits(core::extmath::cos(a));
     case Op::kTan:
-      return bits(std::tan(a));
+      return bits(core::extmath::tan(a));
     case Op::kAsin:
-      return bits(std::asin(a));
+      return bits(core::extmath::asin(a));
     case Op::kAtan2:
-      return bits(std::atan2(a, b));
+      return bits(core::extmath::atan2(a, b));
     case Op::kCount:
       break;
   }

@@ -1,4 +1,5 @@
-// native.hpp: the results the x86-64 build gives: hardware long double and the C library.
+// native.hpp: the results the x86-64 build gives: hardware long double, and core::extmath::'s
+// elementary functions in their long double form.
 // Only meaningful where long double is the x87 format; the browser build checks tables, it does
 // not write them.
 #pragma once

@@ -2,8 +2,9 @@
 // One line per case: the operation, its arguments and the native result, each value in hex:
 //   add 3fff:8000000000000000 c000:c000000000000000 = bffe:8000000000000000
 // An extended value is "sign-and-exponent:significand"; a float, double or integer is its bits in
-// hex (8 or 16 digits). The native build writes the tables (hardware and the C library); any build,
-// the browser's included, checks them with SoftExtended alone.
+// hex (8 or 16 digits). The native build writes the tables (hardware long double, and our
+// elementary functions in their long double form); any build, the browser's included, checks them
+// with SoftExtended alone.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +52,8 @@ const char* opName(Op op);
 int opArity(Op op);
 // The operation named `name`, or Op::kCount.
 Op opNamed(const std::string& name);
-// Whether the native result is the exact one, so SoftExtended must give it every time (the
-// transcendental functions are only held to their correctly rounded value).
+// Whether the operation is exact (one rounding by IEEE's rules, or none); the others are the
+// elementary functions, correctly rounded on both sides. The summary marks them.
 bool opIsExact(Op op);
 
 // An argument or result: the 80 bits of an extended value, or the bits of a float, double or
