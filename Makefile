@@ -149,11 +149,11 @@ web-smooth: web
 arm64-deps:
 	./scripts/install-deps.sh --arm64
 
-# The program, yip, forge and the tests, in $(ARM64_BUILD). The data set comes from the native
-# build's forge, so it is the one x86-64 plays (forge's float functions are the C library's).
+# The program, yip, forge and the tests, in $(ARM64_BUILD). The arm64 forge writes the data set
+# under qemu: its maths is core::pmath's, so the bytes are those the x86-64 forge writes.
 ARM64_CONFIGURE = cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF -DMAROVEL_HOST_FORGE=$(abspath $(BUILD))/forge $(CMAKE_FLAGS)
-arm64: build arm64-deps
+	  -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+arm64: deps arm64-deps
 	$(ARM64_CONFIGURE)
 	cmake --build $(ARM64_BUILD) -j $(JOBS)
 
@@ -161,12 +161,18 @@ arm64: build arm64-deps
 arm64-test: arm64
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
 
-# What CI runs for arm64: the core, drawing, engine, effect, scene and timeline (golden hashes) tests.
+# What CI runs for arm64: the arm64 forge's data set against the native one, byte for byte, then
+# the core, drawing, engine, effect, scene and timeline (golden hashes) tests.
 ARM64_CI_TESTS = test_core test_draw test_engine3d test_effects test_scenes test_timeline
 ARM64_CI_LABELS = ^test_(core|draw|engine3d|effects|scenes|timeline)$$
 arm64-ci: build arm64-deps
 	$(ARM64_CONFIGURE)
-	cmake --build $(ARM64_BUILD) -j $(JOBS) --target $(ARM64_CI_TESTS)
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target data $(ARM64_CI_TESTS)
+	@cmp $(BUILD)/data/marovel.yip $(ARM64_BUILD)/data/marovel.yip || { \
+	  echo "arm64-ci: the data set the arm64 forge wrote differs from the native forge's:" >&2; \
+	  echo "  $(abspath $(BUILD))/data/marovel.yip (x86-64)" >&2; \
+	  echo "  $(abspath $(ARM64_BUILD))/data/marovel.yip (arm64 under qemu)" >&2; exit 1; }
+	@echo "arm64-ci: the arm64 forge's data set is byte for byte the native one"
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS) -L '$(ARM64_CI_LABELS)'
 
 # The native extended-precision table checked by the arm64 SoftExtended under qemu: line for line
@@ -174,13 +180,13 @@ arm64-ci: build arm64-deps
 arm64-xtables: xtables arm64
 	./scripts/extended-tables-cross.sh $(BUILD) $(ARM64_BUILD)
 
-# The arm64 .deb, in $(ARM64_PACKAGE_BUILD), built as `make package` builds its own (with the
-# native forge's data), then checked by lintian.
+# The arm64 .deb, in $(ARM64_PACKAGE_BUILD), built as `make package` builds its own (the data set
+# from its own forge under qemu), then checked by lintian.
 ARM64_PACKAGE_BUILD ?= build-arm64-package
-package-arm64: build arm64-deps
+package-arm64: deps arm64-deps
 	./scripts/install-deps.sh --package
 	JOBS=$(JOBS) ./scripts/build-package.sh $(ARM64_PACKAGE_BUILD) \
-	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm64-toolchain.cmake) -DMAROVEL_HOST_FORGE=$(abspath $(BUILD))/forge $(CMAKE_FLAGS)
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm64-toolchain.cmake) $(CMAKE_FLAGS)
 
 # A whole-song capture at 10 fps natively and under qemu: the same frames and the same audio.wav.
 arm64-capture: build arm64

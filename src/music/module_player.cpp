@@ -9,18 +9,19 @@
 #include <sstream>
 
 #include "archive/file_access.hpp"
+#include "core/portable_math.hpp"
 
 namespace marovel::music {
 
 std::int32_t amplifyToMillibel(int amplify) {
   const double ratio = static_cast<double>(std::max(amplify, 1)) / kUnityAmplify;
-  return static_cast<std::int32_t>(std::lround(2000.0 * std::log10(ratio)));
+  return static_cast<std::int32_t>(core::pmath::lround(2000.0 * core::pmath::log10(ratio)));
 }
 
 std::uint32_t peakToLevel(float peak) {
   if (!(peak > 0.0f)) return 0;
   if (peak >= 1.0f) return 255;
-  return static_cast<std::uint32_t>(std::lround(peak * 255.0f));
+  return static_cast<std::uint32_t>(core::pmath::lround(peak * 255.0f));
 }
 
 ModulePlayer::ModulePlayer() = default;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "archive/file_access.hpp"
+#include "core/portable_math.hpp"
 #include "music/start_failures.hpp"
 
 namespace marovel::music {
@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kReadChunkFrames = 4096;
 
 std::int16_t toPcm16(float sample) {
-  const long v = std::lround(static_cast<double>(sample) * 32767.0);
-  return static_cast<std::int16_t>(std::clamp<long>(v, -32768, 32767));
+  const std::int64_t v = core::pmath::lround(static_cast<double>(sample) * 32767.0);
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
 }
 
 }  // namespace

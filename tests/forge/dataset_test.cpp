@@ -152,11 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ForgedArchive, GenerationIsDeterministic) {
   // The build's forge run and this process's run must agree byte for byte: members and archive.
-#if defined(MAROVEL_TEST_DATA_FROM_HOST_FORGE)
-  // Not where the build's data came from another processor's forge: two pictures go through the
-  // C library's float functions, whose last bits differ between x86-64 and arm64.
-  GTEST_SKIP() << "the build's data set was forged by the host's forge";
-#endif
   const DataSet& set = testing::generatedSet();
   for (const Member& m : set.members) EXPECT_TRUE(builtMember(m.name) == m.bytes) << m.name;
   const std::string path = (std::filesystem::temp_directory_path() / "forge_determinism.yip").string();

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/portable_math.hpp"
 #include "raster.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -26,7 +29,7 @@ float gearRadius(float theta, const Gear& gear) {
 float gearDistance(float x, float y, const Gear& gear) {
   const float dx = x - gear.cx, dy = y - gear.cy;
   const float r = std::sqrt(dx * dx + dy * dy);
-  const float theta = std::atan2(dy, dx);
+  const float theta = pmath::atan2(dy, dx);
   float d = r - gearRadius(theta, gear);
   if (gear.boreRadius > 0) d = std::max(d, gear.boreRadius - r);
   if (gear.spokes > 0 && gear.rimRadius > gear.hubRadius) {

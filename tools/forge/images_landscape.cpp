@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/portable_math.hpp"
 #include "gears.hpp"
 #include "images.hpp"
 #include "noise.hpp"
@@ -11,6 +12,8 @@
 #include "text.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -24,7 +27,7 @@ float panelRowsDim(int y) {
 
 // Shade of a gear body at signed distance d (negative inside): a bright rim and a softer face.
 float gearShade(float d, float face, float rim) {
-  const float edge = std::exp(d / 3.0f);  // 1 at the outline, falling inside
+  const float edge = pmath::exp(d / 3.0f);  // 1 at the outline, falling inside
   return face + (rim - face) * edge;
 }
 
@@ -85,14 +88,15 @@ void frostCrystal(Plane& plane, Rng& rng, float cx, float cy) {
   const float value = rng.range(0.55f, 0.95f);
   for (int k = 0; k < 6; ++k) {
     const float a = base + k * kPiF / 3;
-    const float ex = cx + std::cos(a) * arm, ey = cy + std::sin(a) * arm;
+    const float ex = cx + pmath::cos(a) * arm, ey = cy + pmath::sin(a) * arm;
     drawLine(plane, cx, cy, ex, ey, 1.1f, value, true);
     for (float s = arm * 0.25f; s < arm * 0.9f; s += arm * 0.2f) {
-      const float px = cx + std::cos(a) * s, py = cy + std::sin(a) * s;
+      const float px = cx + pmath::cos(a) * s, py = cy + pmath::sin(a) * s;
       const float side = (arm - s) * 0.45f;
       for (int sgn = -1; sgn <= 1; sgn += 2) {
         const float b = a + sgn * kPiF / 3;
-        drawLine(plane, px, py, px + std::cos(b) * side, py + std::sin(b) * side, 0.9f, value * 0.8f, true);
+        drawLine(plane, px, py, px + pmath::cos(b) * side, py + pmath::sin(b) * side, 0.9f, value * 0.8f,
+                 true);
       }
     }
   }
@@ -132,8 +136,14 @@ Bytes makeGearFrieze(int rows) {
 Bytes makeFrost() {
   Plane crystals(kStripWidth, kBandHeight);
   Rng rng(0x66726F73u);
-  for (int i = 0; i < 420; ++i)
-    frostCrystal(crystals, rng, rng.range(0, kStripWidth), rng.range(0, kBandHeight));
+  for (int i = 0; i < 420; ++i) {
+    // NOTE: the draws are named so that their order is the program's, not the compiler's: a call's
+    // arguments have no order in C++, and GCC evaluates them in different orders on x86-64 and
+    // arm64. y comes first, as the x86-64 data set always had it.
+    const float cy = rng.range(0, kBandHeight);
+    const float cx = rng.range(0, kStripWidth);
+    frostCrystal(crystals, rng, cx, cy);
+  }
   Plane plane(kStripWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kStripWidth; ++x) {
@@ -182,7 +192,7 @@ Bytes makePlateHeights() {
   emblem.rimRadius = 92;
   auto nearEmblem = [&](float x, float y) {
     // The gear and the name are left clear of seams and rivets.
-    return std::hypot(x - emblem.cx, y - emblem.cy) < emblem.tipRadius + 8 ||
+    return pmath::hypot(x - emblem.cx, y - emblem.cy) < emblem.tipRadius + 8 ||
            boxDistance(x, y, 482, 312, 162, 34) < 0;
   };
 
@@ -197,7 +207,7 @@ Bytes makePlateHeights() {
     for (int y = int(cy) - 5; y <= int(cy) + 5; ++y)
       for (int x = int(cx) - 5; x <= int(cx) + 5; ++x) {
         if (x < 0 || y < 0 || x >= kBandWidth || y >= kBandHeight) continue;
-        const float r = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / 4.0f;
+        const float r = pmath::hypot(x + 0.5f - cx, y + 0.5f - cy) / 4.0f;
         if (r < 1) rivets.at(x, y) = std::max(rivets.at(x, y), std::sqrt(1 - r * r));
       }
   };
@@ -247,10 +257,11 @@ Bytes makeStreaks(int rows) {
   Plane plane(kStripWidth, rows);
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < kStripWidth; ++x)
-      plane.at(x, y) = 0.04f + 0.12f * fbm(float(x), float(y), 128, 3, 61u, kStripWidth) +
-                       0.34f * std::pow(0.5f + 0.5f * std::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256,
-                                                                                      2, 63u, kStripWidth)),
-                                        3.0f);
+      plane.at(x, y) =
+          0.04f + 0.12f * fbm(float(x), float(y), 128, 3, 61u, kStripWidth) +
+          0.34f * pmath::pow(0.5f + 0.5f * pmath::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256, 2, 63u,
+                                                                             kStripWidth)),
+                             3.0f);
   Rng rng(0x73747265u);
   auto addGlow = [&](float cx, float cy, float radius, float value) {
     const int r = int(radius * 2.5f);
@@ -258,12 +269,18 @@ Bytes makeStreaks(int rows) {
       for (int x = int(cx) - r; x <= int(cx) + r; ++x) {
         const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
         const int px = ((x % kStripWidth) + kStripWidth) % kStripWidth;
-        plane.at(px, y) += value * std::exp(-(dx * dx + dy * dy) / (radius * radius));
+        plane.at(px, y) += value * pmath::exp(-(dx * dx + dy * dy) / (radius * radius));
       }
   };
-  for (int i = 0; i < 26; ++i)
-    addGlow(i * (kStripWidth / 26.0f) + rng.range(-40, 40), rng.range(40, float(kBandHeight) - 40),
-            rng.range(28, 70), rng.range(0.45f, 0.75f));
+  for (int i = 0; i < 26; ++i) {
+    // NOTE: drawn in a named order, the last argument first, as the x86-64 data set always had it
+    // (see makeFrost).
+    const float value = rng.range(0.45f, 0.75f);
+    const float radius = rng.range(28, 70);
+    const float cy = rng.range(40, float(kBandHeight) - 40);
+    const float cx = i * (kStripWidth / 26.0f) + rng.range(-40, 40);
+    addGlow(cx, cy, radius, value);
+  }
   // Slanted streaks, each a soft band a few dozen pixels wide.
   for (int i = 0; i < 14; ++i) {
     const float c = i * (kStripWidth / 14.0f) + rng.range(-60, 60);
@@ -271,8 +288,8 @@ Bytes makeStreaks(int rows) {
     for (int y = 0; y < rows; ++y)
       for (int x = 0; x < kStripWidth; ++x) {
         float d = x + 0.55f * y - c;
-        d -= kStripWidth * std::round(d / kStripWidth);
-        if (std::fabs(d) < width * 3) plane.at(x, y) += value * std::exp(-(d * d) / (width * width));
+        d -= kStripWidth * pmath::round(d / kStripWidth);
+        if (std::fabs(d) < width * 3) plane.at(x, y) += value * pmath::exp(-(d * d) / (width * width));
       }
   }
   // Glints: small four-pointed stars.

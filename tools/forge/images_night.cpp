@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/portable_math.hpp"
 #include "gears.hpp"
 #include "images.hpp"
 #include "noise.hpp"
@@ -11,6 +12,8 @@
 #include "text.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -85,10 +88,10 @@ Bytes makeSphereTile() {
       const float d = gearDistance(bdx, bdy, g);
       const float cover = coverage(d, 1.2f);
       const float light = 0.7f - 0.3f * (bdx + bdy) / 13.0f;
-      const Colour steel = mix(Colour{0.45f, 0.62f, 0.80f}, Colour{0.80f, 0.92f, 1.0f}, std::exp(d / 1.8f));
+      const Colour steel = mix(Colour{0.45f, 0.62f, 0.80f}, Colour{0.80f, 0.92f, 1.0f}, pmath::exp(d / 1.8f));
       c = mix(c, steel * light, cover);
       // Frosted cell walls.
-      c = c + Colour{0.55f, 0.75f, 0.95f} * (std::exp(-border * border / 3.0f) * (0.55f + 0.45f * frost));
+      c = c + Colour{0.55f, 0.75f, 0.95f} * (pmath::exp(-border * border / 3.0f) * (0.55f + 0.45f * frost));
       pic.at(x, y) = c;
     }
   return withHeader(tgaHeader(kTile, kTile, false), toBgra(pic, 255));
@@ -101,8 +104,8 @@ Bytes makeNightBackdrop() {
       const float t = float(y) / (kBandHeight - 1);
       Colour c = mix(Colour{0.015f, 0.025f, 0.06f}, Colour{0.05f, 0.09f, 0.16f}, smoothstep(0.0f, 0.62f, t));
       // A faint aurora ribbon along the top, clear of the flare swarm around (210, 150).
-      const float ribbon = 40 + 18 * std::sin(x * 0.012f) + 10 * std::sin(x * 0.031f + 1.3f);
-      const float a = std::exp(-std::pow((y - ribbon) / 14.0f, 2.0f)) *
+      const float ribbon = 40 + 18 * pmath::sin(x * 0.012f) + 10 * pmath::sin(x * 0.031f + 1.3f);
+      const float a = pmath::exp(-pmath::pow((y - ribbon) / 14.0f, 2.0f)) *
                       (0.5f + 0.5f * fbm(float(x), float(y), 40, 3, 101u));
       c = c + Colour{0.05f, 0.20f, 0.22f} * (a * 0.55f);
       pic.at(x, y) = c;
@@ -111,12 +114,14 @@ Bytes makeNightBackdrop() {
   Rng rng(0x6E696768u);
   for (int i = 0; i < 260; ++i) {
     const float sx = rng.range(0, kBandWidth), sy = rng.range(0, 240);
-    const float b = rng.range(0.15f, 0.75f) * rng.uniform();
+    // Two draws, named so that their order is the program's (a product's operands have none).
+    const float level = rng.range(0.15f, 0.75f);
+    const float b = level * rng.uniform();
     for (int y = int(sy) - 2; y <= int(sy) + 2; ++y)
       for (int x = int(sx) - 2; x <= int(sx) + 2; ++x) {
         if (x < 0 || y < 0 || x >= kBandWidth || y >= kBandHeight) continue;
         const float r2 = (x + 0.5f - sx) * (x + 0.5f - sx) + (y + 0.5f - sy) * (y + 0.5f - sy);
-        pic.at(x, y) = pic.at(x, y) + Colour{0.75f, 0.85f, 1.0f} * (b * std::exp(-r2 * 1.6f));
+        pic.at(x, y) = pic.at(x, y) + Colour{0.75f, 0.85f, 1.0f} * (b * pmath::exp(-r2 * 1.6f));
       }
   }
   // A huge, barely visible gear ring in the sky on the right.
@@ -222,10 +227,10 @@ Bytes makeBigFlare() {
     for (int x = 0; x < kSide; ++x) {
       const float dx = x + 0.5f - kSide / 2.0f, dy = y + 0.5f - kSide / 2.0f;
       const float r = std::sqrt(dx * dx + dy * dy);
-      const float core = std::exp(-r * r / 90.0f);
-      const float halo = 0.45f * std::exp(-r / 16.0f);
-      const float spikes =
-          0.35f * (std::exp(-std::fabs(dy) / 1.3f) + std::exp(-std::fabs(dx) / 1.3f)) * std::exp(-r / 30.0f);
+      const float core = pmath::exp(-r * r / 90.0f);
+      const float halo = 0.45f * pmath::exp(-r / 16.0f);
+      const float spikes = 0.35f * (pmath::exp(-std::fabs(dy) / 1.3f) + pmath::exp(-std::fabs(dx) / 1.3f)) *
+                           pmath::exp(-r / 30.0f);
       const float fade = 1.0f - smoothstep(50, 63, r);
       const float v = (core + halo + spikes) * fade;
       pic.at(x, y) = mix(Colour{0.35f, 0.6f, 1.0f}, Colour{1.0f, 1.0f, 1.0f}, clamp01(core * 1.2f)) * v;
@@ -243,8 +248,8 @@ Bytes makeFlare(int tint) {
       const float dx = x + 0.5f - kSide / 2.0f, dy = y + 0.5f - kSide / 2.0f;
       const float r = std::sqrt(dx * dx + dy * dy);
       const float v =
-          (std::exp(-r * r / 40.0f) + 0.35f * std::exp(-r / 8.0f)) * (1.0f - smoothstep(24, 31, r));
-      pic.at(x, y) = mix(t, Colour{1, 1, 1}, clamp01(std::exp(-r * r / 20.0f))) * std::min(1.0f, v);
+          (pmath::exp(-r * r / 40.0f) + 0.35f * pmath::exp(-r / 8.0f)) * (1.0f - smoothstep(24, 31, r));
+      pic.at(x, y) = mix(t, Colour{1, 1, 1}, clamp01(pmath::exp(-r * r / 20.0f))) * std::min(1.0f, v);
     }
   return toBgra(pic, 0);
 }

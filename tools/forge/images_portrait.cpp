@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/portable_math.hpp"
 #include "gears.hpp"
 #include "images.hpp"
 #include "noise.hpp"
@@ -11,6 +12,8 @@
 #include "text.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -24,8 +27,8 @@ Colour litBulge(const Colour& base, float nx, float ny, float rimStrength) {
   const float n2 = std::min(1.0f, nx * nx + ny * ny);
   const float nz = std::sqrt(1 - n2);
   const float diffuse = std::max(0.0f, nx * kLightX + ny * kLightY + nz * kLightZ);
-  const float spec = std::pow(std::max(0.0f, diffuse), 24.0f);
-  const float rim = std::pow(std::max(0.0f, nx), 4.0f) * rimStrength;  // cold light from the right
+  const float spec = pmath::pow(std::max(0.0f, diffuse), 24.0f);
+  const float rim = pmath::pow(std::max(0.0f, nx), 4.0f) * rimStrength;  // cold light from the right
   return base * (0.25f + 0.85f * diffuse) + Colour{0.9f, 0.95f, 1.0f} * (0.5f * spec) +
          Colour{0.25f, 0.45f, 0.7f} * rim;
 }
@@ -39,7 +42,7 @@ void paintGear(Picture& pic, const Gear& g, const Colour& steel) {
       [&](float x, float y, float d) {
         const float dx = (x - g.cx) / g.tipRadius, dy = (y - g.cy) / g.tipRadius;
         const float light = 0.75f - 0.35f * (dx + dy);
-        const float edge = std::exp(d / 2.5f);
+        const float edge = pmath::exp(d / 2.5f);
         return steel * light + Colour{0.35f, 0.45f, 0.55f} * (0.6f * edge);
       });
 }
@@ -131,8 +134,8 @@ Bytes makePortrait() {
   // A cold glow behind the figure and faint gears in the dark.
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kBandWidth; ++x) {
-      const float r = std::hypot(x - 510.0f, y - 270.0f) / 170.0f;
-      pic.at(x, y) = pic.at(x, y) + Colour{0.05f, 0.09f, 0.15f} * std::exp(-r * r * 2.0f);
+      const float r = pmath::hypot(x - 510.0f, y - 270.0f) / 170.0f;
+      pic.at(x, y) = pic.at(x, y) + Colour{0.05f, 0.09f, 0.15f} * pmath::exp(-r * r * 2.0f);
     }
   for (const auto& [cx, cy, rr] : {std::array<float, 3>{620, 150, 90}, std::array<float, 3>{440, 330, 60}}) {
     Gear g;
@@ -196,7 +199,7 @@ Bytes makePortrait() {
   // Rivets along the jaw.
   for (int i = 0; i < 9; ++i) {
     const float a = kPiF * (0.12f + 0.76f * i / 8.0f);
-    const float rx = cx + std::cos(a) * (hrx - 7), ry = hy + std::sin(a) * (hry - 7);
+    const float rx = cx + pmath::cos(a) * (hrx - 7), ry = hy + pmath::sin(a) * (hry - 7);
     paint(
         pic, int(rx) - 4, int(ry) - 4, int(rx) + 4, int(ry) + 4,
         [&](float x, float y) { return ellipseDistance(x, y, rx, ry, 2.4f, 2.4f); },
@@ -219,14 +222,14 @@ Bytes makePortrait() {
     const float ey = 266;
     for (int y = int(ey) - 22; y <= int(ey) + 22; ++y)
       for (int x = int(ex) - 22; x <= int(ex) + 22; ++x) {
-        const float r = std::hypot(x + 0.5f - ex, y + 0.5f - ey);
-        pic.at(x, y) = pic.at(x, y) + Colour{0.10f, 0.35f, 0.55f} * std::exp(-r * r / 60.0f);
+        const float r = pmath::hypot(x + 0.5f - ex, y + 0.5f - ey);
+        pic.at(x, y) = pic.at(x, y) + Colour{0.10f, 0.35f, 0.55f} * pmath::exp(-r * r / 60.0f);
       }
     paint(
         pic, int(ex) - 8, int(ey) - 8, int(ex) + 8, int(ey) + 8,
         [&](float x, float y) { return ellipseDistance(x, y, ex, ey, 6, 5); },
         [&](float x, float y, float) {
-          const float r = std::hypot(x - ex, y - ey) / 6.0f;
+          const float r = pmath::hypot(x - ex, y - ey) / 6.0f;
           return mix(Colour{0.85f, 1.0f, 1.0f}, Colour{0.25f, 0.7f, 0.95f}, r);
         });
   }

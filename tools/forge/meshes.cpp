@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -34,7 +38,7 @@ double gearColumnRadius(int column, double tip, double root) {
 // The point of a morph shape at column i (angle u) and ring parameter v (0 at the top pole,
 // pi at the bottom pole). The y axis runs through the poles.
 Point3 shapePoint(int shape, int column, double u, double v) {
-  const double su = std::sin(u), cu = std::cos(u), sv = std::sin(v), cv = std::cos(v);
+  const double su = pmath::sin(u), cu = pmath::cos(u), sv = pmath::sin(v), cv = pmath::cos(v);
   switch (shape) {
     case 0: {  // sphere
       const double r = 100;
@@ -42,7 +46,7 @@ Point3 shapePoint(int shape, int column, double u, double v) {
     }
     case 1: {  // horn torus: the tube circle passes through the centre
       const double r = 55, psi = 2 * v;
-      const double rho = r - r * std::cos(psi), h = r * std::sin(psi);
+      const double rho = r - r * pmath::cos(psi), h = r * pmath::sin(psi);
       return {rho * cu, h, rho * su};
     }
     case 2: {  // gear wheel: top face, toothed rim, bottom face, with a raised hub
@@ -66,8 +70,9 @@ Point3 shapePoint(int shape, int column, double u, double v) {
     }
     case 3: {  // rounded cube: a superellipsoid of exponent 6
       const double dx = sv * cu, dy = cv, dz = sv * su;
-      const double n = std::pow(
-          std::pow(std::fabs(dx), 6) + std::pow(std::fabs(dy), 6) + std::pow(std::fabs(dz), 6), 1.0 / 6);
+      const double n = pmath::pow(
+          pmath::pow(std::fabs(dx), 6) + pmath::pow(std::fabs(dy), 6) + pmath::pow(std::fabs(dz), 6),
+          1.0 / 6);
       const double r = 76 / n;
       return {r * dx, r * dy, r * dz};
     }
@@ -75,19 +80,20 @@ Point3 shapePoint(int shape, int column, double u, double v) {
       double w = u * 6 / (2 * kPi);
       w -= std::floor(w);
       const double tri = 1 - 2 * std::fabs(w - 0.5);
-      const double s = 46 + 62 * std::pow(tri, 1.6);
+      const double s = 46 + 62 * pmath::pow(tri, 1.6);
       return {s * sv * cu, 42 * cv, s * sv * su};
     }
     case 5: {  // twisted tower: a rounded square turning with height
       const double h = 96 * cv;
       const double turn = u - 0.0075 * h;
-      const double c4 = std::pow(std::fabs(std::cos(turn)), 4) + std::pow(std::fabs(std::sin(turn)), 4);
-      const double rsq = 56 / std::pow(c4, 0.25);
-      const double rho = rsq * std::pow(sv, 0.3);
+      const double c4 =
+          pmath::pow(std::fabs(pmath::cos(turn)), 4) + pmath::pow(std::fabs(pmath::sin(turn)), 4);
+      const double rsq = 56 / pmath::pow(c4, 0.25);
+      const double rho = rsq * pmath::pow(sv, 0.3);
       return {rho * cu, h, rho * su};
     }
     default: {  // fluted spindle
-      const double rho = 50 * std::pow(sv, 1.6) * (1 + 0.12 * std::cos(8 * u));
+      const double rho = 50 * pmath::pow(sv, 1.6) * (1 + 0.12 * pmath::cos(8 * u));
       return {rho * cu, 112 * cv, rho * su};
     }
   }
@@ -186,13 +192,13 @@ MeshData makeEmblem(float radius, float lift) {
         const double fraction[4] = {0.0, 0.3, 0.55, 0.85};  // root, tip, tip, root
         const double a = 2 * kPi * (t + fraction[k]) / count;
         const double r = (k == 1 || k == 2) ? 60 * s : 52 * s;
-        teeth.push_back({r * std::cos(a), r * std::sin(a)});
+        teeth.push_back({r * pmath::cos(a), r * pmath::sin(a)});
       }
     outlines.push_back(teeth);
     std::vector<std::pair<double, double>> inner;
     for (int k = 0; k < 32; ++k) {
       const double a = 2 * kPi * k / 32;
-      inner.push_back({45 * s * std::cos(a), 45 * s * std::sin(a)});
+      inner.push_back({45 * s * pmath::cos(a), 45 * s * pmath::sin(a)});
     }
     outlines.push_back(inner);
   }
@@ -201,11 +207,11 @@ MeshData makeEmblem(float radius, float lift) {
     std::vector<std::pair<double, double>> loop;
     for (int k = 0; k <= 6; ++k) {
       const double a = mid - half + 2 * half * k / 6;
-      loop.push_back({38 * s * std::cos(a), 38 * s * std::sin(a)});
+      loop.push_back({38 * s * pmath::cos(a), 38 * s * pmath::sin(a)});
     }
     for (int k = 2; k >= 0; --k) {
       const double a = mid - half + 2 * half * k / 2;
-      loop.push_back({12 * s * std::cos(a), 12 * s * std::sin(a)});
+      loop.push_back({12 * s * pmath::cos(a), 12 * s * pmath::sin(a)});
     }
     outlines.push_back(loop);
   }
@@ -213,7 +219,7 @@ MeshData makeEmblem(float radius, float lift) {
     std::vector<std::pair<double, double>> disc;
     for (int k = 0; k < 12; ++k) {
       const double a = 2 * kPi * k / 12;
-      disc.push_back({7 * s * std::cos(a), 7 * s * std::sin(a)});
+      disc.push_back({7 * s * pmath::cos(a), 7 * s * pmath::sin(a)});
     }
     outlines.push_back(disc);
   }

@@ -3,9 +3,12 @@
 
 #include <cmath>
 
+#include "core/portable_math.hpp"
 #include "raster.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 std::uint64_t Rng::next() {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -46,8 +49,8 @@ float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wr
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
+    const int px = wrapWidth > 0 ? std::max(1, int(pmath::lround(wrapWidth / cell))) : 0;
+    const int py = wrapHeight > 0 ? std::max(1, int(pmath::lround(wrapHeight / cell))) : 0;
     // With a wrap the cell is snapped so that a whole number of cells fits the period.
     const float cx = px > 0 ? float(wrapWidth) / px : cell;
     const float cy = py > 0 ? float(wrapHeight) / py : cell;
@@ -63,8 +66,8 @@ float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(std::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(std::lround(wrapHeight / cell))) : 0;
+    const int px = wrapWidth > 0 ? std::max(1, int(pmath::lround(wrapWidth / cell))) : 0;
+    const int py = wrapHeight > 0 ? std::max(1, int(pmath::lround(wrapHeight / cell))) : 0;
     const float cx = px > 0 ? float(wrapWidth) / px : cell;
     const float cy = py > 0 ? float(wrapHeight) / py : cell;
     float n = 1.0f - std::fabs(valueNoise(x / cx, y / cy, seed + 104729u * o, px, py) * 2 - 1);

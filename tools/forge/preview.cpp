@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/portable_math.hpp"
 #include "status_animation.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -71,7 +74,7 @@ void line(RgbImage& img, float x0, float y0, float x1, float y1, const std::uint
   if (steps > 4000) return;
   for (int i = 0; i <= steps; ++i) {
     const float t = float(i) / steps;
-    plot(img, int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)), colour);
+    plot(img, int(pmath::lround(x0 + (x1 - x0) * t)), int(pmath::lround(y0 + (y1 - y0) * t)), colour);
   }
 }
 
@@ -100,9 +103,9 @@ RgbImage meshWireframe(const Member& member, const Member* key) {
       sy = z;
     } else {
       const float a = 0.6f, e = 0.45f;
-      const float x1 = std::cos(a) * x + std::sin(a) * z, z1 = -std::sin(a) * x + std::cos(a) * z;
+      const float x1 = pmath::cos(a) * x + pmath::sin(a) * z, z1 = -pmath::sin(a) * x + pmath::cos(a) * z;
       sx = x1;
-      sy = -(std::cos(e) * y - std::sin(e) * z1);
+      sy = -(pmath::cos(e) * y - pmath::sin(e) * z1);
     }
     px[std::size_t(i)] = sx;
     py[std::size_t(i)] = sy;

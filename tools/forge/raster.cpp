@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 int wrapIndex(int i, int period) {
   if (period <= 0) return i;
@@ -67,7 +71,7 @@ void blur(Plane& plane, int radius, int passes, bool wrapX) {
 std::vector<std::uint8_t> toBytes(const Plane& plane) {
   std::vector<std::uint8_t> out(plane.data.size());
   for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = std::uint8_t(std::lround(clamp01(plane.data[i]) * 255.0f));
+    out[i] = std::uint8_t(pmath::lround(clamp01(plane.data[i]) * 255.0f));
   return out;
 }
 
@@ -75,9 +79,9 @@ std::vector<std::uint8_t> toBgra(const Picture& picture, std::uint8_t spare) {
   std::vector<std::uint8_t> out(picture.data.size() * 4);
   for (std::size_t i = 0; i < picture.data.size(); ++i) {
     const Colour& c = picture.data[i];
-    out[4 * i + 0] = std::uint8_t(std::lround(clamp01(c.b) * 255.0f));
-    out[4 * i + 1] = std::uint8_t(std::lround(clamp01(c.g) * 255.0f));
-    out[4 * i + 2] = std::uint8_t(std::lround(clamp01(c.r) * 255.0f));
+    out[4 * i + 0] = std::uint8_t(pmath::lround(clamp01(c.b) * 255.0f));
+    out[4 * i + 1] = std::uint8_t(pmath::lround(clamp01(c.g) * 255.0f));
+    out[4 * i + 2] = std::uint8_t(pmath::lround(clamp01(c.r) * 255.0f));
     out[4 * i + 3] = spare;
   }
   return out;

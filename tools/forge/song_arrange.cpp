@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
+
 namespace {
 
 // Melodies over Am | F | C | G (one order each).
@@ -44,7 +49,7 @@ enum class Lead { Plain, Echo, Harmony };
 int rowOf(int bar, int row) { return bar * kRowsPerBar + row; }
 
 int volumeFor(const ArrangeState& s, int channel, double level) {
-  return std::clamp(static_cast<int>(std::lround(64.0 * level * s.mix.channel[channel])), 0, 64);
+  return std::clamp(static_cast<int>(pmath::lround(64.0 * level * s.mix.channel[channel])), 0, 64);
 }
 
 void hit(ArrangeState& s, int channel, int bar, int row, int pitch, std::uint8_t ins, double level) {
@@ -401,7 +406,7 @@ void endFade(ArrangeState& s) {
   const double from = s.mix.sectionGain[6];
   for (int r = kFadeStartRow; r < kRowsPerOrder; ++r) {
     const int steps = kRowsPerOrder - kFadeStartRow;  // 26 rows to silence
-    const int volume = static_cast<int>(std::lround(from * (kRowsPerOrder - 1 - r) / (steps - 1)));
+    const int volume = static_cast<int>(pmath::lround(from * (kRowsPerOrder - 1 - r) / (steps - 1)));
     setEffect(s.grid, first + r, kChTom, kXmFxSetGlobalVolume, static_cast<std::uint8_t>(volume));
   }
 }

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/portable_math.hpp"
 #include "gears.hpp"
 #include "raster.hpp"
 #include "text.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 const int kMooCueFrames[19] = {0,   11,   262,  355,  479,  573,  670,  753,  816, 877,
                                957, 1029, 1084, 1211, 1384, 1442, 1557, 1613, 1699};
@@ -30,7 +33,7 @@ int sceneOf(int frame) {
 // A cube and an octahedron inside it, as wire edges.
 void drawWireObject(Plane& plane, int frame) {
   const float a = frame * 0.045f, b = frame * 0.031f;
-  const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+  const float ca = pmath::cos(a), sa = pmath::sin(a), cb = pmath::cos(b), sb = pmath::sin(b);
   auto project = [&](float x, float y, float z, float& sx, float& sy) {
     const float x1 = ca * x + sa * z, z1 = -sa * x + ca * z;
     const float y1 = cb * y - sb * z1, z2 = sb * y + cb * z1;
@@ -88,10 +91,10 @@ void drawGears(Plane& plane, int frame) {
     for (int x = 0; x < kMooWidth; ++x) {
       const float fx = x + 0.5f, fy = y + 0.5f;
       float d = gearDistance(fx, fy, big);
-      float v = coverage(d) * (0.55f + 0.45f * std::exp(d / 2.0f));
+      float v = coverage(d) * (0.55f + 0.45f * pmath::exp(d / 2.0f));
       for (const Gear* g : {&small, &third}) {
         const float e = gearDistance(fx, fy, *g);
-        v = std::max(v, coverage(e) * (0.45f + 0.45f * std::exp(e / 1.5f)));
+        v = std::max(v, coverage(e) * (0.45f + 0.45f * pmath::exp(e / 1.5f)));
       }
       plane.at(x, y) = std::max(plane.at(x, y), v);
     }
@@ -100,11 +103,11 @@ void drawGears(Plane& plane, int frame) {
 void drawScope(Plane& plane, int frame) {
   for (int y = 3; y < kContentRows; y += 8)
     for (int x = 3; x < kMooWidth; x += 8) plane.at(x, y) = std::max(plane.at(x, y), 0.3f);
-  const float amp = 10 + 7 * std::sin(frame * 0.037f);
+  const float amp = 10 + 7 * pmath::sin(frame * 0.037f);
   float px = 0, py = 0, qy = 0;
   for (int x = 0; x <= 56; ++x) {
-    const float y = 23 + amp * std::sin(x * 0.19f + frame * 0.23f) * std::cos(x * 0.05f - frame * 0.05f);
-    const float y2 = 23 + 6 * std::sin(x * 0.41f - frame * 0.17f);
+    const float y = 23 + amp * pmath::sin(x * 0.19f + frame * 0.23f) * pmath::cos(x * 0.05f - frame * 0.05f);
+    const float y2 = 23 + 6 * pmath::sin(x * 0.41f - frame * 0.17f);
     if (x > 0) {
       drawLine(plane, px, py, float(x), y, 0.9f, 0.95f);
       drawLine(plane, px, qy, float(x), y2, 0.7f, 0.5f);
@@ -115,7 +118,7 @@ void drawScope(Plane& plane, int frame) {
   }
   // Level bars on the right.
   for (int bar = 0; bar < 4; ++bar) {
-    const float level = 0.5f + 0.5f * std::sin(frame * (0.11f + bar * 0.037f) + bar);
+    const float level = 0.5f + 0.5f * pmath::sin(frame * (0.11f + bar * 0.037f) + bar);
     const int top = kContentRows - 2 - int(level * 36);
     for (int y = top; y < kContentRows - 2; y += 2)
       for (int x = 60 + bar * 4; x < 63 + bar * 4; ++x) plane.at(x, y) = std::max(plane.at(x, y), 0.75f);
@@ -174,9 +177,9 @@ std::vector<std::uint8_t> makeStatusAnimation() {
             y == 46 ? Colour{0.2f, 0.3f, 0.4f} : mix(dark, y >= 47 ? Colour{0.85f, 0.92f, 1.0f} : tint, v);
         // A faint scan pattern keeps the dark parts from going flat.
         if (y % 2) c = c * 0.85f;
-        frame.rgb[y][x][0] = std::uint8_t(std::lround(clamp01(c.r) * 15));
-        frame.rgb[y][x][1] = std::uint8_t(std::lround(clamp01(c.g) * 15));
-        frame.rgb[y][x][2] = std::uint8_t(std::lround(clamp01(c.b) * 15));
+        frame.rgb[y][x][0] = std::uint8_t(pmath::lround(clamp01(c.r) * 15));
+        frame.rgb[y][x][1] = std::uint8_t(pmath::lround(clamp01(c.g) * 15));
+        frame.rgb[y][x][2] = std::uint8_t(pmath::lround(clamp01(c.b) * 15));
       }
     packMooFrame(frame, out);
   }

@@ -5,18 +5,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-std::size_t framesFor(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kSynthRate)); }
+std::size_t framesFor(double seconds) {
+  return static_cast<std::size_t>(pmath::lround(seconds * kSynthRate));
+}
 
 // Second-order high-pass (or low-pass) section, RBJ cookbook form, run in place.
 void biquad(std::vector<double>& x, double cutoff, double q, bool highPass) {
   const double w = kTwoPi * cutoff / kSynthRate;
-  const double alpha = std::sin(w) / (2.0 * q);
-  const double cw = std::cos(w);
+  const double alpha = pmath::sin(w) / (2.0 * q);
+  const double cw = pmath::cos(w);
   double b0, b1, b2;
   if (highPass) {
     b0 = (1.0 + cw) / 2.0;
@@ -72,7 +79,7 @@ std::vector<std::int16_t> toPcm16(const std::vector<double>& signal, double peak
   const double gain = top > 0 ? peak * 32767.0 / top : 0.0;
   std::vector<std::int16_t> out(signal.size());
   for (std::size_t i = 0; i < signal.size(); ++i) {
-    const long v = std::lround(signal[i] * gain);
+    const long v = pmath::lround(signal[i] * gain);
     out[i] = static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767));
   }
   return out;
@@ -84,13 +91,13 @@ std::vector<std::int16_t> synthKick() {
   double phase = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double t = static_cast<double>(i) / kSynthRate;
-    const double freq = 48.0 + 110.0 * std::exp(-t / 0.035) + 240.0 * std::exp(-t / 0.005);
-    const double body = std::sin(phase) * (t < 0.03 ? 1.0 : std::exp(-(t - 0.03) / 0.13));
+    const double freq = 48.0 + 110.0 * pmath::exp(-t / 0.035) + 240.0 * pmath::exp(-t / 0.005);
+    const double body = pmath::sin(phase) * (t < 0.03 ? 1.0 : pmath::exp(-(t - 0.03) / 0.13));
     phase += kTwoPi * freq / kSynthRate;
-    const double click = nextNoise(noise) * 0.25 * std::exp(-t / 0.0015);
+    const double click = nextNoise(noise) * 0.25 * pmath::exp(-t / 0.0015);
     // A gentle saturation thickens the body and rounds the first swing; a 0.3 ms ramp keeps the
     // first value near zero.
-    x[i] = std::min(1.0, t / 0.0003) * std::tanh(1.8 * (body + click)) / std::tanh(1.8);
+    x[i] = std::min(1.0, t / 0.0003) * pmath::tanh(1.8 * (body + click)) / pmath::tanh(1.8);
   }
   fadeTail(x, 0.03);
   return toPcm16(x, 0.97);
@@ -105,11 +112,11 @@ std::vector<std::int16_t> synthSnare() {
   biquad(n, 9000.0, 0.7, false);
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double t = static_cast<double>(i) / kSynthRate;
-    const double tone = 0.55 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.045) +
-                        0.30 * std::sin(kTwoPi * 330.0 * t) * std::exp(-t / 0.03);
+    const double tone = 0.55 * pmath::sin(kTwoPi * 185.0 * t) * pmath::exp(-t / 0.045) +
+                        0.30 * pmath::sin(kTwoPi * 330.0 * t) * pmath::exp(-t / 0.03);
     const double attack = std::min(1.0, t / 0.0008);
-    x[i] = attack * (tone + 1.1 * n[i] * std::exp(-t / 0.075));
-    x[i] = std::tanh(1.4 * x[i]);
+    x[i] = attack * (tone + 1.1 * n[i] * pmath::exp(-t / 0.075));
+    x[i] = pmath::tanh(1.4 * x[i]);
   }
   fadeTail(x, 0.04);
   return toPcm16(x, 0.95);
@@ -128,7 +135,7 @@ std::vector<std::int16_t> synthHat(bool open) {
   biquad(x, 7000.0, 0.8, true);
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double t = static_cast<double>(i) / kSynthRate;
-    x[i] *= std::min(1.0, t / 0.0005) * std::exp(-t / decay);
+    x[i] *= std::min(1.0, t / 0.0005) * pmath::exp(-t / decay);
   }
   fadeTail(x, open ? 0.05 : 0.01);
   return toPcm16(x, 0.9);
@@ -150,7 +157,7 @@ std::vector<std::int16_t> synthCrashLoop() {
   std::vector<double> x(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(loop));
   for (std::size_t i = 0; i < overlap; ++i) {
     const double w = static_cast<double>(i) / static_cast<double>(overlap);
-    x[i] = raw[i] * std::sin(w * kTwoPi / 4.0) + raw[loop + i] * std::cos(w * kTwoPi / 4.0);
+    x[i] = raw[i] * pmath::sin(w * kTwoPi / 4.0) + raw[loop + i] * pmath::cos(w * kTwoPi / 4.0);
   }
   return toPcm16(x, 0.9);
 }

@@ -5,9 +5,13 @@
 
 #include <cmath>
 
+#include "core/portable_math.hpp"
 #include "synth_drums.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
@@ -28,13 +32,13 @@ void addPartials(std::vector<double>& x, int cycles, double phase, Amp amp) {
     if (a == 0.0) continue;
     const double step = kTwoPi * h * cycles / n;
     const double offset = kTwoPi * h * phase;
-    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] += a * std::sin(step * i + offset);
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] += a * pmath::sin(step * i + offset);
   }
 }
 
 // Amplitude of partial h of a pulse with the given duty cycle.
 double pulsePartial(int h, double duty) {
-  return 2.0 / (h * kTwoPi / 2.0) * std::sin(kTwoPi / 2.0 * h * duty);
+  return 2.0 / (h * kTwoPi / 2.0) * pmath::sin(kTwoPi / 2.0 * h * duty);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 struct Font::Impl {
   FT_Library library = nullptr;
@@ -60,7 +64,7 @@ float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, in
                  bool wrapX) {
   impl_->setSize(pixelSize);
   FT_Face face = impl_->face;
-  long pen = std::lround(x * 64.0f);
+  long pen = pmath::lround(x * 64.0f);
   FT_UInt previous = 0;
   for (unsigned char ch : text) {
     const FT_UInt index = FT_Get_Char_Index(face, ch);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/portable_math.hpp"
 #include "gears.hpp"
 #include "noise.hpp"
 #include "raster.hpp"
 
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
 
 namespace {
 
@@ -67,7 +70,7 @@ void addGearOutline(MeshData& mesh, Vec3 centre, Vec3 u, Vec3 v, double tip, dou
     for (int k = 0; k < 4; ++k) {
       const double a = phase + 2 * kPi * (t + fraction[k]) / teeth;
       const double r = (k == 1 || k == 2) ? tip : root;
-      const Vec3 p = centre + u * (r * std::cos(a)) + v * (r * std::sin(a));
+      const Vec3 p = centre + u * (r * pmath::cos(a)) + v * (r * pmath::sin(a));
       loop.push_back(mesh.addVertex(float(p.x), float(p.y), float(p.z)));
     }
   mesh.addPolygon(loop);
@@ -78,7 +81,7 @@ void addCircle(MeshData& mesh, Vec3 centre, Vec3 u, Vec3 v, double r, int corner
   std::vector<std::int32_t> loop;
   for (int k = 0; k < corners; ++k) {
     const double a = phase + 2 * kPi * k / corners;
-    const Vec3 p = centre + u * (r * std::cos(a)) + v * (r * std::sin(a));
+    const Vec3 p = centre + u * (r * pmath::cos(a)) + v * (r * pmath::sin(a));
     loop.push_back(mesh.addVertex(float(p.x), float(p.y), float(p.z)));
   }
   mesh.addPolygon(loop);
@@ -110,7 +113,7 @@ void addFlatGear(MeshData& mesh, double x, double y, double z, double r, int tee
   addCircle(mesh, centre, u, v, r * 0.22, 6, phase);
   for (int k = 0; k < 3; ++k) {
     const double a = phase + 2 * kPi * k / 3;
-    const Vec3 dir{std::cos(a), 0, std::sin(a)}, side{-std::sin(a) * 2.5, 0, std::cos(a) * 2.5};
+    const Vec3 dir{pmath::cos(a), 0, pmath::sin(a)}, side{-pmath::sin(a) * 2.5, 0, pmath::cos(a) * 2.5};
     const Vec3 p0 = centre + dir * (r * 0.22), p1 = centre + dir * (r * 0.72);
     addQuad(mesh, p0 - side, p1 - side, p1 + side, p0 + side);
   }
@@ -121,7 +124,7 @@ double distanceToPath(const Path& path, double x, double z) {
   double best = 1e30;
   for (int i = 0; i < 32 * 32; ++i) {
     const Vec3 p = path(i / 32.0);
-    best = std::min(best, std::hypot(p.x - x, p.z - z));
+    best = std::min(best, pmath::hypot(p.x - x, p.z - z));
   }
   return best;
 }
@@ -139,13 +142,13 @@ std::vector<std::uint8_t> makeKeyFile(const Path& position, const Path& target) 
 World makeGearField() {
   const Path flight = [](double s) {
     const double t = 2 * kPi * s / kLoop;
-    return Vec3{330 * std::cos(t) + 70 * std::cos(2 * t), 40 + 12 * std::sin(3 * t),
-                260 * std::sin(t) - 60 * std::sin(2 * t)};
+    return Vec3{330 * pmath::cos(t) + 70 * pmath::cos(2 * t), 40 + 12 * pmath::sin(3 * t),
+                260 * pmath::sin(t) - 60 * pmath::sin(2 * t)};
   };
   const Path look = [flight](double s) {
     // Far enough ahead that the view glides over the field instead of looking straight down.
     const Vec3 ahead = flight(s + 3.5);
-    return Vec3{ahead.x, 2 + 8 * std::sin(2 * kPi * s * 2 / kLoop), ahead.z};
+    return Vec3{ahead.x, 2 + 8 * pmath::sin(2 * kPi * s * 2 / kLoop), ahead.z};
   };
   World world;
   MeshData& mesh = world.mesh;
@@ -175,8 +178,8 @@ World makeGearField() {
 World makeMachineTunnel() {
   const Path centre = [](double s) {
     const double t = 2 * kPi * s / kLoop;
-    return Vec3{500 * std::cos(t) + 40 * std::cos(3 * t), 60 * std::sin(2 * t),
-                500 * std::sin(t) - 40 * std::sin(3 * t)};
+    return Vec3{500 * pmath::cos(t) + 40 * pmath::cos(3 * t), 60 * pmath::sin(2 * t),
+                500 * pmath::sin(t) - 40 * pmath::sin(3 * t)};
   };
   const Path look = [centre](double s) { return centre(s + 0.5); };
   World world;
@@ -194,7 +197,7 @@ World makeMachineTunnel() {
     for (int k = 0; k < kSides; ++k) {
       const double a = 2 * kPi * k / kSides;
       const double r = k % 2 ? 48 : 56;
-      const Vec3 p = c + n * (r * std::cos(a)) + b * (r * std::sin(a));
+      const Vec3 p = c + n * (r * pmath::cos(a)) + b * (r * pmath::sin(a));
       rings[i].push_back(mesh.addVertex(float(p.x), float(p.y), float(p.z)));
     }
   }

@@ -7,7 +7,12 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/portable_math.hpp"
+
 namespace marovel::forge {
+
+namespace pmath = core::pmath;
+
 namespace {
 
 constexpr std::uint32_t kSongHeaderSize = 276;
@@ -167,11 +172,11 @@ void writeInstrument(ByteSink& out, const XmInstrument& ins) {
 
 XmTuning xmTuningForRate(double sampleRate) {
   // C-4 with no relative note and no finetune plays a sample at 8363 Hz.
-  const double semitones = 12.0 * std::log2(sampleRate / 8363.0);
-  const double note = std::round(semitones);
+  const double semitones = 12.0 * pmath::log2(sampleRate / 8363.0);
+  const double note = pmath::round(semitones);
   XmTuning t;
   t.relativeNote = static_cast<std::int8_t>(note);
-  t.finetune = static_cast<std::int8_t>(std::lround((semitones - note) * 128.0));
+  t.finetune = static_cast<std::int8_t>(pmath::lround((semitones - note) * 128.0));
   return t;
 }
 
