@@ -31,10 +31,10 @@
 #if !defined(MAROVEL_SOFT_EXTENDED)
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/extended_constants.hpp"
 #include "core/extended_exact.hpp"
+#include "core/extended_native.hpp"
 
 namespace marovel::core::extended_fast {
 
@@ -43,20 +43,11 @@ namespace {
 constexpr int kTableSize = 51;    // j = 0 .. 50
 constexpr int kArctangents = 65;  // j = 0 .. 64
 
-long double nativeOf(SoftExtended s) {
-  long double v = 0;
-  const std::uint64_t significand = s.significand();
-  const std::uint16_t signExponent = s.signExponent();
-  std::memcpy(&v, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent, 2);
-  return v;
-}
-
 // bits * 2^-(weight) for a non-zero 64-bit integer, exactly.
 long double scaledWord(std::uint64_t bits, int weight) {
   const int shift = __builtin_clzll(bits);
   const auto biased = static_cast<std::uint16_t>(SoftExtended::kExponentBias + 63 - shift - weight);
-  return nativeOf(SoftExtended::fromBits(biased, bits << shift));
+  return nativeFromSoft(SoftExtended::fromBits(biased, bits << shift));
 }
 
 struct Tables {
@@ -78,19 +69,19 @@ Tables makeTables() {
   for (int j = 0; j < kTableSize; ++j) {
     const extended_exact::ExtendedPair s = extended_exact::sineOfSixtyFourths(j);
     const extended_exact::ExtendedPair c = extended_exact::cosineOfSixtyFourths(j);
-    t.sineHigh[j] = nativeOf(s.high);
-    t.sineLow[j] = nativeOf(s.low);
-    t.cosineHigh[j] = nativeOf(c.high);
-    t.cosineLow[j] = nativeOf(c.low);
+    t.sineHigh[j] = nativeFromSoft(s.high);
+    t.sineLow[j] = nativeFromSoft(s.low);
+    t.cosineHigh[j] = nativeFromSoft(c.high);
+    t.cosineLow[j] = nativeFromSoft(c.low);
   }
   for (int j = 0; j < kArctangents; ++j) {
     const extended_exact::ExtendedPair a = extended_exact::arctangentOfSixtyFourths(j);
-    t.arctangentHigh[j] = nativeOf(a.high);
-    t.arctangentLow[j] = nativeOf(a.low);
+    t.arctangentHigh[j] = nativeFromSoft(a.high);
+    t.arctangentLow[j] = nativeFromSoft(a.low);
   }
   const extended_exact::ExtendedPair halfPi = extended_exact::halfPiPair();
-  t.halfPiHigh = nativeOf(halfPi.high);
-  t.halfPiLow = nativeOf(halfPi.low);
+  t.halfPiHigh = nativeFromSoft(halfPi.high);
+  t.halfPiLow = nativeFromSoft(halfPi.low);
   return t;
 }
 
@@ -126,12 +117,9 @@ inline void twoProduct(long double a, long double b, long double& p, long double
 // Half the distance from v to its nearer neighbour (a quarter of v's ulp at a power of two, where
 // the neighbour below is nearer).
 inline long double halfGap(long double v) {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, &v, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const char*>(&v) + 8, 2);
-  const int biased = signExponent & SoftExtended::kExponentMask;
-  const int drop = significand == SoftExtended::kIntegerBit ? 65 : 64;
+  const SoftExtended s = softFromNative(v);
+  const int biased = s.biasedExponent();
+  const int drop = s.significand() == SoftExtended::kIntegerBit ? 65 : 64;
   return scaledWord(1, SoftExtended::kExponentBias - (biased - drop));
 }
 

@@ -5,12 +5,12 @@
 // rounding boundary. Sine and cosine reduce their argument by the bits of 2/pi (up to 16 704 of
 // them for the largest exponents), so huge arguments are reduced exactly too.
 #include <cmath>
-#include <cstring>
 
 #include "core/extended.hpp"
 #include "core/extended_constants.hpp"
 #include "core/extended_exact.hpp"
 #include "core/extended_fast.hpp"
+#include "core/extended_native.hpp"
 #include "core/extended_parts.hpp"
 
 namespace marovel::core {
@@ -519,21 +519,8 @@ Recorder gRecorder = nullptr;
 SoftExtended softOf(Extended x) { return x; }
 Extended extendedOf(SoftExtended x) { return x; }
 #else
-SoftExtended softOf(long double v) {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, &v, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const char*>(&v) + 8, 2);
-  return SoftExtended::fromBits(signExponent, significand);
-}
-long double extendedOf(SoftExtended s) {
-  long double v = 0;
-  const std::uint64_t significand = s.significand();
-  const std::uint16_t signExponent = s.signExponent();
-  std::memcpy(&v, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&v) + 8, &signExponent, 2);
-  return v;
-}
+SoftExtended softOf(long double v) { return softFromNative(v); }
+long double extendedOf(SoftExtended s) { return nativeFromSoft(s); }
 #endif
 
 // The bits of an argument: the sign-and-exponent field and the significand.
@@ -545,10 +532,8 @@ struct Bits {
 inline Bits bitsOf(SoftExtended x) { return {x.signExponent(), x.significand()}; }
 #else
 inline Bits bitsOf(long double x) {
-  Bits b;
-  std::memcpy(&b.significand, &x, 8);
-  std::memcpy(&b.signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return b;
+  const SoftExtended s = softFromNative(x);
+  return {s.signExponent(), s.significand()};
 }
 #endif
 

@@ -17,6 +17,7 @@
 #include "core/extended.hpp"
 #include "core/extended_exact.hpp"
 #include "core/extended_fast.hpp"
+#include "core/extended_native.hpp"
 #include "table.hpp"
 #include "test_paths.hpp"
 
@@ -83,24 +84,14 @@ SoftExtended framePath(Function f, SoftExtended a, SoftExtended b) {
 #if defined(MAROVEL_SOFT_EXTENDED)
     return v;
 #else
-    long double x = 0;
-    const std::uint64_t significand = v.significand();
-    const std::uint16_t signExponent = v.signExponent();
-    static_assert(sizeof(long double) >= 10);
-    __builtin_memcpy(&x, &significand, 8);
-    __builtin_memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
-    return x;
+    return nativeFromSoft(v);
 #endif
   };
   const auto back = [](Extended x) -> SoftExtended {
 #if defined(MAROVEL_SOFT_EXTENDED)
     return x;
 #else
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    __builtin_memcpy(&significand, &x, 8);
-    __builtin_memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    return SoftExtended::fromBits(signExponent, significand);
+    return softFromNative(x);
 #endif
   };
   switch (f) {
@@ -227,22 +218,8 @@ TEST(ExtendedExact, EveryEvaluationAndTheFramePathAgree) {
 }
 
 #if !defined(MAROVEL_SOFT_EXTENDED)
-long double nativeOf(SoftExtended v) {
-  long double x = 0;
-  const std::uint64_t significand = v.significand();
-  const std::uint16_t signExponent = v.signExponent();
-  __builtin_memcpy(&x, &significand, 8);
-  __builtin_memcpy(reinterpret_cast<char*>(&x) + 8, &signExponent, 2);
-  return x;
-}
-
-SoftExtended softOf(long double x) {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  __builtin_memcpy(&significand, &x, 8);
-  __builtin_memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return SoftExtended::fromBits(signExponent, significand);
-}
+long double nativeOf(SoftExtended v) { return nativeFromSoft(v); }
+SoftExtended softOf(long double x) { return softFromNative(x); }
 
 // The hardware's fast evaluation of f, or false where it declines.
 bool fastParts(Function f, SoftExtended a, SoftExtended b, long double& high, long double& low,
@@ -348,6 +325,23 @@ TEST(ExtendedExact, HardCasesGiveTheirCorrectlyRoundedResults) {
 
 #if defined(MAROVEL_HAVE_MPFR)
 
+// f(x) or atan2(x, y) into r, MPFR's rounding of it at r's precision; the ternary value.
+int mpfrApply(Function f, mpfr_t r, mpfr_t x, mpfr_t y) {
+  switch (f) {
+    case Function::kSin:
+      return mpfr_sin(r, x, MPFR_RNDN);
+    case Function::kCos:
+      return mpfr_cos(r, x, MPFR_RNDN);
+    case Function::kTan:
+      return mpfr_tan(r, x, MPFR_RNDN);
+    case Function::kAsin:
+      return mpfr_asin(r, x, MPFR_RNDN);
+    case Function::kAtan2:
+      return mpfr_atan2(r, x, y, MPFR_RNDN);
+  }
+  return 0;
+}
+
 // MPFR's correctly rounded result in the x87 format: 64-bit precision, the format's exponent range
 // with its subnormals, nearest even.
 class Reference {
@@ -369,23 +363,7 @@ class Reference {
     mpfr_set_emin(-16444);
     mpfr_set_emax(16384);
     int inexact = 0;
-    switch (f) {
-      case Function::kSin:
-        inexact = mpfr_sin(r_, x_, MPFR_RNDN);
-        break;
-      case Function::kCos:
-        inexact = mpfr_cos(r_, x_, MPFR_RNDN);
-        break;
-      case Function::kTan:
-        inexact = mpfr_tan(r_, x_, MPFR_RNDN);
-        break;
-      case Function::kAsin:
-        inexact = mpfr_asin(r_, x_, MPFR_RNDN);
-        break;
-      case Function::kAtan2:
-        inexact = mpfr_atan2(r_, x_, y_, MPFR_RNDN);
-        break;
-    }
+    inexact = mpfrApply(f, r_, x_, y_);
     inexact = mpfr_check_range(r_, inexact, MPFR_RNDN);
     mpfr_subnormalize(r_, inexact, MPFR_RNDN);
     mpfr_set_emin(emin);
@@ -471,23 +449,7 @@ TEST(ExtendedExact, The128BitEvaluationStaysWellWithinItsBound) {
     if (c.f == Function::kAsin && !(fabs(c.a) < SoftExtended(1))) continue;
     Reference::set(x, c.a);
     Reference::set(y, c.b);
-    switch (c.f) {
-      case Function::kSin:
-        mpfr_sin(exact, x, MPFR_RNDN);
-        break;
-      case Function::kCos:
-        mpfr_cos(exact, x, MPFR_RNDN);
-        break;
-      case Function::kTan:
-        mpfr_tan(exact, x, MPFR_RNDN);
-        break;
-      case Function::kAsin:
-        mpfr_asin(exact, x, MPFR_RNDN);
-        break;
-      case Function::kAtan2:
-        mpfr_atan2(exact, x, y, MPFR_RNDN);
-        break;
-    }
+    mpfrApply(c.f, exact, x, y);
     const extended_exact::WideValue w = extended_exact::wideEvaluation(c.f, c.a, c.b);
     const std::uint64_t words[2] = {static_cast<std::uint64_t>(w.significand),
                                     static_cast<std::uint64_t>(w.significand >> 64)};
@@ -521,20 +483,7 @@ TEST(ExtendedExact, TheHardwaresFastEvaluationsStayWellWithinTheirBounds) {
     if (!fastParts(c.f, c.a, c.b, high, low, bound)) continue;
     Reference::set(x, c.a);
     Reference::set(y, c.b);
-    switch (c.f) {
-      case Function::kSin:
-        mpfr_sin(exact, x, MPFR_RNDN);
-        break;
-      case Function::kCos:
-        mpfr_cos(exact, x, MPFR_RNDN);
-        break;
-      case Function::kAsin:
-        mpfr_asin(exact, x, MPFR_RNDN);
-        break;
-      default:
-        mpfr_atan2(exact, x, y, MPFR_RNDN);
-        break;
-    }
+    mpfrApply(c.f, exact, x, y);
     Reference::set(mine, softOf(high));
     Reference::set(part, softOf(low));
     mpfr_add(mine, mine, part, MPFR_RNDN);  // exact at 320 bits
@@ -574,23 +523,7 @@ double distanceToBoundary(Function f, SoftExtended a, SoftExtended b) {
   mpfr_inits2(256, x, y, r, static_cast<mpfr_ptr>(nullptr));
   Reference::set(x, a);
   Reference::set(y, b);
-  switch (f) {
-    case Function::kSin:
-      mpfr_sin(r, x, MPFR_RNDN);
-      break;
-    case Function::kCos:
-      mpfr_cos(r, x, MPFR_RNDN);
-      break;
-    case Function::kTan:
-      mpfr_tan(r, x, MPFR_RNDN);
-      break;
-    case Function::kAsin:
-      mpfr_asin(r, x, MPFR_RNDN);
-      break;
-    case Function::kAtan2:
-      mpfr_atan2(r, x, y, MPFR_RNDN);
-      break;
-  }
+  mpfrApply(f, r, x, y);
   double distance = 0.5;
   if (mpfr_regular_p(r)) {
     // the fraction of an ulp below the 64-bit significand: r * 2^(64 - e) mod 1
