@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cases.hpp"
 #include "core/extended.hpp"
 #include "core/extended_exact.hpp"
 #include "core/extended_fast.hpp"
@@ -436,6 +437,44 @@ TEST(ExtendedExact, RandomArgumentsAreCorrectlyRoundedAgainstMpfr) {
               << " not correctly rounded\n";
     EXPECT_EQ(misses[i], 0);
   }
+}
+
+TEST(ExtendedExact, TheTablesAwkwardAndRandomRowsAreCorrectlyRoundedAgainstMpfr) {
+  // The rows of xtables' default table for the five functions (every awkward value and pair, and
+  // its random mix), held to MPFR rather than to the native type.
+  Reference reference;
+  std::vector<xtables::Arguments> rows = xtables::awkwardCases();
+  const std::vector<xtables::Arguments> random =
+      xtables::randomCases(0x7AB1E, randomCaseCount(200000) / 50 + 1);
+  rows.insert(rows.end(), random.begin(), random.end());
+  long checked = 0;
+  for (const xtables::Arguments& row : rows) {
+    Function f;
+    switch (row.op) {
+      case Op::kSin:
+      case Op::kCos:
+      case Op::kTan:
+      case Op::kAsin:
+      case Op::kAtan2:
+        f = functionOf(row.op);
+        break;
+      default:
+        continue;
+    }
+    const SoftExtended a = xtables::extendedOf(row.a), b = xtables::extendedOf(row.b);
+    // MPFR knows no x87 encodings that the x87 rejects (unnormals, pseudo-NaNs) or pseudo-
+    // denormals: the special-case tests of extended_math_test.cpp hold those.
+    const auto encodable = [](SoftExtended v) {
+      return (v.biasedExponent() == 0) == ((v.significand() & SoftExtended::kIntegerBit) == 0);
+    };
+    if (!encodable(a) || (f == Function::kAtan2 && !encodable(b))) continue;
+    const SoftExtended expected = reference(f, a, b), mine = soft(f, a, b);
+    ++checked;
+    if (expected.isNaN() && mine.isNaN()) continue;
+    ASSERT_TRUE(sameBits(mine, expected))
+        << "MPFR gives " << describe(f, a, b, expected) << "\n  we give " << describe(f, a, b, mine);
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(ExtendedExact, The128BitEvaluationStaysWellWithinItsBound) {
