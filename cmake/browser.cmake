@@ -73,7 +73,7 @@ endfunction()
 set(music_site ${CMAKE_BINARY_DIR}/music-worker)
 file(GLOB archive_sources CONFIGURE_DEPENDS src/archive/*.cpp)
 add_executable(marovel_music src/platform/web/worker/music_worker.cpp src/music/module_player.cpp
-  src/music/sync_ring.cpp ${archive_sources})
+  src/music/sync_ring.cpp src/core/portable_math.cpp ${archive_sources})
 set_target_properties(marovel_music PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${music_site} OUTPUT_NAME marovel-music)
 target_include_directories(marovel_music PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
 target_compile_options(marovel_music PRIVATE -O3 -msimd128 -mbulk-memory)

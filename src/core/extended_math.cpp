@@ -539,9 +539,9 @@ inline Bits bitsOf(long double x) {
 
 // The last results of each function by argument: the scenes pass many angles again and again
 // (a ring's corners, a camera's field of view), and a result found here is the one the function
-// gives, so the memo changes no bit. One per thread, so no lock. The results are kept in the
-// Extended type itself: on the hardware, assembling a long double from its two parts in memory
-// and loading it stalls the processor longer than the lookup takes.
+// gives, so the memo changes no bit. One per thread (the page has only one), so no lock. The results are kept
+// in the Extended type itself: on the hardware, assembling a long double from its two parts in memory and
+// loading it stalls the processor longer than the lookup takes.
 class Memo {
  public:
   // The stored result for these arguments, or null.
@@ -577,7 +577,7 @@ class Memo {
   Slot slots_[1 << kSlotBits];
 };
 
-thread_local Memo gMemo;
+MAROVEL_THREAD_LOCAL Memo gMemo;
 
 // f through the recorder and the memo; `evaluate` works the result out on a miss.
 template <typename Evaluate>

@@ -17,6 +17,9 @@
 //                         an unsigned __int128 product is cheap: x86-64 and arm64. In wasm it is
 //                         a library call, and the software extended type forms its products from
 //                         32-bit halves instead.
+//   MAROVEL_THREAD_LOCAL  the storage a per-thread cache is declared with: thread_local natively;
+//                         plain static storage in the browser, whose build has no threads (its
+//                         linker refuses thread-local storage without the atomics feature).
 //
 // Every fast path keeps a plain `…Reference` form beside it that gives the same bytes, and a test
 // holds the two together. Fast paths are named after what they use (`…Sse2`, `…Avx2`, `…Avx512`;
@@ -52,4 +55,10 @@ enum class SimdForm { kReference, kSse2, kAvx2, kAvx512 };
 
 #if defined(__x86_64__) || defined(__aarch64__)
 #define MAROVEL_WIDE_MULTIPLY 1
+#endif
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define MAROVEL_THREAD_LOCAL
+#else
+#define MAROVEL_THREAD_LOCAL thread_local
 #endif
