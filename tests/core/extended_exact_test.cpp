@@ -38,20 +38,16 @@ const char* const kHardCasesPath = MAROVEL_SOURCE_DIR "/tests/core/extended_hard
 constexpr Function kFunctions[] = {Function::kSin, Function::kCos, Function::kTan, Function::kAsin,
                                    Function::kAtan2};
 
-Op opOf(Function f) {
-  switch (f) {
-    case Function::kSin:
-      return Op::kSin;
-    case Function::kCos:
-      return Op::kCos;
-    case Function::kTan:
-      return Op::kTan;
-    case Function::kAsin:
-      return Op::kAsin;
-    case Function::kAtan2:
-      return Op::kAtan2;
-  }
-  return Op::kCount;
+// The table operation of each function, in the order of extmath::Function.
+constexpr Op kOps[] = {Op::kSin, Op::kCos, Op::kTan, Op::kAsin, Op::kAtan2};
+
+Op opOf(Function f) { return kOps[static_cast<int>(f)]; }
+
+// The function of a table operation (sin for any other).
+Function functionOf(Op op) {
+  for (Function f : kFunctions)
+    if (opOf(f) == op) return f;
+  return Function::kSin;
 }
 
 bool sameBits(SoftExtended a, SoftExtended b) {
@@ -293,21 +289,6 @@ std::vector<xtables::Case> readHardCases() {
   return cases;
 }
 
-Function functionOf(Op op) {
-  switch (op) {
-    case Op::kCos:
-      return Function::kCos;
-    case Op::kTan:
-      return Function::kTan;
-    case Op::kAsin:
-      return Function::kAsin;
-    case Op::kAtan2:
-      return Function::kAtan2;
-    default:
-      return Function::kSin;
-  }
-}
-
 TEST(ExtendedExact, HardCasesGiveTheirCorrectlyRoundedResults) {
   const std::vector<xtables::Case> cases = readHardCases();
   ASSERT_FALSE(cases.empty()) << "no cases in " << kHardCasesPath;
@@ -449,18 +430,8 @@ TEST(ExtendedExact, TheTablesAwkwardAndRandomRowsAreCorrectlyRoundedAgainstMpfr)
   rows.insert(rows.end(), random.begin(), random.end());
   long checked = 0;
   for (const xtables::Arguments& row : rows) {
-    Function f;
-    switch (row.op) {
-      case Op::kSin:
-      case Op::kCos:
-      case Op::kTan:
-      case Op::kAsin:
-      case Op::kAtan2:
-        f = functionOf(row.op);
-        break;
-      default:
-        continue;
-    }
+    if (std::find(std::begin(kOps), std::end(kOps), row.op) == std::end(kOps)) continue;
+    const Function f = functionOf(row.op);
     const SoftExtended a = xtables::extendedOf(row.a), b = xtables::extendedOf(row.b);
     // MPFR knows no x87 encodings that the x87 rejects (unnormals, pseudo-NaNs) or pseudo-
     // denormals: the special-case tests of extended_math_test.cpp hold those.
