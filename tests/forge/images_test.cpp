@@ -1,8 +1,13 @@
 // The forged pictures: headers and layouts, the status animation's packing, tiling where images
-// wrap, and the areas the scenes draw over kept dark.
+// wrap, the areas the scenes draw over kept dark, the scrolling images changing along the way and
+// the plate's texture steep enough to show its relief.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "forge_fixture.hpp"
 #include "status_animation.hpp"
@@ -110,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         CalmCase{"back01.tga", 18, 150, 90, 270, 210, 40}));
 
 // Strips that scroll sideways wrap from column 4095 to column 0 of the next row: their two ends
-// must meet without a seam.
+// must meet without a seam. The step across the ends is held to the strip's usual step from one
+// column to the next, taken at 63 places across its width (one place alone may fall on a flat
+// or on a busy stretch).
 TEST(ScrollingStrips, TileAcrossTheirWidth) {
   for (const char* name : {"fm1gb.raw", "mrvl1gb.raw", "bumptex.raw", "greets.tga"}) {
     const std::vector<std::uint8_t> strip = testing::builtMember(name);
@@ -120,10 +127,89 @@ TEST(ScrollingStrips, TileAcrossTheirWidth) {
     for (int y = 0; y < rows; ++y) {
       const std::uint8_t* row = strip.data() + offset + std::size_t(y) * 4096;
       seam += std::abs(int(row[4095]) - int(row[0]));
-      inside += std::abs(int(row[2048]) - int(row[2047]));
+      for (int c = 64; c < 4096; c += 64) inside += std::abs(int(row[c]) - int(row[c - 1])) / 63.0;
     }
     EXPECT_LT(seam, inside * 1.5 + rows * 2.0) << name;
   }
+}
+
+
+// What a viewer sees of a scrolling image at one scroll position: the 640 x 360 window the scene
+// reads there, as the mean of each 10 x 10 block (a 64 x 36 thumbnail). `row` and `step` give the
+// image's row length and how the window moves: along the columns (step 1 per unit) or the rows.
+struct Window {
+  const char* name;
+  int row;             // bytes per image row
+  int rowOffset;       // first image row the scene reads
+  int columnOffset;    // first column at scroll 0
+  int direction;       // +1: the window moves right through the image, -1: left, 0: down the rows
+};
+
+std::vector<double> thumbnail(const std::vector<std::uint8_t>& image, const Window& w, int scroll) {
+  std::vector<double> blocks(64 * 36, 0.0);
+  const auto size = static_cast<std::int64_t>(image.size());
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      std::int64_t at = w.direction == 0
+                            ? (std::int64_t(y) + scroll) * w.row + x
+                            : std::int64_t(y + w.rowOffset) * w.row + w.columnOffset + x + w.direction * scroll;
+      at = ((at % size) + size) % size;
+      blocks[(y / 10) * 64 + x / 10] += image[std::size_t(at)] / 100.0;
+    }
+  return blocks;
+}
+
+class ScrollingImage : public ::testing::TestWithParam<Window> {};
+
+// The opening scene scrolls each image 400 units in 8 seconds over about 3,070 units: every window
+// differs clearly from the one 400 units before it (mean block difference at least 6 of 255), so
+// no 8-second stretch of the landscape repeats the one before.
+TEST_P(ScrollingImage, ChangesEveryEightSecondsOfTheOpeningScroll) {
+  const Window& w = GetParam();
+  const std::vector<std::uint8_t> image = testing::builtMember(w.name);
+  ASSERT_FALSE(image.empty()) << w.name;
+  double least = 1e30;
+  int leastAt = 0;
+  for (int scroll = 0; scroll + 400 <= 3070; scroll += 200) {
+    const std::vector<double> a = thumbnail(image, w, scroll), b = thumbnail(image, w, scroll + 400);
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::fabs(a[i] - b[i]);
+    if (sum / double(a.size()) < least) {
+      least = sum / double(a.size());
+      leastAt = scroll;
+    }
+  }
+  EXPECT_GE(least, 6.0) << w.name << " at scroll " << leastAt;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forge, ScrollingImage,
+                         ::testing::Values(Window{"mrvl1gb.raw", 4096, 0, 0, 1},
+                                           Window{"fm1gb.raw", 4096, 38, 3456, -1},
+                                           Window{"lapp.raw", 640, 0, 0, 0}),
+                         [](const auto& info) {
+                           const std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// The plate's relief shows only where its texture changes steeply: across the window the closing
+// flight's plate reads, at least one position in twenty steps by 40 or more over 8 columns, and
+// the texture spans nearly its whole range.
+TEST(PlateTexture, HasSteepEdgesForTheReliefToCatch) {
+  const std::vector<std::uint8_t> texture = testing::builtMember("bumptex.raw");
+  ASSERT_GE(texture.size(), 4096u * 362);
+  std::size_t steep = 0, count = 0;
+  int low = 255, high = 0;
+  for (int y = 2; y < 362; ++y)
+    for (int x = 1024; x + 8 < 3712; ++x) {
+      const int a = texture[std::size_t(y) * 4096 + x], b = texture[std::size_t(y) * 4096 + x + 8];
+      steep += std::abs(a - b) >= 40;
+      ++count;
+      low = std::min(low, a);
+      high = std::max(high, a);
+    }
+  EXPECT_GE(double(steep) / double(count), 0.05);
+  EXPECT_LE(low, 16);
+  EXPECT_GE(high, 240);
 }
 
 }  // namespace

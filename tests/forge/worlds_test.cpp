@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "assets/mesh.hpp"
 #include "core/math.hpp"
@@ -126,7 +127,7 @@ TEST_P(CameraFlight, AtLeastFiftyEdgesOnScreenAtEveryKeyTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forge, CameraFlight, ::testing::ValuesIn(kFlights), [](const auto& info) {
-  return std::string(info.param.mesh[0] == 't' ? "GearField" : "MachineTunnel") +
+  return std::string(info.param.mesh[0] == 't' ? "GearField" : "FlywheelShaft") +
          (info.param.roll != 0 ? "Rolled" : "");
 });
 
@@ -143,6 +144,59 @@ TEST(Worlds, FlagEveryFaceWithAtMostTwoOutlineEdges) {
       EXPECT_NE(drawn, 0u) << name;
     }
   }
+}
+
+
+// The part of the "virtua" flight that the closing flight scene shows (key times 1.05 to 13.34)
+// first sees the first flywheel (the vertices within 10 units of the plane z = 0, inside radius
+// 101) from outside, nearly all of it in the picture, and then goes through it: where the camera
+// crosses that plane it is between the hub and the rim.
+TEST(FlywheelFlight, SeesTheFirstWheelWholeThenFliesThroughItsWindow) {
+  core::installMathOperations();
+  assets::Mesh mesh;
+  engine3d::AnimatedCamera scene{};
+  engine3d::loadAnimatedScene(testing::builtArchive(), mesh, scene, "virtua.s3d", "virtua.key");
+  std::vector<std::int32_t> wheel;
+  for (std::int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const auto& v = mesh.vertices[i];
+    if (std::fabs(v.z) <= 10.5f && v.x * v.x + v.y * v.y <= 101.0f * 101.0f) wheel.push_back(i);
+  }
+  ASSERT_GT(wheel.size(), 100u);
+
+  struct Outside {
+    float time;
+    double leastShare;  // of the wheel's vertices in front of the camera and inside the picture
+  };
+  for (const Outside& o : {Outside{1.5f, 0.95}, Outside{2.0f, 0.85}}) {
+    engine3d::evaluateCameraTrack(scene.positionTrack, o.time, scene.camera.position);
+    engine3d::evaluateCameraTrack(scene.targetTrack, o.time, scene.camera.target);
+    scene.camera.roll = 0.0f;
+    engine3d::computeCamera(scene.camera);
+    engine3d::projectMesh(mesh, scene.camera);
+    int inside = 0;
+    for (std::int32_t i : wheel) {
+      const auto& c = mesh.cameraVertices[i];
+      const auto& p = mesh.projectedVertices[i];
+      const double x = 320 + p.x / 256.0, y = 240 - p.y / 256.0;
+      inside += c.z > 1.0f && x >= 0 && x < 640 && y >= 60 && y < 420;
+    }
+    EXPECT_GE(double(inside) / double(wheel.size()), o.leastShare) << "key time " << o.time;
+  }
+
+  // The crossing of z = 0, found by bisection between keys 3.5 and 6.
+  core::Vector3 at{};
+  float lo = 3.5f, hi = 6.0f;
+  for (int i = 0; i < 40; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    engine3d::evaluateCameraTrack(scene.positionTrack, mid, at);
+    (at.z < 0 ? lo : hi) = mid;
+  }
+  engine3d::evaluateCameraTrack(scene.positionTrack, lo, at);
+  EXPECT_GT(lo, 4.0f);
+  EXPECT_LT(lo, 5.5f);
+  const float radius = std::sqrt(at.x * at.x + at.y * at.y);
+  EXPECT_GT(radius, 30.0f);  // clear of the hub (22)
+  EXPECT_LT(radius, 66.0f);  // clear of the rim (74)
 }
 
 }  // namespace

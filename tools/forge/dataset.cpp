@@ -68,8 +68,8 @@ DataSet forgeDataSet() {
   jobs.push_back(
       {"radioact.s3d", false, [] { return serializeMesh(makeEmblem(kEmblemRadius, kEmblemLift)); }});
   jobs.push_back({"flare128.tga", true, makeBigFlare});
-  jobs.push_back({"virtua.s3d", false, [] { return serializeMesh(makeMachineTunnel().mesh); }});
-  jobs.push_back({"virtua.key", false, [] { return makeMachineTunnel().key; }});
+  jobs.push_back({"virtua.s3d", false, [] { return serializeMesh(makeFlywheelShaft().mesh); }});
+  jobs.push_back({"virtua.key", false, [] { return makeFlywheelShaft().key; }});
   jobs.push_back({"tarem2.s3d", false, [] { return serializeMesh(makeGearField().mesh); }});
   jobs.push_back({"tarem2.key", false, [] { return makeGearField().key; }});
   jobs.push_back({"sphereb.tga", false, makeSphereTile});

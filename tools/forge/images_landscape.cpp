@@ -127,6 +127,9 @@ Bytes makeGearFrieze(int rows) {
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < kStripWidth; ++x) {
       float v = plane.at(x, y) * (1.0f - std::min(1.0f, halo.at(x, y) * 1.6f));
+      // The gears brighten and fade along the strip (a period of 1365 columns, three over its
+      // width, so it still tiles), a different light every 8 seconds of the scroll.
+      v *= 0.6f + 0.6f * pmath::sin(2.0f * kPiF * 3.0f * float(x) / float(kStripWidth));
       v = std::max(v, letters.at(x, y) * 0.97f);
       plane.at(x, y) = v * panelRowsDim(y);
     }
@@ -147,24 +150,86 @@ Bytes makeFrost() {
   Plane plane(kStripWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kStripWidth; ++x) {
-      const float veins = ridged(float(x), float(y), 160, 5, 23u, kStripWidth);
+      // The cell sizes divide the strip's width, so the noise tiles with it.
+      const float veins = ridged(float(x), float(y), 128, 5, 23u, kStripWidth);
       const float haze = fbm(float(x), float(y), 64, 3, 29u, kStripWidth);
-      float v = 0.08f + 0.42f * veins * veins + 0.12f * haze;
-      v = std::max(v, crystals.at(x, y) * 0.9f);
-      // Band rows 40 to 159 read frost rows 78 to 197.
-      plane.at(x, y) = v * panelRowsDim(y - 38);
+      float v = 0.06f + 0.30f * veins * veins + 0.10f * haze;
+      v = std::max(v, crystals.at(x, y) * 0.8f);
+      plane.at(x, y) = v;
     }
+  // The landmarks of the journey. The opening scene reads this strip from column 3456 leftwards,
+  // 50 columns a second, so each 400 columns is 8 seconds of the scene: from the right end to the
+  // left, a stretch of each kind in turn, big bright wheels that pass behind the frieze. Each
+  // landmark stays inside its stretch, and the stretches keep clear of the strip's ends (48
+  // columns of plain frost each side), so the strip still tiles.
+  Rng marks(0x6C616E64u);
+  for (int stretch = 0; stretch < 10; ++stretch) {
+    const float right = kStripWidth - 48.0f - 400.0f * stretch;  // the stretch spans right - 400 .. right
+    const int kind = stretch % 5;
+    auto wheel = [&](float cx, float cy, float radius, int spokes, float face, float rim) {
+      Gear g;
+      g.cx = cx;
+      g.cy = cy;
+      g.tipRadius = radius;
+      g.rootRadius = radius - std::max(6.0f, radius * 0.12f);
+      g.teeth = std::max(10, int(radius / 6.0f));
+      g.phase = marks.range(0, kPiF);
+      g.boreRadius = radius * 0.12f;
+      g.spokes = spokes;
+      g.hubRadius = radius * 0.28f;
+      g.rimRadius = radius * 0.74f;
+      stampGear(plane, g, face, rim, kStripWidth);
+    };
+    const float mid = right - 200 + marks.range(-10, 10);
+    switch (kind) {
+      case 0:  // one great wheel rising from below
+        wheel(mid, 330, 170, 6, 0.75f, 1.0f);
+        break;
+      case 1:  // two wheels side by side, one high, one low
+        wheel(mid - 85, 150, 105, 5, 0.7f, 1.0f);
+        wheel(mid + 105, 250, 80, 4, 0.75f, 1.0f);
+        break;
+      case 2:  // a chain of small cogs across the middle
+        for (int k = 0; k < 6; ++k) wheel(right - 355 + 62.0f * k, 190 + (k % 2 ? 22.0f : -22.0f), 32, 0, 0.7f, 1.0f);
+        break;
+      case 3:  // open frost: a few crystals brighter than the rest
+        for (int k = 0; k < 6; ++k) {
+          const float cy = marks.range(60, 320);
+          const float cx = right - marks.range(60, 340);
+          frostCrystal(plane, marks, cx, cy);
+        }
+        break;
+      default:  // a high wheel and a low one
+        wheel(mid - 60, 95, 70, 4, 0.75f, 1.0f);
+        wheel(mid + 70, 300, 115, 6, 0.7f, 1.0f);
+        break;
+    }
+  }
+  // Band rows 40 to 159 read frost rows 78 to 197: dim them so the status panel stays calm.
+  for (int y = 0; y < kBandHeight; ++y)
+    for (int x = 0; x < kStripWidth; ++x) plane.at(x, y) *= panelRowsDim(y - 38);
   return toBytes(plane);
 }
 
 Bytes makeTerrain(int rows) {
+  // The height plane of the opening scene scrolls up one row every 20 ms: 400 rows are 8 seconds.
+  // Its character changes along the way: gentle swells, then sharp ridges, then terraces, in turn,
+  // each blending into the next over about a hundred rows.
   Plane plane(kBandWidth, rows);
-  for (int y = 0; y < rows; ++y)
+  for (int y = 0; y < rows; ++y) {
+    const float phase = float(y) / 400.0f;
+    const float swell = 0.5f + 0.5f * pmath::cos(phase * 2.0f * kPiF / 3.0f);
+    const float ridge = 0.5f + 0.5f * pmath::cos((phase - 1.0f) * 2.0f * kPiF / 3.0f);
+    const float terrace = 0.5f + 0.5f * pmath::cos((phase - 2.0f) * 2.0f * kPiF / 3.0f);
     for (int x = 0; x < kBandWidth; ++x) {
       const float hills = fbm(float(x), float(y), 190, 5, 41u);
-      const float crest = ridged(float(x), float(y), 260, 4, 43u);
-      plane.at(x, y) = clamp01(0.12f + 0.55f * hills + 0.42f * crest * crest);
+      const float crest = ridged(float(x), float(y), 130, 4, 43u);
+      const float steps = std::floor(hills * 7.0f) / 7.0f;
+      const float h = swell * (0.15f + 0.7f * hills) + ridge * (0.1f + 0.8f * crest * crest) +
+                      terrace * (0.15f + 0.7f * steps);
+      plane.at(x, y) = clamp01(h / (swell + ridge + terrace));
     }
+  }
   return toBytes(plane);
 }
 
@@ -231,6 +296,16 @@ Bytes makePlateHeights() {
   // pixels, so the outlines of the relief light up.
   blur(raised, 1, 2);
 
+  // The channel follows the overlay's trail, which runs down from the top edge at x 480, left
+  // along y 37, down x 397, right along y 162, up x 558 and out along y 62 to the right edge
+  // (band coordinates of the trail's pixel centres).
+  Plane channel(kBandWidth, kBandHeight);
+  const float trail[][2] = {{480.5f, -4}, {480.5f, 37.5f}, {397.5f, 37.5f}, {397.5f, 162.5f},
+                            {558.5f, 162.5f}, {558.5f, 62.5f}, {644, 62.5f}};
+  for (int k = 0; k + 1 < 7; ++k)
+    drawLine(channel, trail[k][0], trail[k][1], trail[k + 1][0], trail[k + 1][1], 5.0f, 1.0f);
+  blur(channel, 1, 1);
+
   Plane inset(kBandWidth, kBandHeight);
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < kBandWidth; ++x)
@@ -241,64 +316,63 @@ Bytes makePlateHeights() {
     for (int x = 0; x < kBandWidth; ++x) {
       const float fx = x + 0.5f, fy = y + 0.5f;
       float h = height.at(x, y);
-      if (!inInset(fx, fy) && !nearEmblem(fx, fy)) h -= 0.10f * seams.at(x, y);
-      h += 0.20f * rivets.at(x, y) + 0.34f * raised.at(x, y);
+      if (!inInset(fx, fy) && !nearEmblem(fx, fy)) h -= 0.16f * seams.at(x, y);
+      h += 0.28f * rivets.at(x, y) + 0.46f * raised.at(x, y);
       // The inset is one flat level; its bevel lies outside the panel's area.
       h = mix(h, 0.36f, inset.at(x, y));
+      // The overlay's trail of running dots lies in a milled channel.
+      h -= 0.2f * channel.at(x, y);
       height.at(x, y) = h;
     }
   return toBytes(height);
 }
 
 Bytes makeStreaks(int rows) {
-  // The plate reads through how its slopes shift this texture, so the texture is smooth at the
-  // scale of those shifts (a few to a dozen pixels): soft light pools, broad slanted streaks and
-  // a few sharp glints, all sliding sideways across the plate.
+  // The plate reads through how its slopes shift this texture: where the texture is flat the
+  // relief is invisible, where it changes steeply the bevels light up on one side and darken on
+  // the other. So the texture is a sweep of broad slanted bands of light with steep, soft edges
+  // (about 12 pixels), sliding sideways across the plate at 50 pixels a second: each edge that
+  // passes draws the relief, and the plate brightens and darkens as the bands go by, a band or a
+  // gap about every 8 seconds.
   Plane plane(kStripWidth, rows);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < kStripWidth; ++x)
-      plane.at(x, y) =
-          0.04f + 0.12f * fbm(float(x), float(y), 128, 3, 61u, kStripWidth) +
-          0.34f * pmath::pow(0.5f + 0.5f * pmath::sin(y * 0.55f + 6.0f * fbm(float(x), float(y), 256, 2, 63u,
-                                                                             kStripWidth)),
-                             3.0f);
   Rng rng(0x73747265u);
-  auto addGlow = [&](float cx, float cy, float radius, float value) {
-    const int r = int(radius * 2.5f);
-    for (int y = std::max(0, int(cy) - r); y <= std::min(rows - 1, int(cy) + r); ++y)
-      for (int x = int(cx) - r; x <= int(cx) + r; ++x) {
-        const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-        const int px = ((x % kStripWidth) + kStripWidth) % kStripWidth;
-        plane.at(px, y) += value * pmath::exp(-(dx * dx + dy * dy) / (radius * radius));
-      }
+  struct Band {
+    float start, width, value;
   };
-  for (int i = 0; i < 26; ++i) {
-    // NOTE: drawn in a named order, the last argument first, as the x86-64 data set always had it
-    // (see makeFrost).
-    const float value = rng.range(0.45f, 0.75f);
-    const float radius = rng.range(28, 70);
-    const float cy = rng.range(40, float(kBandHeight) - 40);
-    const float cx = i * (kStripWidth / 26.0f) + rng.range(-40, 40);
-    addGlow(cx, cy, radius, value);
+  std::vector<Band> bands;
+  for (float u = 0; u < kStripWidth - 120;) {
+    Band band;
+    band.start = u;
+    band.width = rng.range(370, 430);
+    band.value = rng.range(0.94f, 1.0f);
+    u += band.width + rng.range(380, 420);
+    if (u > kStripWidth - 40) break;
+    bands.push_back(band);
   }
-  // Slanted streaks, each a soft band a few dozen pixels wide.
-  for (int i = 0; i < 14; ++i) {
-    const float c = i * (kStripWidth / 14.0f) + rng.range(-60, 60);
-    const float width = rng.range(10, 26), value = rng.range(0.2f, 0.4f);
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < kStripWidth; ++x) {
-        float d = x + 0.55f * y - c;
-        d -= kStripWidth * pmath::round(d / kStripWidth);
-        if (std::fabs(d) < width * 3) plane.at(x, y) += value * pmath::exp(-(d * d) / (width * width));
+  constexpr float kSlant = 0.35f, kEdge = 12.0f;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < kStripWidth; ++x) {
+      // u runs along the slant; the bands repeat with the strip's width along it, so every row
+      // tiles.
+      const float u = float(x) + kSlant * float(y);
+      float light = 0;
+      for (const Band& band : bands) {
+        float d = u - band.start;
+        d -= kStripWidth * std::floor(d / kStripWidth);  // 0 .. width
+        const float rise = smoothstep(-kEdge, kEdge, d < kStripWidth / 2 ? d : d - kStripWidth);
+        const float end = d - band.width;
+        const float fall = 1.0f - smoothstep(-kEdge, kEdge, end < kStripWidth / 2 ? end : end - kStripWidth);
+        light = std::max(light, band.value * std::min(rise, fall));
       }
-  }
+      const float grain = fbm(float(x), float(y), 64, 3, 61u, kStripWidth);
+      plane.at(x, y) = clamp01(0.02f + 0.04f * grain + light * (0.96f + 0.08f * grain));
+    }
   // Glints: small four-pointed stars.
-  for (int i = 0; i < 90; ++i) {
+  for (int i = 0; i < 60; ++i) {
     const float cx = rng.range(0, kStripWidth), cy = rng.range(4, float(rows) - 4);
-    const float arm = rng.range(4, 10);
-    drawLine(plane, cx - arm, cy, cx + arm, cy, 1.0f, 0.8f, true);
-    drawLine(plane, cx, cy - arm * 0.6f, cx, cy + arm * 0.6f, 1.0f, 0.8f, true);
-    drawLine(plane, cx - 1, cy, cx + 1, cy, 2.6f, 1.0f, true);
+    const float arm = rng.range(4, 9);
+    drawLine(plane, cx - arm, cy, cx + arm, cy, 1.0f, 0.9f, true);
+    drawLine(plane, cx, cy - arm * 0.6f, cx, cy + arm * 0.6f, 1.0f, 0.9f, true);
   }
   return toBytes(plane);
 }

@@ -1,5 +1,5 @@
 // worlds.hpp: the two wireframe worlds that the camera flies through, each with its key file:
-// a field of gears and axles ("tarem2") and a tunnel of machinery ("virtua"). Camera paths are
+// a field of gears and axles ("tarem2") and a flywheel on a long shaft ("virtua"). Camera paths are
 // smooth closed loops of 32 cubic segments; every inner control point mirrors the previous one
 // about the shared point.
 #pragma once
@@ -34,7 +34,12 @@ struct World {
 // "tarem2.s3d" / "tarem2.key": gears on axles over a floor grid, flown over in a loop.
 World makeGearField();
 
-// "virtua.s3d" / "virtua.key": a closed tunnel of toothed rings, gear frames and wall gears.
-World makeMachineTunnel();
+// "virtua.s3d" / "virtua.key": a flywheel on a long shaft that runs through a gallery of toothed
+// ring frames to a second wheel, with bearing stands under both wheels. The scene that flies it
+// shows key times 1 to about 13.3 (the flight starts at key 1.05 and moves one key every 2.5 s):
+// the first wheel whole from outside, the dive through the window between two of its spokes, the
+// run along the shaft and out through the second wheel. The rest of the loop flies back along the
+// outside of the gallery.
+World makeFlywheelShaft();
 
 }  // namespace marovel::forge
