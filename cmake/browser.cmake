@@ -1,12 +1,13 @@
 # browser.cmake: the browser build, configured by `make web` with emcmake into build-web/.
 # The portable layers, the headless and page back-ends (src/platform/headless, src/platform/web),
 # the run modes of src/app and the browser entry point (src/app/browser) become marovel.js +
-# marovel.wasm; the page and the data set go
+# marovel.wasm; the page, the data set and the icon (favicon.ico) go
 # beside them, so build-web/site/ is a static folder any web server can host.
 set(MAROVEL_WEB_ZLIB "" CACHE PATH "zlib built with emscripten (scripts/web-deps.sh)")
 set(MAROVEL_WEB_OPENMPT "" CACHE PATH "libopenmpt built with emscripten (scripts/web-deps.sh)")
 set(MAROVEL_WEB_DATA "" CACHE FILEPATH "marovel.yip, as the native build forges it")
-foreach(var MAROVEL_WEB_ZLIB MAROVEL_WEB_OPENMPT MAROVEL_WEB_DATA)
+set(MAROVEL_WEB_ICON "" CACHE FILEPATH "marovel.ico, as the native build's forge draws it (the favicon)")
+foreach(var MAROVEL_WEB_ZLIB MAROVEL_WEB_OPENMPT MAROVEL_WEB_DATA MAROVEL_WEB_ICON)
   if(NOT EXISTS "${${var}}")
     message(FATAL_ERROR "${var} must name what scripts/web-deps.sh or the native build made (got '${${var}}')")
   endif()
@@ -19,6 +20,13 @@ foreach(folder archive core assets draw engine3d effects scenes show music platf
   list(APPEND sources ${folder_sources})
 endforeach()
 
+# The page's program links no module player: its music worker renders the sound, and the whole
+# song for the verify mode (platform/web/worker_song.cpp), so libopenmpt ships once, in the worker.
+list(FILTER sources EXCLUDE REGEX "/src/music/(module_player|module_song|silent_music)\\.cpp$")
+
+# libopenmpt reports a module it cannot read by throwing; only the unit that calls it catches.
+set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
+
 # The objects are compiled once; the page's program and its profiling twin (below) link them.
 add_library(marovel_objects OBJECT ${sources})
 target_include_directories(marovel_objects PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
@@ -26,8 +34,6 @@ target_compile_definitions(marovel_objects PRIVATE MAROVEL_VERSION="${PROJECT_VE
 # The page's file system holds the data set in its root, the working directory.
 set_source_files_properties(src/app/data_dir.cpp PROPERTIES COMPILE_DEFINITIONS
   "MAROVEL_BUILD_DATA_DIR=\"/\";MAROVEL_INSTALL_DATA_DIR=\"/\"")
-# libopenmpt reports a module it cannot read by throwing; only the unit that calls it catches.
-set_source_files_properties(src/music/module_player.cpp PROPERTIES COMPILE_OPTIONS -fexceptions)
 # The x86-64 baseline (SSE2) that the raster, solid mesh and blend paths are written in comes from
 # emscripten's SSE2 headers over wasm SIMD128, which keep x86's results (rounding conversions,
 # saturating adds, 0x80000000 for conversions out of range); the AVX2 paths stay behind their
@@ -43,7 +49,7 @@ set(page ${CMAKE_SOURCE_DIR}/src/platform/web)
 function(marovel_web_program target site)
   add_executable(${target} $<TARGET_OBJECTS:marovel_objects>)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} OUTPUT_NAME marovel)
-  target_link_libraries(${target} PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
+  target_link_libraries(${target} PRIVATE ${MAROVEL_WEB_ZLIB}/lib/libz.a)
   target_link_options(${target} PRIVATE
     -O3 -fexceptions -mbulk-memory
     # The start-up's sleeps, the frame wait and the music's fade block as in the native program;
@@ -63,7 +69,8 @@ function(marovel_web_program target site)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page}/index.html ${page}/marovel-audio.js ${site}/
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${music_site}/marovel-music.js ${music_site}/marovel-music.wasm ${site}/
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MAROVEL_WEB_DATA} ${site}/marovel.yip
-    COMMENT "The page, its audio worklet, its music worker and marovel.yip into ${site}")
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MAROVEL_WEB_ICON} ${site}/favicon.ico
+    COMMENT "The page, its audio worklet, its music worker, marovel.yip and the icon into ${site}")
 endfunction()
 
 # The page's music worker, marovel-music.js + marovel-music.wasm: the module player and libopenmpt
@@ -73,14 +80,14 @@ endfunction()
 set(music_site ${CMAKE_BINARY_DIR}/music-worker)
 file(GLOB archive_sources CONFIGURE_DEPENDS src/archive/*.cpp)
 add_executable(marovel_music src/platform/web/worker/music_worker.cpp src/music/module_player.cpp
-  src/music/sync_ring.cpp src/core/portable_math.cpp ${archive_sources})
+  src/music/module_song.cpp src/music/sync_ring.cpp src/core/portable_math.cpp ${archive_sources})
 set_target_properties(marovel_music PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${music_site} OUTPUT_NAME marovel-music)
 target_include_directories(marovel_music PRIVATE src ${MAROVEL_WEB_ZLIB}/include ${MAROVEL_WEB_OPENMPT}/include)
 target_compile_options(marovel_music PRIVATE -O3 -msimd128 -mbulk-memory)
 target_link_libraries(marovel_music PRIVATE ${MAROVEL_WEB_OPENMPT}/lib/libopenmpt.a ${MAROVEL_WEB_ZLIB}/lib/libz.a)
 target_link_options(marovel_music PRIVATE
   -O3 -fexceptions -mbulk-memory -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1
-  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_marovel_worker_load','_marovel_worker_reason','_marovel_worker_start_ms','_marovel_worker_start_position','_marovel_worker_batch_frames','_marovel_worker_render','_marovel_worker_ended','_marovel_worker_take_notes']"
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_marovel_worker_load','_marovel_worker_reason','_marovel_worker_start_ms','_marovel_worker_start_position','_marovel_worker_batch_frames','_marovel_worker_render','_marovel_worker_ended','_marovel_worker_take_notes','_marovel_worker_render_song','_marovel_worker_song','_marovel_worker_song_end']"
   --pre-js ${page}/worker/music-worker.js)
 set_property(TARGET marovel_music APPEND PROPERTY LINK_DEPENDS ${page}/worker/music-worker.js)
 # A new worker goes into the sites that exist even when the page's program itself is unchanged.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build into build-web/site: the dependencies (cached, see web-deps.sh), then
 # the program with emscripten. Usage: build-web.sh NATIVE_BUILD_DIR WEB_BUILD_DIR [TARGET...]; the
-# native build folder provides marovel.yip (its "data" target forges it). TARGET is marovel (the
+# native build folder provides marovel.yip and marovel.ico (its "data" and "icon" targets). TARGET is marovel (the
 # page in WEB_BUILD_DIR/site, the default) and/or marovel_profile (the same with the functions'
 # names kept, in WEB_BUILD_DIR/site-profile).
 set -euo pipefail
@@ -18,7 +18,8 @@ while IFS='=' read -r name dir; do prefix[$name]=$dir; done < <("$here/web-deps.
 
 emcmake cmake -S "$here/.." -B "$web" -DCMAKE_BUILD_TYPE=Release \
   -DMAROVEL_WEB_ZLIB="${prefix[zlib]}" -DMAROVEL_WEB_OPENMPT="${prefix[libopenmpt]}" \
-  -DMAROVEL_WEB_DATA="$(cd "$native" && pwd)/data/marovel.yip" >/dev/null
+  -DMAROVEL_WEB_DATA="$(cd "$native" && pwd)/data/marovel.yip" \
+  -DMAROVEL_WEB_ICON="$(cd "$native" && pwd)/icon/marovel.ico" >/dev/null
 cmake --build "$web" -j "${JOBS:-2}" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
@@ -28,4 +29,9 @@ for target in "${targets[@]}"; do
   wasm=$((wasm + $(stat -c %s "$site/marovel-music.wasm")))
   js=$(($(stat -c %s "$site/marovel.js") + $(stat -c %s "$site/marovel-audio.js") + $(stat -c %s "$site/marovel-music.js")))
   echo "marovel: the page is in $site (.wasm $wasm bytes, JavaScript $js bytes, together $((wasm + js)) bytes)"
+  # The page's code budget: what a visitor downloads before the show starts, the data aside.
+  if ((wasm + js > 3000000)) && [[ $target == marovel ]]; then
+    echo "marovel: the page's code is $((wasm + js)) bytes, over its budget of 3,000,000" >&2
+    exit 1
+  fi
 done

@@ -6,6 +6,7 @@
 
 #include "archive/file_access.hpp"
 #include "core/portable_math.hpp"
+#include "music/song_source.hpp"
 #include "music/start_failures.hpp"
 
 namespace marovel::music {
@@ -31,41 +32,36 @@ OfflineMusic::~OfflineMusic() {
 
 core::MusicStartResult OfflineMusic::initMusic(int frequency, const char* fileName) {
   sampleRate_ = frequency;
-  ModulePlayer player;
-  if (!player.loadFromArchive(files_, fileName)) return {false, kLoadFailure};
-  endPosition_ = player.endPosition();
   if (keepSound_ && !(samples_ = std::tmpfile())) {
     std::fprintf(stderr, "marovel: no temporary file for the rendered sound\n");
     return {false, kInitFailure};
   }
 
   // The whole song, sub-chunk by sub-chunk, exactly as the audio callback renders it.
-  SyncRing ring;
-  std::array<float, 2 * kSubChunkFrames> chunk{};
-  const std::uint64_t limit = kMaxOfflineSeconds * static_cast<std::uint64_t>(sampleRate_);
-  bool ended = false;
-  table_.clear();
-  table_.reserve(static_cast<std::size_t>(player.durationSeconds() * sampleRate_ / kSubChunkFrames) + 16);
-  songFrames_ = 0;
-  while (!ended) {
-    if (songFrames_ >= limit) {
+  RenderedSong song;
+  const SongChunkSink store = [this](const float* stereo) {
+    if (std::fwrite(stereo, sizeof(float), 2 * kSubChunkFrames, samples_) == 2 * kSubChunkFrames) return true;
+    std::fprintf(stderr, "marovel: cannot store the rendered sound\n");
+    return false;
+  };
+  const SongFailure failure =
+      defaultSongSource().render(files_, fileName, sampleRate_, kMaxOfflineSeconds * static_cast<std::uint64_t>(sampleRate_),
+                                 song, samples_ ? store : SongChunkSink{});
+  switch (failure) {
+    case SongFailure::kNone: break;
+    case SongFailure::kLoad: return {false, kLoadFailure};
+    case SongFailure::kTooLong:
       std::fprintf(stderr, "marovel: %s: the song does not end within %llu seconds\n", fileName,
                    static_cast<unsigned long long>(kMaxOfflineSeconds));
       return {false, kLoadFailure};
-    }
-    const auto heardUs = static_cast<std::int64_t>(songFrames_ * 1000000 / sampleRate_);
-    const std::uint64_t before = ring.published();
-    renderAndPublish(player, ring, chunk.data(), kSubChunkFrames, sampleRate_, heardUs, kFullVolume, ended);
-    for (std::uint64_t n = before; n < ring.published(); ++n) {
-      SyncEntry e;
-      ring.read(n, e);
-      table_.push_back(e);
-    }
-    if (samples_ && std::fwrite(chunk.data(), sizeof(float), chunk.size(), samples_) != chunk.size()) {
-      std::fprintf(stderr, "marovel: cannot store the rendered sound\n");
-      return {false, kInitFailure};
-    }
-    songFrames_ += kSubChunkFrames;
+    case SongFailure::kStore: return {false, kInitFailure};
+  }
+  table_ = std::move(song.table);
+  endPosition_ = song.endPosition;
+  songFrames_ = song.frames;
+  if (table_.empty()) {
+    std::fprintf(stderr, "marovel: %s: the song has no sound\n", fileName);
+    return {false, kLoadFailure};
   }
 
   // Where the captured part starts and ends.

@@ -61,6 +61,12 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(b.line.json);
   EXPECT_EQ(b.line.benchScenes, "ABCDEFG");
   EXPECT_EQ(parse({"--bench", "--bench-scenes", "feB"}).line.benchScenes, "FEB");
+
+  const ParseResult c = parse({"--capture", "show.mp4", "--scale", "4", "--lossless"});
+  ASSERT_FALSE(c.exitNow);
+  EXPECT_EQ(c.line.scale, 4);
+  EXPECT_TRUE(c.line.lossless);
+  EXPECT_EQ(parse({"--capture", "show.mp4"}).line.scale, 1);
 }
 
 TEST(CommandLine, HelpAndVersionEndWith0AndMistakesWith2) {
@@ -108,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--bench", "--bench-scenes", "BEb"}, "scene B is named twice"},
         RefusedCase{{"--bench", "--bench-scenes", ""}, "name at least one scene"},
         RefusedCase{{"--lossless"}, "--lossless requires --capture"},
+        RefusedCase{{"--scale", "2"}, "--scale requires --capture"},
+        RefusedCase{{"--capture", "o.mp4", "--scale", "5"}, "not in range 1 to 4"},
+        RefusedCase{{"--capture", "o.mp4", "--scale", "0"}, "not in range 1 to 4"},
+        RefusedCase{{"--capture", "o.mp4", "--scale", "1.5"}, "--scale: must be a whole number, not 1.5"},
         RefusedCase{{"--capture", "out/", "--start-order", "12"}, "use --from-order"},
         RefusedCase{{"--start-order", "0", "--capture", "/dev/null"}, "use --from-order"},
         RefusedCase{{"--nosound", "--sync-report"}, "no sound to report against"},
@@ -207,7 +217,7 @@ TEST(CommandLine, HelpPutsWhatAnOptionNeedsInTheDescriptionColumn) {
     EXPECT_GT(at - start, column) << help.substr(start, help.find('\n', at) - start);
     ++notes;
   }
-  EXPECT_EQ(notes, 8u) << help;  // --bench-frames, --bench-scenes, --json and the five capture options
+  EXPECT_EQ(notes, 9u) << help;  // --bench-frames, --bench-scenes, --json and the six capture options
   EXPECT_NE(help.find("Frames per scene. Needs: --bench"), std::string::npos) << help;
 }
 

@@ -26,12 +26,12 @@ struct RunResult {
 };
 
 // Runs marovel with the dummy drivers and the given arguments, under a time limit. With
-// termAfter > 0 it is sent SIGTERM after that many seconds; with termOnLine, SIGTERM goes once
-// stderr holds that text. env overrides the drivers (e.g. "SDL_AUDIODRIVER=none-such"); wrap
-// puts a command before the whole run (e.g. "xvfb-run -a").
+// termAfter > 0 it is sent SIGTERM (or the signal named by signal) after that many seconds; with
+// termOnLine, SIGTERM goes once stderr holds that text. env overrides the drivers (e.g.
+// "SDL_AUDIODRIVER=none-such"); wrap puts a command before the whole run (e.g. "xvfb-run -a").
 RunResult runMarovel(const std::string& args, const fs::path& workDir, int termAfter = 0,
                      const std::string& env = "", const std::string& termOnLine = "",
-                     const std::string& wrap = "") {
+                     const std::string& wrap = "", const std::string& signal = "TERM") {
   // One file per test process: several of these tests run at once, often from the same folder.
   const fs::path errFile =
       fs::temp_directory_path() / ("marovel_stderr_" + std::to_string(::getpid()) + ".txt");
@@ -40,7 +40,7 @@ RunResult runMarovel(const std::string& args, const fs::path& workDir, int termA
                           errFile.string() + "'";
   std::string command = "cd '" + workDir.string() + "' || exit 99; ";
   if (termAfter > 0) {
-    command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) + "; kill -TERM $pid; wait $pid";
+    command += "(" + run + ") & pid=$!; sleep " + std::to_string(termAfter) + "; kill -" + signal + " $pid; wait $pid";
   } else if (!termOnLine.empty()) {
     command += "(" + run + ") & pid=$!; until grep -qF '" + termOnLine + "' '" + errFile.string() +
                "' 2>/dev/null || ! kill -0 $pid 2>/dev/null; do sleep 0.1; done; kill -TERM $pid; wait $pid";
@@ -103,12 +103,18 @@ TEST(HeadlessRun, SilentModeEndsTheSameWay) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
-TEST(HeadlessRun, SigtermRunsTheQuitPathAndExits0) {
-  DataDir data("sigterm", 200);  // about 96 s of music
-  const RunResult r = runMarovel("--nosound", data.path, 4);
+// A termination request and a hang-up (the terminal closed) both take the quit path: the fade,
+// then exit status 0, where a hang-up's default action would end the run at once with 129.
+class QuitSignal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuitSignal, RunsTheQuitPathAndExits0) {
+  DataDir data(std::string("signal_") + GetParam(), 200);  // about 96 s of music
+  const RunResult r = runMarovel("--nosound", data.path, 4, "", "", "", GetParam());
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_LT(r.seconds, 30.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitSignal, ::testing::Values("TERM", "HUP"));
 
 // No sound device: the run ends at once with 1, says why and that --nosound plays without sound,
 // and reports no sync for a song that never played. Without a display server no box is shown (it

@@ -2,11 +2,14 @@
 #include "app/native/capture_output.hpp"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace marovel::app {
 namespace {
@@ -68,7 +71,7 @@ TEST(FrameSinks, PngFolderNumbersFramesAndNullSinkTakesAnything) {
   const std::string dir = ::testing::TempDir() + "/capture_png_test";
   std::filesystem::remove_all(dir);
   std::string error;
-  auto sink = openFrameSink({dir, {60, 1}, false, ""}, error);
+  auto sink = openFrameSink({dir, {60, 1}, false, 1, ""}, error);
   ASSERT_TRUE(sink) << error;
   auto frame = std::make_unique<core::FrameBuffer>();
   ASSERT_TRUE(sink->write(*frame));
@@ -78,10 +81,89 @@ TEST(FrameSinks, PngFolderNumbersFramesAndNullSinkTakesAnything) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/000001.png"));
   std::filesystem::remove_all(dir);
 
-  auto null = openFrameSink({"/dev/null", {60, 1}, false, ""}, error);
+  auto null = openFrameSink({"/dev/null", {60, 1}, false, 1, ""}, error);
   ASSERT_TRUE(null);
   EXPECT_TRUE(null->write(*frame));
   EXPECT_TRUE(null->finish());
+}
+
+// A frame whose every pixel differs from its neighbours in all three colours and the spare byte.
+std::unique_ptr<core::FrameBuffer> patternedFrame() {
+  auto frame = std::make_unique<core::FrameBuffer>();
+  for (std::size_t i = 0; i < core::kFramePixels; ++i)
+    frame->pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) ^ static_cast<std::uint32_t>(i);
+  return frame;
+}
+
+class CaptureScale : public ::testing::TestWithParam<int> {};
+
+TEST_P(CaptureScale, EveryPixelBecomesAWholeBlock) {
+  const int scale = GetParam();
+  const auto frame = patternedFrame();
+  const std::size_t width = static_cast<std::size_t>(core::kFrameWidth * scale);
+  // One guard pixel past the end shows that nothing is written beyond the picture.
+  std::vector<std::uint32_t> out(core::kFramePixels * static_cast<std::size_t>(scale * scale) + 1, 0xDEADBEEF);
+  enlargeFrame(*frame, scale, out.data());
+  for (std::size_t y = 0; y < static_cast<std::size_t>(core::kFrameHeight * scale); ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      ASSERT_EQ(out[y * width + x], frame->pixels[(y / scale) * core::kFrameWidth + x / scale])
+          << "scale " << scale << " at " << x << "," << y;
+  EXPECT_EQ(out.back(), 0xDEADBEEF);
+}
+
+TEST_P(CaptureScale, PngFramesAreTheExactEnlargement) {
+  const int scale = GetParam();
+  // A folder per scale: ctest runs the scales at the same time.
+  const std::string dir = ::testing::TempDir() + "/capture_scale_test_" + std::to_string(scale);
+  std::filesystem::remove_all(dir);
+  std::string error;
+  auto sink = openFrameSink({dir, {60, 1}, false, scale, ""}, error);
+  ASSERT_TRUE(sink) << error;
+  const auto frame = patternedFrame();
+  ASSERT_TRUE(sink->write(*frame));
+  ASSERT_TRUE(sink->finish());
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/000000.png").c_str()));
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(core::kFrameWidth * scale));
+  EXPECT_EQ(image.height, static_cast<png_uint_32>(core::kFrameHeight * scale));
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<std::uint32_t> read(PNG_IMAGE_SIZE(image) / 4);
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+  std::vector<std::uint32_t> expected(core::kFramePixels * static_cast<std::size_t>(scale * scale));
+  enlargeFrame(*frame, scale, expected.data());
+  for (std::uint32_t& pixel : expected) pixel |= 0xFF000000u;  // the PNG has no spare byte: alpha reads opaque
+  EXPECT_EQ(read, expected);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CaptureScale, ::testing::Range(kMinCaptureScale, kMaxCaptureScale + 1));
+
+TEST(CaptureScale, VideoSettingsFollowTheScale) {
+  const auto has = [](const std::vector<std::string>& args, const std::string& key, const std::string& value) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == key) return args[i + 1] == value;
+    return false;
+  };
+  // At 1x the quick encode for looking at stays as it was; lossless stays lossless at any scale.
+  EXPECT_TRUE(has(videoEncoderArgs(1, false, {60, 1}), "-crf", "18"));
+  EXPECT_TRUE(has(videoEncoderArgs(4, true, {60, 1}), "-crf", "0"));
+  EXPECT_TRUE(has(videoEncoderArgs(4, true, {60, 1}), "-pix_fmt", "yuv444p"));
+  // Enlarged for upload: a key frame every second of video, whatever the rate.
+  EXPECT_TRUE(has(videoEncoderArgs(3, false, {60, 1}), "-g", "60"));
+  EXPECT_TRUE(has(videoEncoderArgs(3, false, {60000, 1001}), "-g", "60"));
+  EXPECT_TRUE(has(videoEncoderArgs(4, false, {10, 1}), "-g", "10"));
+  EXPECT_TRUE(has(videoEncoderArgs(2, false, {1, 2}), "-g", "1"));
+  EXPECT_TRUE(has(videoEncoderArgs(2, false, {60, 1}), "-pix_fmt", "yuv420p"));
+}
+
+TEST(CaptureScale, APngOutsideTheRangeIsRefusedNotWrittenPastItsRow) {
+  const auto frame = patternedFrame();
+  const std::string path = ::testing::TempDir() + "/capture_scale_refused.png";
+  EXPECT_FALSE(writePng(path, *frame, 0));
+  EXPECT_FALSE(writePng(path, *frame, kMaxCaptureScale + 1));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 struct OutNameCase {

@@ -52,9 +52,9 @@ std::string readFile(const fs::path& p) {
   return text.str();
 }
 
-// Everything the package holds, relative to the root it is unpacked into: what the README lists,
+// Everything each package holds, relative to the root it is unpacked into: what the README lists,
 // and the copyright file and changelog every Debian package has. Nothing else (no developer tools).
-const std::vector<std::string> kPackagedFiles = {
+const std::vector<std::string> kProgramFiles = {
     "usr/bin/forge",
     "usr/bin/marovel",
     "usr/bin/yip",
@@ -64,6 +64,17 @@ const std::vector<std::string> kPackagedFiles = {
     "usr/share/man/man1/forge.1.gz",
     "usr/share/man/man1/yip.1.gz",
     "usr/share/man/man6/marovel.6.gz",
+};
+const std::vector<std::string> kDataFiles = {
+    "usr/share/doc/marovel-data/changelog.gz",
+    "usr/share/doc/marovel-data/copyright",
+    "usr/share/icons/hicolor/128x128/apps/marovel.png",
+    "usr/share/icons/hicolor/16x16/apps/marovel.png",
+    "usr/share/icons/hicolor/24x24/apps/marovel.png",
+    "usr/share/icons/hicolor/256x256/apps/marovel.png",
+    "usr/share/icons/hicolor/32x32/apps/marovel.png",
+    "usr/share/icons/hicolor/48x48/apps/marovel.png",
+    "usr/share/icons/hicolor/64x64/apps/marovel.png",
     "usr/share/marovel/marovel.yip",
 };
 
@@ -75,7 +86,8 @@ struct Scratch {
   fs::path work = dir / "work";  // an empty working directory: no data here
 };
 
-void expectExactlyTheListedFiles(const fs::path& deb, const fs::path& root) {
+void expectExactlyTheListedFiles(const fs::path& deb, const fs::path& root,
+                                 const std::vector<std::string>& listed) {
   // dpkg-deb lists "./usr/bin/marovel" and the like; directories end in a slash.
   const Ran listing = run("dpkg-deb --fsys-tarfile " + quoted(deb) + " | tar -t");
   EXPECT_EQ(listing.exitCode, 0) << listing.output;
@@ -86,8 +98,8 @@ void expectExactlyTheListedFiles(const fs::path& deb, const fs::path& root) {
     files.push_back(line.rfind("./", 0) == 0 ? line.substr(2) : line);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, kPackagedFiles);
-  for (const std::string& file : kPackagedFiles)
+  EXPECT_EQ(files, listed) << deb;
+  for (const std::string& file : listed)
     EXPECT_TRUE(fs::is_regular_file(root / file)) << file << " did not unpack";
 }
 
@@ -103,32 +115,43 @@ std::string nativeArchitecture() {
   return arch;
 }
 
-void expectControlFields(const fs::path& deb) {
-  const std::vector<FieldCase> cases = {
-      {"Package", "marovel", true},
-      {"Version", MAROVEL_VERSION, true},
-      {"Architecture", nativeArchitecture(), true},
-      {"Section", "video", true},
-      {"Priority", "optional", true},
-      {"Maintainer", "marovel developers <marovel-devel@lists.marovel.org>", true},
-      // Depends comes from the libraries the programs link.
-      {"Depends", "libc6", false},
-      {"Depends", "libsdl2", false},
-      {"Depends", "libopenmpt", false},
-      {"Depends", "zlib1g", false},
-      {"Depends", "libpng", false},
-      {"Depends", "libx11", false},
-  };
+void expectFields(const fs::path& deb, const std::vector<FieldCase>& cases) {
   for (const FieldCase& c : cases) {
     const Ran field = run("dpkg-deb -f " + quoted(deb) + " " + c.field);
     EXPECT_EQ(field.exitCode, 0) << field.output;
     std::string value = field.output;
     while (!value.empty() && value.back() == '\n') value.pop_back();
     if (c.whole)
-      EXPECT_EQ(value, c.value) << c.field;
+      EXPECT_EQ(value, c.value) << c.field << " of " << deb;
     else
       EXPECT_NE(value.find(c.value), std::string::npos) << c.value << " in " << c.field << ": " << value;
   }
+}
+
+void expectControlFields(const fs::path& programs, const fs::path& data) {
+  expectFields(programs, {
+                             {"Package", "marovel", true},
+                             {"Version", MAROVEL_VERSION, true},
+                             {"Architecture", nativeArchitecture(), true},
+                             {"Section", "video", true},
+                             {"Priority", "optional", true},
+                             {"Maintainer", "marovel developers <marovel-devel@lists.marovel.org>", true},
+                             // The data of the same version, then the libraries the programs link.
+                             {"Depends", std::string("marovel-data (= ") + MAROVEL_VERSION + ")", false},
+                             {"Depends", "libc6", false},
+                             {"Depends", "libsdl2", false},
+                             {"Depends", "libopenmpt", false},
+                             {"Depends", "zlib1g", false},
+                             {"Depends", "libpng", false},
+                             {"Depends", "libx11", false},
+                         });
+  expectFields(data, {
+                         {"Package", "marovel-data", true},
+                         {"Version", MAROVEL_VERSION, true},
+                         {"Architecture", "all", true},
+                         {"Section", "video", true},
+                         {"Depends", "", true},
+                     });
 }
 
 void expectMachineReadableCopyright(const fs::path& root) {
@@ -172,8 +195,9 @@ void expectPlaysFromTheRootWithItsData(const fs::path& root, const fs::path& wor
   EXPECT_EQ(page.exitCode, 0) << page.output;
   EXPECT_EQ(page.output.rfind(".TH MAROVEL 6", 0), 0u) << page.output;
   EXPECT_NE(page.output.find("\\-\\-fullscreen"), std::string::npos) << page.output;
-  EXPECT_NE(readFile(root / "usr/share/applications/marovel.desktop").find("\nExec=marovel\n"),
-            std::string::npos);
+  const std::string entry = readFile(root / "usr/share/applications/marovel.desktop");
+  EXPECT_NE(entry.find("\nExec=marovel\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=marovel\n"), std::string::npos) << entry;
 
   // Played from the scratch root, started in an empty directory: it finds the data beside it
   // (share/marovel under its own prefix), plays the last order with the dummy drivers to the
@@ -198,15 +222,19 @@ TEST(Package, BuiltFromThisBuildHoldsTheListedFilesAndPlays) {
   const Ran pack = run("cpack -G DEB --config " + quoted(fs::path(MAROVEL_BINARY_DIR) / "CPackConfig.cmake") +
                        " -B " + quoted(s.out));
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
-  fs::path deb;
-  for (const fs::directory_entry& e : fs::directory_iterator(s.out))
-    if (e.path().extension() == ".deb") deb = e.path();
-  ASSERT_FALSE(deb.empty()) << pack.output;
-  const Ran unpack = run("dpkg -x " + quoted(deb) + " " + quoted(s.root));
-  ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+  // Two packages: the programs for this architecture and the data for all.
+  const fs::path programs = s.out / ("marovel_" MAROVEL_VERSION "_" + nativeArchitecture() + ".deb");
+  const fs::path data = s.out / ("marovel-data_" MAROVEL_VERSION "_all.deb");
+  ASSERT_TRUE(fs::exists(programs)) << pack.output;
+  ASSERT_TRUE(fs::exists(data)) << pack.output;
+  for (const fs::path& deb : {programs, data}) {
+    const Ran unpack = run("dpkg -x " + quoted(deb) + " " + quoted(s.root));
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+  }
 
-  expectExactlyTheListedFiles(deb, s.root);
-  expectControlFields(deb);
+  expectExactlyTheListedFiles(programs, s.root, kProgramFiles);
+  expectExactlyTheListedFiles(data, s.root, kDataFiles);
+  expectControlFields(programs, data);
   expectMachineReadableCopyright(s.root);
   expectChangelog(s.root);
   expectPlaysFromTheRootWithItsData(s.root, s.work);

@@ -6,16 +6,18 @@
 #include <string>
 
 #include "dataset.hpp"
+#include "icon.hpp"
 #include "pack.hpp"
 #include "preview.hpp"
 
 namespace {
 
 const char* kUsage =
-    "usage: forge [--out DIR] [--loose DIR] [--preview DIR]\n"
+    "usage: forge [--out DIR] [--loose DIR] [--preview DIR] [--icons DIR]\n"
     "  --out DIR      write DIR/marovel.yip (default: the working directory)\n"
     "  --loose DIR    also write every member as a plain file into DIR\n"
     "  --preview DIR  write every image as PNG, every mesh as a wireframe PNG and a contact sheet\n"
+    "  --icons DIR    write the program's icon: PNG at every size, marovel.ico and marovel-icon.inc\n"
     "  --help         show this text\n";
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -27,7 +29,8 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = ".", loose, preview;
+  std::string out = ".", loose, preview, icons;
+  bool dataAsked = false;  // --icons alone writes only the icons
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     std::string* target = arg == "--out"       ? &out
                           : arg == "--loose"   ? &loose
                           : arg == "--preview" ? &preview
+                          : arg == "--icons"   ? &icons
                                                : nullptr;
     if (!target || i + 1 >= argc) {
       std::fprintf(stderr, "forge: %s '%s'\n%s", target ? "missing directory after" : "unknown option",
@@ -44,9 +48,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     *target = argv[++i];
+    dataAsked = dataAsked || target != &icons;
   }
   try {
     using namespace marovel::forge;
+    if (!icons.empty()) {
+      writeIcons(icons);
+      std::printf("forge: wrote the icon into %s\n", icons.c_str());
+      if (!dataAsked) return 0;
+    }
     const DataSet set = forgeDataSet();
     std::filesystem::create_directories(out);
     const std::string archive = out + "/marovel.yip";

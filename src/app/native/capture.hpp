@@ -41,6 +41,7 @@ struct CaptureOptions {
   std::string out;        // .mp4 / .mkv video, /dev/null, or a folder of PNG frames + audio.wav
   FrameRate rate;         // frames per second, 60/1 unless asked otherwise
   bool lossless = false;  // H.264 4:4:4 at CRF 0
+  int scale = 1;          // every frame enlarged scale times by repeating pixels, 1 to 4
   int fromOrder = -1;     // excerpt: first order (0..31), -1 for the start
   int toOrder = -1;       // excerpt: last order (fromOrder..31), -1 for the end
   bool loading = false;   // include the loading-bar frames and the black pause

@@ -156,6 +156,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->check(frameRate())
       ->needs(capture);
   app.add_flag("--lossless", c.lossless, "Lossless H.264 (4:4:4, CRF 0)")->needs(capture);
+  app.add_option("--scale", c.scale,
+                 "Enlarge every captured frame N times by repeating pixels, 1 to 4 (3 or 4 for video sites)")
+      ->check(wholeNumber())
+      ->check(CLI::Range(1, 4))
+      ->needs(capture);
   app.add_option("--from-order", c.fromOrder, "First order of an excerpt")
       ->check(wholeNumber())
       ->check(CLI::Range(0, 31))

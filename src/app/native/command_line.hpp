@@ -30,6 +30,7 @@ struct CommandLine {
   std::optional<std::string> capture;  // OUT: .mp4/.mkv, a folder of PNG frames, or /dev/null
   std::string fps = "60";
   bool lossless = false;
+  int scale = 1;  // every captured frame enlarged N times by repeating pixels
   int fromOrder = -1;
   int toOrder = -1;
   bool loading = false;

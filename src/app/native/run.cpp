@@ -11,6 +11,8 @@
 #include "app/frame_rate.hpp"
 #include "app/native/capture.hpp"
 #include "app/native/capture_output.hpp"
+#include "app/native/window_icon.hpp"
+#include "app/utf8_path.hpp"
 #include "app/scene_bench.hpp"
 #include "music/silent_music.hpp"
 #include "platform/sdl/live_music.hpp"
@@ -40,7 +42,7 @@ void saveScreenshot(const core::FrameBuffer& frame, const scenes::Presentation& 
 // data directory.
 std::string fromStartDirectory(const std::string& path, const std::filesystem::path& start) {
   if (path == "/dev/null") return path;
-  return (start / path).lexically_normal().string();
+  return utf8Of((start / pathFromUtf8(path)).lexically_normal());
 }
 
 }  // namespace
@@ -54,6 +56,8 @@ int runLive(const CommandLine& line) {
   options.fullscreen = line.fullscreen;
   options.windowScale = line.windowScale;
   options.vsync = !line.noVsync;
+  options.iconPixels = windowIcon().pixels;
+  options.iconSize = windowIcon().size;
   std::unique_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::create(options);
   if (!presenter) return show::kFailureExitCode;
   const std::string shotDir = line.screenshots.value_or(".");
@@ -102,6 +106,7 @@ int runProgram(CommandLine line) {
     capture.out = fromStartDirectory(*line.capture, start);
     capture.rate = *rate;
     capture.lossless = line.lossless;
+    capture.scale = line.scale;
     capture.fromOrder = line.fromOrder;
     capture.toOrder = line.toOrder;
     capture.loading = line.loading;

@@ -68,12 +68,22 @@ std::unique_ptr<SdlPresenter> SdlPresenter::create(const DisplayOptions& options
     return nullptr;
   }
   p->videoStarted_ = true;
+  p->quitRequests_ = std::make_unique<QuitRequests>();
 
   const int scale = pickScale(options.windowScale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   p->window_ = SDL_CreateWindow(core::kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 scale * kFrameW, scale * kFrameH, flags);
+  if (p->window_ != nullptr && options.iconPixels != nullptr && options.iconSize > 0) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(options.iconPixels),
+                                                           options.iconSize, options.iconSize, 32,
+                                                           options.iconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(p->window_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   if (p->window_ != nullptr) {
     const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
@@ -135,9 +145,11 @@ bool SdlPresenter::pumpMessages(bool& escapePressed) {
       quitPosted_ = false;
       return true;
     }
+    if (quitRequests_ && quitRequests_->take()) return true;
     if (SDL_PollEvent(&event) == 0) return false;
     // The quit message also comes from the window's close button and from SIGINT or SIGTERM
-    // (SDL turns both into it). Whatever follows stays queued.
+    // (SDL turns both into it); a hang-up is held by quitRequests_ above. Whatever follows stays
+    // queued.
     if (event.type == SDL_QUIT) return true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       relayout();
@@ -182,6 +194,7 @@ void SdlPresenter::done() {
   window_ = nullptr;
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   videoStarted_ = false;
+  quitRequests_.reset();
 }
 
 void SdlPresenter::showFailure(const char* caption, const char* text) {

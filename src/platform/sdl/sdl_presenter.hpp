@@ -16,6 +16,7 @@
 #include "core/frame_buffer.hpp"
 #include "core/seams.hpp"
 #include "platform/sdl/failure_box.hpp"
+#include "platform/sdl/quit_requests.hpp"
 #include "platform/sdl/window_probe.hpp"
 
 struct SDL_Renderer;
@@ -32,6 +33,8 @@ struct DisplayOptions {
   bool fullscreen = false;  // desktop fullscreen
   int windowScale = 0;      // initial size N*640 x N*480; 0 picks 2 where the desktop has room
   bool vsync = true;        // wait for the display's refresh on every blit
+  const std::uint32_t* iconPixels = nullptr;  // the window's icon, 0xAARRGGBB, or none
+  int iconSize = 0;                           // its width and height
 };
 
 // Where the picture goes inside an output of w x h pixels: the largest 4:3 rectangle, centred.
@@ -81,6 +84,7 @@ class SdlPresenter final : public core::Presenter {
   int depth_ = 32;
   bool videoStarted_ = false;
   bool quitPosted_ = false;                       // Escape posted the quit message; the drain takes it next
+  std::unique_ptr<QuitRequests> quitRequests_;    // a hang-up (or the console's Ctrl+C) while the window is up
   const core::FrameBuffer* lastFrame_ = nullptr;  // what is on screen: the frame or its 5-6-5 form
   std::unique_ptr<core::FrameBuffer> quantised_;  // the 5-6-5 picture, allocated once at depth 16
 };

@@ -250,6 +250,41 @@
     },
   };
 
+  // --- the whole song, for the verify mode ---
+  // The page's program has no module player: the music worker renders the whole song and sends
+  // back its table of (heard us, order and row, level) triples, which the program waits for.
+  Module.marovelSong = {
+    worker: null,
+    reply: null,  // {songTable, songEnd} or {songFailed}
+    request(bytes, rate, maxSeconds) {
+      this.reply = null;
+      if (!this.worker) {
+        this.worker = new Worker('marovel-music.js');
+        this.worker.onmessage = (event) => {
+          if (event.data.songTable || event.data.songFailed !== undefined) this.reply = event.data;
+        };
+        this.worker.onerror = (event) => {
+          event.preventDefault();
+          this.reply = { songFailed: "the page's music worker failed (" + (event.message || 'marovel-music.js did not load') + ')' };
+        };
+      }
+      this.worker.postMessage({ song: bytes.buffer, rate: rate, maxSeconds: maxSeconds }, [bytes.buffer]);
+    },
+    // -1 while the worker has not answered, the number of triples once it has, -2 when it failed.
+    state() {
+      if (this.reply === null) return -1;
+      return this.reply.songTable ? this.reply.songTable.length / 3 : -2;
+    },
+    reason() { return this.reply && this.reply.songFailed ? this.reply.songFailed : ''; },
+    end() { return this.reply.songEnd; },
+    take(out) {
+      HEAPF64.set(this.reply.songTable, out >> 3);
+      this.reply = null;
+      this.worker.terminate();
+      this.worker = null;
+    },
+  };
+
   // --- start ---
   function run(args) {
     cover.className = 'hidden';

@@ -9,6 +9,9 @@
 //                                       so the first samples wait in the worklet when it starts
 //   {volume: 0..100}                    the volume of what is rendered from now on
 //   {stop: true}                        no more rendering
+//   {song: ArrayBuffer, rate, maxSeconds}  for the verify mode: the whole song rendered at once;
+//                                       answered with {songTable: Float64Array of (heard us, order
+//                                       and row, level) triples, songEnd} or {songFailed: reason}
 // After each round of rendering it sends the page {notes: Float64Array} of (stream us, order and
 // row, level) triples, one per sub-chunk, the song's end included.
 (function () {
@@ -68,6 +71,23 @@
   }
   let notesAt = 0;  // room for kNoteRoom notes in the wasm memory
 
+  function renderSong(m) {
+    const bytes = new Uint8Array(m.song);
+    const at = Module._malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, at);
+    const n = Module._marovel_worker_render_song(at, bytes.length, m.rate | 0, m.maxSeconds | 0);
+    Module._free(at);
+    if (n < 0) {
+      postMessage({ songFailed: n === -1 ? UTF8ToString(Module._marovel_worker_reason())
+        : 'the song does not end within ' + (m.maxSeconds | 0) + ' seconds' });
+      return;
+    }
+    const from = Module._marovel_worker_song() >> 3;
+    const table = HEAPF64.slice(from, from + 3 * n);
+    postMessage({ songTable: table, songEnd: Module._marovel_worker_song_end() >>> 0 }, [table.buffer]);
+  }
+  let pendingSong = null;
+
   self.onmessage = (event) => {
     const m = event.data;
     if (m.feed) {
@@ -79,6 +99,9 @@
     } else if (m.load) {
       if (ready) load(m);
       else pendingLoad = m;
+    } else if (m.song) {
+      if (ready) renderSong(m);
+      else pendingSong = m;
     } else if (m.volume !== undefined) {
       volume = m.volume;
     } else if (m.stop) {
@@ -90,5 +113,7 @@
     ready = true;
     if (pendingLoad) load(pendingLoad);
     pendingLoad = null;
+    if (pendingSong) renderSong(pendingSong);
+    pendingSong = null;
   };
 })();

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "music/module_player.hpp"
+#include "music/module_song.hpp"
 #include "music/sync_ring.hpp"
 
 namespace {
@@ -30,6 +32,8 @@ std::uint32_t gStartPosition = 0;
 double gStartMs = 0;
 std::uint64_t gRenderedFrames = 0;
 bool gEnded = false;
+std::vector<double> gSong;       // the whole song's table for the page's verify mode, as triples
+std::uint32_t gSongEnd = 0;
 
 }  // namespace
 
@@ -86,5 +90,33 @@ EMSCRIPTEN_KEEPALIVE int marovel_worker_take_notes(double* out, int room) {
   }
   return n;
 }
+
+// The whole song for the page's verify mode: loads the module from `size` bytes and renders all
+// of it at `rate` Hz, sub-chunk by sub-chunk at full volume, as a capture does, for at most
+// maxSeconds. Returns how many (heard us, order and row, level) triples marovel_worker_song()
+// holds, or -1 when the module did not load (marovel_worker_reason() says why) and -2 when the
+// song did not end in time.
+EMSCRIPTEN_KEEPALIVE int marovel_worker_render_song(const std::uint8_t* bytes, int size, int rate, int maxSeconds) {
+  gReason.clear();
+  gSong.clear();
+  music::ModulePlayer player;
+  if (size < 0 || rate <= 0 ||
+      !player.load(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)), gReason))
+    return -1;
+  music::RenderedSong song;
+  const auto limit = static_cast<std::uint64_t>(maxSeconds) * static_cast<std::uint64_t>(rate);
+  if (music::renderWholeSong(player, rate, limit, song, {}) != music::SongFailure::kNone) return -2;
+  gSongEnd = song.endPosition;
+  gSong.reserve(3 * song.table.size());
+  for (const music::SyncEntry& e : song.table) {
+    gSong.push_back(static_cast<double>(e.timeUs));
+    gSong.push_back(e.position);
+    gSong.push_back(e.level);
+  }
+  return static_cast<int>(song.table.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const double* marovel_worker_song() { return gSong.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint32_t marovel_worker_song_end() { return gSongEnd; }
 
 }  // extern "C"
