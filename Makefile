@@ -6,9 +6,10 @@ CMAKE_FLAGS ?=
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 
-.PHONY: all deps build run test golden package sanitize-test fuzz fuzz-long bench exact-million xtables xtables-wasm format clean
+.PHONY: all deps build run test golden package package-repro sanitize-test fuzz fuzz-long bench capture-bench exact-million xtables xtables-wasm format clean
 .PHONY: web-deps web serve web-test web-verify-all web-bench web-profile web-smooth web-live web-screenshot
 .PHONY: arm64-deps arm64 arm64-test arm64-ci arm64-xtables arm64-capture package-arm64
+.PHONY: windows-deps windows windows-test windows-ci windows-capture package-windows
 
 all: build
 
@@ -30,13 +31,34 @@ test: build
 golden: build
 	MAROVEL_UPDATE_GOLDEN=1 $(BUILD)/test_timeline --gtest_filter=Timeline.WholeRunMatchesTheGoldenFrames
 
-# A Debian package of the programs, the default data, the man pages, the desktop entry, the
-# copyright file and the changelog, in $(PACKAGE_BUILD)/marovel_<version>_<arch>.deb, built in a
-# folder of its own with nothing else (no tests or benchmarks) and checked with lintian.
+# --- looking at the show as a viewer does ----------------------------------------------------------
+# docs/show-sheet.png: the whole show at 1 frame a second, one row per scene (each scene captured
+# as an excerpt of its orders). scene-change prints, per scene, the mean absolute difference
+# between 64 x 36 thumbnails of frames 8 s apart, from a 2 fps capture. Both need ffmpeg.
+.PHONY: show-sheet scene-change
+show-sheet: build
+	./scripts/scene-frames.py sheet $(BUILD)/marovel $(BUILD)/data docs/show-sheet.png
+
+scene-change: build
+	./scripts/scene-frames.py change $(BUILD)/marovel $(BUILD)/data
+
+# The Debian packages, built in a folder of their own with nothing else (no tests or benchmarks)
+# and checked with lintian: $(PACKAGE_BUILD)/marovel_<version>_<arch>.deb (the programs, the man
+# pages, the desktop entry) and marovel-data_<version>_all.deb (the default data and the icon).
 PACKAGE_BUILD ?= build-package
 package: deps
 	./scripts/install-deps.sh --package
 	JOBS=$(JOBS) ./scripts/build-package.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS)
+
+# Builds the packages twice in fresh folders under build-package-repro and compares the bytes;
+# then the same for arm64 (about 25 minutes on 2 cores). Not in CI.
+package-repro: deps arm64-deps
+	./scripts/install-deps.sh --package
+	JOBS=$(JOBS) ./scripts/check-package-repro.sh build-package-repro $(CMAKE_FLAGS)
+	JOBS=$(JOBS) ./scripts/check-package-repro.sh build-package-repro-arm64 \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/arm64-toolchain.cmake) $(CMAKE_FLAGS)
+	cmp build-package-repro/a/marovel-data_*_all.deb build-package-repro-arm64/a/marovel-data_*_all.deb
+	@echo "package-repro: marovel-data is the same from the amd64 and the arm64 build"
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
@@ -69,6 +91,12 @@ fuzz-long: deps
 bench: build
 	$(BUILD)/marovel_bench
 
+# Video capture speed at each --scale, 1 to 4, over one order of the song (CAPTURE_ORDER): the
+# program and ffmpeg together, with the bitrate each scale's settings give.
+CAPTURE_ORDER ?= 14
+capture-bench: build
+	./scripts/capture-bench.sh $(BUILD) $(CAPTURE_ORDER)
+
 # The elementary functions against MPFR over a million random arguments each (make test takes
 # 200,000), with the fast and 128-bit evaluations held to their error bounds: about a minute.
 EXACT_CASES ?= 1000000
@@ -94,7 +122,7 @@ web-deps:
 # ~/.cache/marovel-web; the data set comes from the native build's forge.
 web: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target data
+	cmake --build $(BUILD) -j $(JOBS) --target data icon
 	JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD) $(WEB_BUILD)
 
 # Serves the page on 127.0.0.1 and prints the address.
@@ -124,7 +152,7 @@ web-bench: build web
 # the top functions by self time per scene. See docs/browser-profile.md.
 web-profile: deps web-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target data
+	cmake --build $(BUILD) -j $(JOBS) --target data icon
 	JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD) $(WEB_BUILD) marovel_profile
 	./scripts/web-test.py profile $(WEB_BUILD)/site-profile
 
@@ -192,6 +220,51 @@ package-arm64: deps arm64-deps
 arm64-capture: build arm64
 	./scripts/compare-capture.sh $(BUILD) $(ARM64_BUILD)
 
+# --- Windows ------------------------------------------------------------------------------------
+# Cross-built with Debian's mingw-w64 compilers (cmake/windows-toolchain.cmake) against SDL2,
+# libopenmpt, libpng, libzip, FreeType and GoogleTest built from Debian's sources once per version
+# into ~/.cache/marovel-windows (scripts/windows-deps.sh), all linked statically; what the build and
+# the tests run goes through wine (scripts/windows-run.sh).
+WINDOWS_BUILD ?= build-windows
+windows-deps:
+	./scripts/install-deps.sh --windows
+
+# marovel.exe, yip.exe, forge.exe and the tests in $(WINDOWS_BUILD); the data set comes from its own
+# forge.exe under wine, byte for byte the native one (make windows-ci compares them).
+WINDOWS_CONFIGURE = libs=$$(JOBS=$(JOBS) nice -n 5 ./scripts/windows-deps.sh $(WINDOWS_BUILD)) && \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake \
+	  -DMAROVEL_WINDOWS_DEPS="$$libs" -DCMAKE_BUILD_TYPE=Release -DMAROVEL_BENCH=OFF $(CMAKE_FLAGS)
+windows: deps windows-deps
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The whole test suite under wine, the golden frame hashes among it.
+windows-test: windows
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# What CI runs for Windows: the Windows forge's data set against the native one, byte for byte,
+# then the core, drawing, engine, effect, scene and timeline (golden hashes) tests under wine.
+WINDOWS_CI_TESTS = test_core test_draw test_engine3d test_effects test_scenes test_timeline
+WINDOWS_CI_LABELS = ^test_(core|draw|engine3d|effects|scenes|timeline)$$
+windows-ci: build windows-deps
+	$(WINDOWS_CONFIGURE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target data $(WINDOWS_CI_TESTS)
+	@cmp $(BUILD)/data/marovel.yip $(WINDOWS_BUILD)/data/marovel.yip || { \
+	  echo "windows-ci: the data set the Windows forge wrote differs from the native forge's:" >&2; \
+	  echo "  $(abspath $(BUILD))/data/marovel.yip (x86-64 Linux)" >&2; \
+	  echo "  $(abspath $(WINDOWS_BUILD))/data/marovel.yip (Windows under wine)" >&2; exit 1; }
+	@echo "windows-ci: the Windows forge's data set is byte for byte the native one"
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -L '$(WINDOWS_CI_LABELS)'
+
+# A whole-song capture at 10 fps natively and under wine: the same frames and the same audio.wav.
+windows-capture: build windows
+	./scripts/compare-capture.sh $(BUILD) $(WINDOWS_BUILD)
+
+# $(WINDOWS_BUILD)/marovel-<version>-windows-x86_64.zip: the three programs, the data set, the
+# README and the licence texts; unzipped into any folder, marovel.exe plays.
+package-windows: windows
+	./scripts/windows-package.sh $(WINDOWS_BUILD)
+
 # Lays out the C++ sources of src/, tests/, bench/, fuzz/ and tools/ by .clang-format (which
 # follows the code as it is written). Nothing checks the layout; run it before a commit if you like.
 format:
@@ -200,4 +273,4 @@ format:
 	  'tools/*.cpp' 'tools/*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD) $(ARM64_PACKAGE_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-fuzz-cov $(PACKAGE_BUILD) $(WEB_BUILD) $(ARM64_BUILD) $(ARM64_PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -6,6 +6,8 @@
 # With --arm64, also the arm64 cross toolchain, the arm64 -dev packages beside the amd64 ones
 # (multiarch) and qemu to run what it builds.
 # With --format, also clang-format (for `make format`).
+# With --windows, also the mingw-w64 cross compilers, zlib built for mingw, wine to run what the
+# Windows build makes, and what fetching and building the other libraries' sources needs.
 # Cheap when everything is present: it only calls apt-get when a package is missing.
 set -euo pipefail
 
@@ -24,6 +26,10 @@ arm64_libs=(
 case "${1:-}" in
   --package) packages+=(lintian) ;;
   --format) packages+=(clang-format) ;;
+  --windows)
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+      dpkg-dev googletest zip unzip)
+    ;;
   --web) packages+=(emscripten node-acorn chromium dpkg-dev autoconf automake libtool xz-utils) ;;
   --arm64)
     packages+=(crossbuild-essential-arm64 qemu-user-static libsimde-dev)

@@ -1,7 +1,11 @@
 // data_dir.cpp: the data directory search.
 #include "app/data_dir.hpp"
 
+#include "app/program_data.hpp"
+#include "app/utf8_path.hpp"
+
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 namespace marovel::app {
@@ -44,8 +48,8 @@ DataDirChoice findDataDirectory(const std::optional<std::string>& asked,
                                 const std::vector<std::filesystem::path>& candidates) {
   DataDirChoice choice;
   if (asked) {
-    choice.searched.emplace_back(*asked);
-    if (holdsPresentationData(*asked)) choice.dir = std::filesystem::path(*asked);
+    choice.searched.push_back(pathFromUtf8(*asked));
+    if (holdsPresentationData(choice.searched.back())) choice.dir = choice.searched.back();
     return choice;
   }
   for (const std::filesystem::path& dir : candidates) {
@@ -63,10 +67,9 @@ std::vector<std::filesystem::path> defaultDataCandidates() {
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) cwd = ".";
   std::vector<std::filesystem::path> dirs{cwd};
-  // An installed program finds the data beside it (bin/../share/marovel), wherever the prefix.
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) dirs.push_back((exe.parent_path().parent_path() / "share" / "marovel").lexically_normal());
-  dirs.emplace_back(MAROVEL_BUILD_DATA_DIR);
+  // An installed program finds the data beside it, wherever it was installed.
+  if (std::optional<std::filesystem::path> installed = dataBesideProgram()) dirs.push_back(*installed);
+  if (const std::string_view built = MAROVEL_BUILD_DATA_DIR; !built.empty()) dirs.emplace_back(built);
   dirs.emplace_back(MAROVEL_INSTALL_DATA_DIR);
   return dirs;
 }
@@ -74,7 +77,7 @@ std::vector<std::filesystem::path> defaultDataCandidates() {
 std::string describeMissingData(const DataDirChoice& choice) {
   std::string text = "marovel: no presentation data found (marovel.yip, or every asset as a plain file) in:";
   for (const std::filesystem::path& dir : choice.searched) {
-    text += "\n  " + dir.string();
+    text += "\n  " + utf8Of(dir);
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
       text += " (not a directory)";
@@ -98,7 +101,7 @@ std::string describeDataDirectoryForHelp() {
   if (!choice.dir) return text + "none found";
   std::error_code ec;
   const std::filesystem::path shown = std::filesystem::weakly_canonical(*choice.dir, ec);
-  return text + (ec ? *choice.dir : shown).string();
+  return text + utf8Of(ec ? *choice.dir : shown);
 }
 
 bool enterDataDirectory(const std::optional<std::string>& asked) {
@@ -110,7 +113,7 @@ bool enterDataDirectory(const std::optional<std::string>& asked) {
   std::error_code ec;
   std::filesystem::current_path(*choice.dir, ec);
   if (ec) {
-    std::fprintf(stderr, "marovel: cannot change into %s: %s\n", choice.dir->c_str(), ec.message().c_str());
+    std::fprintf(stderr, "marovel: cannot change into %s: %s\n", utf8Of(*choice.dir).c_str(), ec.message().c_str());
     return false;
   }
   return true;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 std::string pngRgbSha256(const fs::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return {};
   image.format = PNG_FORMAT_RGB;
   std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (image.width != core::kFrameWidth || image.height != core::kFrameHeight ||

@@ -99,7 +99,7 @@ Value nativeResult(Op op, const Value& av, const Value& bv) {
     case Op::kTrunc:
       return bits(std::trunc(a));
     case Op::kLround:
-      return narrow(std::lround(a));
+      return narrow(std::llround(a));  // 64 bits everywhere; a long has 32 on Windows
     case Op::kSin:
       return bits(core::extmath::sin(a));
     case Op::kCos:

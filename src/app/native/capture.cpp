@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/native/native_process.hpp"
 #include "app/offline_run.hpp"
 #include "music/offline_music.hpp"
 #include "platform/headless/virtual_clock.hpp"
@@ -28,31 +29,6 @@ namespace {
 constexpr std::uint32_t kLastOrder = 31;
 constexpr std::size_t kSoundChunkFrames = 4096;
 constexpr double kProgressSeconds = 0.25;  // the progress line is redrawn at most this often
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void onInterrupt(int) { gInterrupted = 1; }
-
-// Ctrl-C, a termination request or a hang-up (the terminal closed, an ssh connection dropped)
-// ends the capture through the quit path, so what was captured so far is finished properly; the
-// previous handlers come back afterwards.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    gInterrupted = 0;
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &old_[i]);
-  }
-  ~InterruptGuard() {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction old_[std::size(kSignals)] = {};
-};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -71,7 +47,7 @@ class CaptureReceiver final : public FrameReceiver {
   CaptureReceiver(const CaptureOptions& options, const scenes::Presentation& p, FrameSink& sink,
                   CaptureReport& report)
       : options_(options), p_(p), sink_(sink), report_(report) {
-    showProgress_ = options.progress && ::isatty(2);
+    showProgress_ = options.progress && stderrIsTerminal();
   }
 
   void startupFrame(const core::FrameBuffer& frame) override {
@@ -111,7 +87,7 @@ class CaptureReceiver final : public FrameReceiver {
   }
 
   void unpresentedPass() override { ++report_.unpresentedPasses; }
-  bool stopRequested() override { return gInterrupted != 0 || failed_; }
+  bool stopRequested() override { return InterruptGuard::requested() || failed_; }
   void finished() override {
     if (showProgress_ && mainFrames_ > 0) drawProgress(true);
   }
@@ -163,18 +139,6 @@ class CaptureReceiver final : public FrameReceiver {
   double lastDrawn_ = -1.0;
 };
 
-// This process's peak resident memory in MB (the encoder runs apart), or 0 when unknown.
-double peakResidentMb() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  double kb = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
-  std::fclose(status);
-  return kb / 1024.0;
-}
-
 // Writes the WAV: the lead-in silence under the loading frames, then what was heard.
 bool writeSound(const std::string& path, music::OfflineMusic& music, std::uint64_t leadIn,
                 std::uint64_t& written, std::string& error) {
@@ -214,6 +178,7 @@ bool writeSound(const std::string& path, music::OfflineMusic& music, std::uint64
 std::string checkCaptureOptions(const CaptureOptions& o) {
   if (std::string problem = checkOutputName(o.out); !problem.empty()) return problem;
   if (o.rate.num == 0 || o.rate.den == 0) return "the frame rate must be above 0";
+  if (o.scale < kMinCaptureScale || o.scale > kMaxCaptureScale) return "--scale must be 1 to 4";
   const auto order = [](int v) { return v >= -1 && v <= static_cast<int>(kLastOrder); };
   if (!order(o.fromOrder)) return "--from-order must be 0 to 31";
   if (!order(o.toOrder)) return "--to-order must be 0 to 31";
@@ -244,7 +209,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
 
   std::string error;
   std::unique_ptr<FrameSink> sink =
-      openFrameSink({options.out, options.rate, options.lossless, wavPath}, error);
+      openFrameSink({options.out, options.rate, options.lossless, options.scale, wavPath}, error);
   if (!sink) {
     std::fprintf(stderr, "marovel: %s\n", error.c_str());
     return show::kFailureExitCode;
@@ -263,7 +228,7 @@ int runCapture(const CaptureOptions& options, CaptureReport* reportOut) {
 
   bool ok = !receiver.failed();
   if (!ok) error = sink->error;
-  const bool interrupted = gInterrupted != 0;
+  const bool interrupted = InterruptGuard::requested();
   if (interrupted && report.frames == 0) {
     // Nothing to finish: the sink's destructor stops the encoder and removes its temporary file.
     std::fprintf(stderr, "marovel: capture interrupted before its first frame; nothing was written to %s\n",

@@ -1,18 +1,17 @@
 // capture_output.cpp: PNG and WAV writers and the three frame sinks of capture mode.
 #include "app/native/capture_output.hpp"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "app/native/encoder_process.hpp"
+#include "app/utf8_path.hpp"
 
 namespace marovel::app {
 
@@ -35,43 +34,16 @@ bool endsInSlash(const std::string& s) { return !s.empty() && s.back() == '/'; }
 bool checkVideoWritable(const std::string& out, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::is_directory(out, ec)) {
+  if (fs::is_directory(pathFromUtf8(out), ec)) {
     error = out + " is a folder; end it with / to capture PNG frames into it, or name a video file";
     return false;
   }
-  const bool existed = fs::exists(fs::symlink_status(out, ec));
-  const int fd = existed ? ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)
-                         : ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + out + ": " + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  if (!existed) ::unlink(out.c_str());
-  const fs::path folder = fs::path(out).parent_path();
-  if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot write " + out + ": its folder takes the temporary files too: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  const bool existed = fs::exists(fs::symlink_status(pathFromUtf8(out), ec));
+  return checkWritable(out, existed, error);
 }
 
 void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// Writes all of a buffer to a descriptor, retrying short writes.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Frames go nowhere: for checks under the sanitizers and for timing the renderer alone.
@@ -84,11 +56,11 @@ class NullSink final : public FrameSink {
 // One PNG per frame, numbered from 000000, in a folder beside audio.wav.
 class PngFolderSink final : public FrameSink {
  public:
-  explicit PngFolderSink(std::string dir) : dir_(std::move(dir)) {}
+  PngFolderSink(std::string dir, int scale) : dir_(std::move(dir)), scale_(scale) {}
   bool write(const core::FrameBuffer& frame) override {
     char name[32];
     std::snprintf(name, sizeof name, "/%06u.png", index_++);
-    if (writePng(dir_ + name, frame)) return true;
+    if (writePng(dir_ + name, frame, scale_)) return true;
     error = "cannot write " + dir_ + name + ": " + std::strerror(errno);
     return false;
   }
@@ -96,96 +68,18 @@ class PngFolderSink final : public FrameSink {
 
  private:
   std::string dir_;
+  int scale_;
   unsigned index_ = 0;
 };
-
-// Starts ffmpeg with args (no shell, so no file name can change what runs), in a process group of
-// its own. When stdinFd is given, ffmpeg reads a pipe whose writing end is returned there;
-// otherwise it reads /dev/null.
-// Returns the child's pid, or -1 with error set (saying so plainly when ffmpeg is not installed).
-pid_t startFfmpeg(std::vector<std::string> args, int* stdinFd, std::string& error) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int fds[2] = {-1, -1};
-  if (stdinFd && ::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
-    return -1;
-  }
-  int status[2];  // tells the parent whether exec worked
-  if (::pipe2(status, O_CLOEXEC) != 0) {
-    if (stdinFd) {
-      ::close(fds[0]);
-      ::close(fds[1]);
-    }
-    error = std::string("cannot create a pipe for ffmpeg: ") + std::strerror(errno);
-    return -1;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // A process group of its own: Ctrl-C in the terminal reaches the whole foreground group, and
-    // the capture must stay able to finish its video after it. Nothing of the terminal is read.
-    ::setpgid(0, 0);
-    if (stdinFd) {
-      ::dup2(fds[0], 0);
-    } else if (const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC); none >= 0) {
-      ::dup2(none, 0);
-    }
-    ::execvp("ffmpeg", argv.data());
-    const int e = errno;
-    (void)!::write(status[1], &e, sizeof e);
-    ::_exit(127);
-  }
-  if (stdinFd) ::close(fds[0]);
-  ::close(status[1]);
-  if (pid > 0) ::setpgid(pid, pid);  // also here, so no signal can come before the child's own call
-  if (pid < 0) {
-    if (stdinFd) ::close(fds[1]);
-    ::close(status[0]);
-    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    return -1;
-  }
-  int execError = 0;
-  const bool failed = ::read(status[0], &execError, sizeof execError) == sizeof execError;
-  ::close(status[0]);
-  if (failed) {
-    if (stdinFd) ::close(fds[1]);
-    ::waitpid(pid, nullptr, 0);
-    error = execError == ENOENT
-                ? "ffmpeg was not found; install it (Debian package ffmpeg), or capture PNG frames "
-                  "into a folder instead (--capture DIR)"
-                : std::string("cannot run ffmpeg: ") + std::strerror(execError);
-    return -1;
-  }
-  if (stdinFd) *stdinFd = fds[1];
-  return pid;
-}
-
-// Waits for ffmpeg; false with error set unless it exited with status 0.
-bool waitFfmpeg(pid_t pid, std::string& error) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = std::string("lost the ffmpeg process: ") + std::strerror(errno);
-      return false;
-    }
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  error = WIFEXITED(status) ? "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                            : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
-  return false;
-}
 
 // Raw BGRA frames into ffmpeg's standard input, encoded as H.264 into a video-only file beside
 // OUT; finish() then lets a second ffmpeg copy that stream into OUT together with the sound.
 class FfmpegSink final : public FrameSink {
  public:
   ~FfmpegSink() override {
-    if (pid_ > 0) {
-      ::close(fd_);
+    if (encoder_.started()) {
       std::string ignored;
-      waitFfmpeg(pid_, ignored);
+      finishEncoder(encoder_, ignored);
     }
     if (!videoPath_.empty()) std::remove(videoPath_.c_str());
   }
@@ -196,37 +90,39 @@ class FfmpegSink final : public FrameSink {
     videoPath_ = o.out + (endsWith(o.out, ".mkv") ? ".video.mkv" : ".video.mp4");
     char rate[32];
     std::snprintf(rate, sizeof rate, "%u/%u", o.rate.num, o.rate.den);
-    std::vector<std::string> args = {"ffmpeg",  "-hide_banner", "-loglevel", "error",   "-y",
-                                     "-f",      "rawvideo",     "-pix_fmt",  "bgra",    "-video_size",
-                                     "640x480", "-framerate",   rate,        "-i",      "pipe:0",
-                                     "-c:v",    "libx264",      "-preset",   "veryfast"};
-    if (o.lossless) {
-      args.insert(args.end(), {"-crf", "0", "-pix_fmt", "yuv444p"});
-    } else {
-      args.insert(args.end(), {"-crf", "18", "-pix_fmt", "yuv420p"});
-    }
+    const std::string size =
+        std::to_string(core::kFrameWidth * o.scale) + "x" + std::to_string(core::kFrameHeight * o.scale);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f",     "rawvideo",     "-pix_fmt",  "bgra",  "-video_size",
+                                     size,     "-framerate",   rate,        "-i",    "pipe:0"};
+    const std::vector<std::string> encoder = videoEncoderArgs(o.scale, o.lossless, o.rate);
+    args.insert(args.end(), encoder.begin(), encoder.end());
     args.push_back(videoPath_);
-    pid_ = startFfmpeg(std::move(args), &fd_, error);
-    if (pid_ < 0) {
+    // The enlarged picture is made here once per frame, into a buffer made once per capture.
+    if (o.scale > 1) enlarged_.resize(core::kFramePixels * static_cast<std::size_t>(o.scale * o.scale));
+    if (!startEncoder(std::move(args), true, encoder_, error)) {
       videoPath_.clear();
       return false;
     }
-    std::signal(SIGPIPE, SIG_IGN);  // a dying encoder shows as a failed write, not a dead capture
     return true;
   }
 
   bool write(const core::FrameBuffer& frame) override {
-    if (writeAll(fd_, frame.bytes(), core::kFrameBytes)) return true;
+    const std::uint8_t* bytes = frame.bytes();
+    std::size_t size = core::kFrameBytes;
+    if (!enlarged_.empty()) {
+      enlargeFrame(frame, options_.scale, enlarged_.data());
+      bytes = reinterpret_cast<const std::uint8_t*>(enlarged_.data());
+      size = enlarged_.size() * sizeof(std::uint32_t);
+    }
+    if (writeToEncoder(encoder_, bytes, size)) return true;
     error = std::string("ffmpeg stopped taking frames: ") + std::strerror(errno);
     return false;
   }
 
   bool finish() override {
-    if (pid_ <= 0) return false;
-    ::close(fd_);
-    const pid_t encoder = pid_;
-    pid_ = -1;
-    if (!waitFfmpeg(encoder, error)) return false;
+    if (!encoder_.started()) return false;
+    if (!finishEncoder(encoder_, error)) return false;
     // The picture is copied as encoded; the sound becomes AAC.
     std::vector<std::string> args = {"ffmpeg",   "-hide_banner", "-loglevel", "error",
                                      "-nostdin", "-y",           "-i",        videoPath_};
@@ -236,8 +132,8 @@ class FfmpegSink final : public FrameSink {
     if (!options_.wavPath.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     if (endsWith(options_.out, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(options_.out);
-    const pid_t muxer = startFfmpeg(std::move(args), nullptr, error);
-    if (muxer < 0 || !waitFfmpeg(muxer, error)) return false;
+    EncoderProcess muxer;
+    if (!startEncoder(std::move(args), false, muxer, error) || !finishEncoder(muxer, error)) return false;
     std::remove(videoPath_.c_str());
     videoPath_.clear();
     return true;
@@ -246,8 +142,8 @@ class FfmpegSink final : public FrameSink {
  private:
   SinkOptions options_;
   std::string videoPath_;  // the encoded picture before the sound is added
-  pid_t pid_ = -1;
-  int fd_ = -1;
+  std::vector<std::uint32_t> enlarged_;  // the frame enlarged, when the scale is above 1
+  EncoderProcess encoder_;
 };
 
 }  // namespace
@@ -257,7 +153,7 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::open(const std::string& path, std::uint32_t sampleRate) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = openFile(path, "wb");
   if (!file_) return false;
   dataBytes_ = 0;
   std::vector<std::uint8_t> header;
@@ -317,8 +213,56 @@ bool writeWav(const std::string& path, const std::vector<std::int16_t>& stereo, 
   return wav.open(path, sampleRate) && wav.append(stereo.data(), stereo.size() / 2) && wav.close();
 }
 
-bool writePng(const std::string& path, const core::FrameBuffer& frame) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+void enlargeFrame(const core::FrameBuffer& frame, int scale, std::uint32_t* out) {
+  const std::size_t width = static_cast<std::size_t>(core::kFrameWidth) * static_cast<std::size_t>(scale);
+  for (int y = 0; y < core::kFrameHeight; ++y) {
+    const std::uint32_t* src = frame.pixels + static_cast<std::size_t>(y) * core::kFrameWidth;
+    std::uint32_t* row = out;
+    // One switch per row, so each loop has a fixed repeat count the compiler can unroll.
+    switch (scale) {
+      case 1: std::copy(src, src + core::kFrameWidth, row); break;
+      case 2:
+        for (int x = 0; x < core::kFrameWidth; ++x) row[2 * x] = row[2 * x + 1] = src[x];
+        break;
+      case 3:
+        for (int x = 0; x < core::kFrameWidth; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = src[x];
+        break;
+      default:
+        for (int x = 0; x < core::kFrameWidth; ++x)
+          row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = src[x];
+        break;
+    }
+    out += width;
+    for (int copy = 1; copy < scale; ++copy, out += width) std::copy(row, row + width, out);
+  }
+}
+
+std::vector<std::string> videoEncoderArgs(int scale, bool lossless, const FrameRate& rate) {
+  std::vector<std::string> args = {"-c:v", "libx264"};
+  if (lossless) {
+    args.insert(args.end(), {"-preset", "veryfast", "-crf", "0", "-pix_fmt", "yuv444p"});
+    return args;
+  }
+  if (scale == 1) {
+    args.insert(args.end(), {"-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
+    return args;
+  }
+  // For upload: 4:2:0, which every site takes and every player plays (at scales 2 and 4 each chroma
+  // sample covers whole source pixels, so no colour bleeds between them); a low CRF, since the
+  // site encodes again and every artefact made here is encoded twice; a closed group of pictures
+  // with a key frame every second and two B-frames, as the sites ask for; the High profile.
+  const std::uint32_t keyInterval = std::max<std::uint32_t>(1, (rate.num + rate.den / 2) / rate.den);
+  args.insert(args.end(), {"-preset", "faster", "-crf", "12", "-pix_fmt", "yuv420p", "-profile:v", "high",
+                           "-g", std::to_string(keyInterval), "-bf", "2", "-flags", "+cgop"});
+  return args;
+}
+
+bool writePng(const std::string& path, const core::FrameBuffer& frame, int scale) {
+  if (scale < kMinCaptureScale || scale > kMaxCaptureScale) {
+    errno = EINVAL;
+    return false;
+  }
+  std::FILE* f = openFile(path, "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -329,18 +273,22 @@ bool writePng(const std::string& path, const core::FrameBuffer& frame) {
   }
   png_init_io(png, f);
   png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, core::kFrameWidth, core::kFrameHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(core::kFrameWidth * scale),
+               static_cast<png_uint_32>(core::kFrameHeight * scale), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::uint8_t row[core::kFrameWidth * 3];
+  std::uint8_t row[core::kFrameWidth * 3 * kMaxCaptureScale];
   for (int y = 0; y < core::kFrameHeight; ++y) {
     const std::uint8_t* src = frame.bytes() + static_cast<std::size_t>(y) * core::kRowBytes;
+    std::uint8_t* to = row;
     for (int x = 0; x < core::kFrameWidth; ++x) {
-      row[x * 3 + 0] = src[x * 4 + 2];
-      row[x * 3 + 1] = src[x * 4 + 1];
-      row[x * 3 + 2] = src[x * 4 + 0];
+      for (int copy = 0; copy < scale; ++copy, to += 3) {
+        to[0] = src[x * 4 + 2];
+        to[1] = src[x * 4 + 1];
+        to[2] = src[x * 4 + 0];
+      }
     }
-    png_write_row(png, row);
+    for (int copy = 0; copy < scale; ++copy) png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -354,7 +302,7 @@ bool isVideoPath(const std::string& out) {
 std::string checkOutputName(const std::string& out) {
   if (out.empty()) return "--capture needs an output: a .mp4 or .mkv file, a folder, or /dev/null";
   if (out == "/dev/null" || isVideoPath(out) || endsInSlash(out)) return {};
-  const std::filesystem::path path(out);
+  const std::filesystem::path path = pathFromUtf8(out);
   std::error_code ec;
   if (path.extension().empty() || std::filesystem::is_directory(path, ec)) return {};
   return "--capture " + out +
@@ -376,21 +324,21 @@ std::unique_ptr<FrameSink> openFrameSink(const SinkOptions& options, std::string
   std::string bare = options.out;
   while (bare.size() > 1 && endsInSlash(bare)) bare.pop_back();
   std::error_code ec;
-  if (std::filesystem::exists(bare, ec) && !std::filesystem::is_directory(bare, ec)) {
+  if (std::filesystem::exists(pathFromUtf8(bare), ec) && !std::filesystem::is_directory(pathFromUtf8(bare), ec)) {
     error = options.out + " names a file, not a folder";
     if (isVideoPath(bare)) error += "; leave out the final / to write the video " + bare;
     return nullptr;
   }
-  std::filesystem::create_directories(options.out, ec);
+  std::filesystem::create_directories(pathFromUtf8(options.out), ec);
   if (ec) {
     error = "cannot create the folder " + options.out + ": " + ec.message();
     return nullptr;
   }
-  if (::access(options.out.c_str(), W_OK | X_OK) != 0) {
+  if (!folderWritable(options.out)) {
     error = "cannot write into the folder " + options.out + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<PngFolderSink>(options.out);
+  return std::make_unique<PngFolderSink>(options.out, options.scale);
 }
 
 }  // namespace marovel::app

@@ -35,8 +35,21 @@ class WavWriter {
   bool ok_ = true;
 };
 
-// Writes a frame as an 8-bit RGB PNG (the spare byte is dropped). False on failure.
-bool writePng(const std::string& path, const core::FrameBuffer& frame);
+// The enlargements a capture can make: every pixel becomes a scale x scale block.
+inline constexpr int kMinCaptureScale = 1;
+inline constexpr int kMaxCaptureScale = 4;
+
+// Enlarges frame scale times by repeating pixels into out, which holds (640 * scale) x
+// (480 * scale) pixels, rows top to bottom. scale is 1 to 4.
+void enlargeFrame(const core::FrameBuffer& frame, int scale, std::uint32_t* out);
+
+// Writes a frame as an 8-bit RGB PNG (the spare byte is dropped), enlarged scale times by
+// repeating pixels. False on failure.
+bool writePng(const std::string& path, const core::FrameBuffer& frame, int scale = 1);
+
+// How ffmpeg encodes a capture's picture: the x264 arguments after the input. At scale 1 a quick
+// encode for looking at; enlarged, settings for a video site to take in (see the README).
+std::vector<std::string> videoEncoderArgs(int scale, bool lossless, const FrameRate& rate);
 
 // Receives the captured frames in order.
 class FrameSink {
@@ -53,6 +66,7 @@ struct SinkOptions {
   std::string out;  // a .mp4/.mkv file, a folder for PNG frames, or /dev/null
   FrameRate rate;
   bool lossless = false;  // H.264 4:4:4 at CRF 0 instead of 4:2:0
+  int scale = 1;          // every pixel becomes a scale x scale block, 1 to 4
   // The soundtrack; it must be complete when finish() is called. A video is encoded from the
   // frames first and the sound is added by a second, copying ffmpeg run when it finishes,
   // because the length of the sound (its fade-out) is only known once the run has ended.

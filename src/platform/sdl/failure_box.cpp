@@ -3,55 +3,13 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 
-#include <unistd.h>
+#include "platform/sdl/box_system.hpp"
 
 namespace marovel::sdl {
 
-namespace {
-
-constexpr int kBoxSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void endAtOnce(int) { ::_exit(kFailureBoxExitCode); }
-
-// While alive, the signals above end the program at once; the previous handlers come back after.
-class SignalsEndTheBox {
- public:
-  SignalsEndTheBox() {
-    struct sigaction action = {};
-    action.sa_handler = endAtOnce;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kBoxSignals); ++i) sigaction(kBoxSignals[i], &action, &old_[i]);
-  }
-  ~SignalsEndTheBox() {
-    for (std::size_t i = 0; i < std::size(kBoxSignals); ++i) sigaction(kBoxSignals[i], &old_[i], nullptr);
-  }
-  SignalsEndTheBox(const SignalsEndTheBox&) = delete;
-  SignalsEndTheBox& operator=(const SignalsEndTheBox&) = delete;
-
- private:
-  struct sigaction old_[std::size(kBoxSignals)] = {};
-};
-
-bool named(const char* value) { return value != nullptr && value[0] != '\0'; }
-
-}  // namespace
-
-bool SdlFailureBox::displayPresent() {
-  if (const char* driver = SDL_GetCurrentVideoDriver()) {
-    return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
-  }
-  // Video did not start (that may be the failure shown): a box can still open on a server the
-  // environment names, unless a driver without one was asked for.
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (named(asked) && std::strcmp(asked, "x11") != 0 && std::strcmp(asked, "wayland") != 0) return false;
-  return named(std::getenv("DISPLAY")) || named(std::getenv("WAYLAND_DISPLAY"));
-}
+bool SdlFailureBox::displayPresent() { return windowSystemPresent(); }
 
 bool SdlFailureBox::quitRequested() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
@@ -76,7 +34,7 @@ bool showFailureMessage(const char* caption, const char* text, FailureBox& box) 
   std::fflush(stderr);
   if (!box.displayPresent()) return false;
   // From here a signal ends the program: one that came before is seen as a quit request below.
-  const SignalsEndTheBox guard;
+  const QuitEndsTheProgram guard(kFailureBoxExitCode);
   if (box.quitRequested()) return false;
   box.show(caption, text);
   return true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "archive/file_access.hpp"
+#include "core/float_control.hpp"
 
 namespace marovel::sdl {
 
@@ -87,6 +88,7 @@ void LiveMusic::playMusic() {
 }
 
 void LiveMusic::audioCallback(void* self, std::uint8_t* stream, int length) {
+  core::holdExtendedPrecision();  // SDL's audio thread may start with less (Windows)
   auto* music = static_cast<LiveMusic*>(self);
   const std::int64_t start = steadyMicros();
   const std::size_t frames = static_cast<std::size_t>(length / kBytesPerFrame);
