@@ -31,6 +31,9 @@ add_custom_target(man_pages ALL DEPENDS ${MAROVEL_MAN_PAGES})
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/marovel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
+# What lintian reports that is not so, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME marovel COMPONENT programs)
 
 # /usr/share/doc/marovel: the copyright file as it stands, and the Debian changelog (a native
 # package's: changelog.gz), gzipped without name or time stamp.

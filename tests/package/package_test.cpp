@@ -61,6 +61,7 @@ const std::vector<std::string> kProgramFiles = {
     "usr/share/applications/marovel.desktop",
     "usr/share/doc/marovel/changelog.gz",
     "usr/share/doc/marovel/copyright",
+    "usr/share/lintian/overrides/marovel",
     "usr/share/man/man1/forge.1.gz",
     "usr/share/man/man1/yip.1.gz",
     "usr/share/man/man6/marovel.6.gz",
