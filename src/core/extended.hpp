@@ -472,6 +472,9 @@ using Extended = SoftExtended;
 #else
 using Extended = long double;
 #endif
+// Which of the two Extended is, for code that picks a path by it (`if constexpr`): the
+// preprocessor switch above stays in core, where the types and their operations are chosen.
+inline constexpr bool kSoftExtended = std::is_same_v<Extended, SoftExtended>;
 
 // The functions code written against Extended calls. The elementary functions are ours on every
 // platform and correctly rounded (nearest even, 64-bit significand), so they give the same bits

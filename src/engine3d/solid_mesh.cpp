@@ -218,11 +218,8 @@ void morphMeshReference(assets::Mesh& target, const assets::Mesh& from, const as
 }
 
 void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
-#if defined(MAROVEL_SOFT_EXTENDED)
-  morphMeshDouble(target, from, to, t);
-#else
-  morphMeshReference(target, from, to, t);
-#endif
+  if constexpr (core::kSoftExtended) morphMeshDouble(target, from, to, t);
+  else morphMeshReference(target, from, to, t);
 }
 
 void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
@@ -324,11 +321,8 @@ void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, 
 
 void rotateProjectMesh(assets::Mesh& mesh, float angleX, float angleY, float angleZ, std::int32_t centreX,
                        std::int32_t centreY, float scale) {
-#if defined(MAROVEL_SOFT_EXTENDED)
-  rotateProjectMeshDouble(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
-#else
-  rotateProjectMeshReference(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
-#endif
+  if constexpr (core::kSoftExtended) rotateProjectMeshDouble(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
+  else rotateProjectMeshReference(mesh, angleX, angleY, angleZ, centreX, centreY, scale);
 }
 
 void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, float angleZ,

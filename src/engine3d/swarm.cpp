@@ -56,11 +56,8 @@ inline core::Extended depthFactor(float z, float distance) {
 std::int32_t flareSize(float z, float distance) { return core::floorToInt(depthFactor(z, distance)); }
 
 FlarePlace placeFlare(const core::Vector3& p, const Camera& camera) {
-#if defined(MAROVEL_SOFT_EXTENDED)
-  return placeFlareDouble(p, camera);
-#else
-  return placeFlareReference(p, camera);
-#endif
+  if constexpr (core::kSoftExtended) return placeFlareDouble(p, camera);
+  else return placeFlareReference(p, camera);
 }
 
 FlarePlace placeFlareReference(const core::Vector3& p, const Camera& camera) {

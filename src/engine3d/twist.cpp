@@ -157,11 +157,8 @@ void twistObjectDouble(TwistObject& object, float a, float b) {
 }
 
 void placeTwistEnds(TwistObject& object) {
-#if defined(MAROVEL_SOFT_EXTENDED)
-  placeTwistEndsDouble(object);
-#else
-  placeTwistEndsReference(object);
-#endif
+  if constexpr (core::kSoftExtended) placeTwistEndsDouble(object);
+  else placeTwistEndsReference(object);
 }
 
 void placeTwistEndsReference(TwistObject& object) {

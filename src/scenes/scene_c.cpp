@@ -14,7 +14,6 @@
 #include "draw/glow.hpp"
 #include "draw/sprites.hpp"
 #include "effects/level_meter.hpp"
-#include "effects/mosaic.hpp"
 #include "effects/sine_path.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/presentation.hpp"

@@ -1,5 +1,5 @@
 // run.hpp: the live and silent run modes: the SDL2 window, the real counter and the music on
-// SDL2 audio (or rendered silently), wired into the start-up and main loop of core/.
+// SDL2 audio (or rendered silently), wired into the start-up and main loop of show/.
 #pragma once
 
 #include "app/native/command_line.hpp"
