@@ -31,6 +31,16 @@ add_custom_target(man_pages ALL DEPENDS ${MAROVEL_MAN_PAGES})
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/marovel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
+# The compilers' version notes (.comment) are of no use in an installed program: removed from the
+# installed copies, after the strip, as Debian's own packaging removes them.
+if(CMAKE_OBJCOPY AND NOT WIN32)
+  foreach(program ${MAROVEL_INSTALLED_PROGRAMS})
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")"
+            COMPONENT programs)
+  endforeach()
+endif()
+
 # What lintian reports that is not so, each with its reason.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME marovel COMPONENT programs)

@@ -37,9 +37,6 @@ hardening=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMAROVEL_TESTS=OFF -DMAROVEL_BENCH=OFF \
   -DMAROVEL_BUILD_DATA_LOOKUP=OFF "${hardening[@]}" "$@"
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target marovel yip forge data icon man_pages package_docs
-# The compilers' version notes (.comment) are of no use in an installed program.
-objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$build/CMakeCache.txt")
-for program in marovel yip forge; do "${objcopy:-objcopy}" --remove-section=.comment "$build/$program"; done
 rm -f "$build"/marovel_*.deb "$build"/marovel-data_*.deb
 (cd "$build" && cpack -G DEB)
 debs=("$build"/marovel_*.deb "$build"/marovel-data_*.deb)
