@@ -35,7 +35,9 @@ for prefix in "${prefixes[@]}"; do
   [[ -d $prefix/share/licenses ]] || continue
   library=$(basename "$prefix")
   library=${library%%-[0-9]*}
-  for f in "$prefix"/share/licenses/*; do cp "$f" "$stage/licenses/$library-$(basename "$f")"; done
+  for f in "$prefix"/share/licenses/*; do
+    if [[ -f $f ]]; then cp "$f" "$stage/licenses/$library-$(basename "$f")"; fi
+  done
 done
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib-copyright"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-runtime-copyright"

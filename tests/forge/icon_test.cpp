@@ -87,8 +87,11 @@ TEST(IconFiles, PngsIcoAndTheWindowsArrayAreWritten) {
   }
 
   // The window's array: 64 x 64 values, the same picture as the 64-pixel PNG.
-  std::ifstream inc(dir / "marovel-icon.inc");
-  std::string text((std::istreambuf_iterator<char>(inc)), {});
+  std::string text;
+  {
+    std::ifstream inc(dir / "marovel-icon.inc");  // closed before the folder goes (Windows holds open files)
+    text.assign(std::istreambuf_iterator<char>(inc), {});
+  }
   std::size_t values = 0;
   for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 1)) ++values;
   EXPECT_EQ(values, 64u * 64u);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 // setenv and unsetenv through the C runtime's environment, which getenv and child processes read.
 inline int setenv(const char* name, const char* value, int overwrite) {
@@ -18,14 +19,16 @@ inline int setenv(const char* name, const char* value, int overwrite) {
 }
 inline int unsetenv(const char* name) { return ::_putenv_s(name, "") == 0 ? 0 : -1; }
 
-// mkdtemp: the X's of the pattern made unique, and the folder made.
+// mkdtemp: the X's of the pattern made unique (from the process, the time and a count), and the
+// folder made.
 inline char* mkdtemp(char* pattern) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char* end = pattern + std::strlen(pattern);
-    char* x = end;
-    while (x > pattern && x[-1] == 'X') --x;
-    static unsigned counter = 0;
-    unsigned value = static_cast<unsigned>(::_getpid()) * 7919u + counter++ * 104729u + static_cast<unsigned>(attempt);
+  char* end = pattern + std::strlen(pattern);
+  char* x = end;
+  while (x > pattern && x[-1] == 'X') --x;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    unsigned long long value = static_cast<unsigned long long>(::_getpid()) * 2654435761ull +
+                               static_cast<unsigned long long>(std::time(nullptr)) * 40503ull + ++counter * 104729ull;
     for (char* c = x; c < end; ++c, value /= 36) *c = "0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
     if (::_mkdir(pattern) == 0) return pattern;
     if (errno != EEXIST) return nullptr;

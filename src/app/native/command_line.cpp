@@ -108,6 +108,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLine& c = result.line;
   CLI::App app{"marovel: a self-running, software-rendered audiovisual presentation.", "marovel"};
   app.formatter(std::make_shared<HelpFormatter>());
+  app.allow_windows_style_options(false);  // "/16" is a depth word on Windows too, not an option
   app.failure_message(prefixedFailure);
   app.set_version_flag("--version", std::string("marovel ") + MAROVEL_VERSION);
   app.footer([] { return describeDataDirectoryForHelp(); });
