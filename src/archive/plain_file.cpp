@@ -8,14 +8,6 @@
 
 namespace marovel::archive {
 
-// Backslashes become '/'.
-std::string plainPathOf(std::string_view name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 // An ordinary, visible file.
 bool isOrdinaryVisibleFile(const std::string& path) {
   if (path.empty()) return false;

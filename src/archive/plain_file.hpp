@@ -9,7 +9,12 @@
 namespace marovel::archive {
 
 // Backslashes become '/', so names written with either separator find the same loose file.
-std::string plainPathOf(std::string_view name);
+inline std::string plainPathOf(std::string_view name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
 
 // True when `path` names an ordinary file (not a directory, socket, device or fifo) whose own
 // name does not begin with '.'.

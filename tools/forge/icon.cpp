@@ -28,46 +28,40 @@ Tint mix(Tint a, Tint b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-// The gear in a unit square (0..1): twelve teeth, four spokes and a bore. Up to 32 pixels a
-// pixel is too coarse for spokes: the gear has eight bold teeth and a solid web around its bore.
+// gearDistance works in pixels of a gear drawn at a given size; the icon's gear is laid out on a
+// square of kScale units, large enough for its approximations near the teeth to hold, and sampled
+// in the unit square.
+constexpr float kScale = 256.0f;
+
+// The gear: twelve teeth, four spokes and a bore. Up to 32 pixels a pixel is too coarse for
+// spokes: the gear has eight bold teeth and a solid web around its bore.
 Gear iconGear(int size) {
   Gear g;
-  g.cx = 0.5f;
-  g.cy = 0.5f;
+  g.cx = 0.5f * kScale;
+  g.cy = 0.5f * kScale;
   if (size <= 32) {
-    g.tipRadius = 0.49f;
-    g.rootRadius = 0.37f;
+    g.tipRadius = 0.49f * kScale;
+    g.rootRadius = 0.37f * kScale;
     g.teeth = 8;
     g.phase = 0.2f;
-    g.boreRadius = 0.14f;
+    g.boreRadius = 0.14f * kScale;
     return g;
   }
-  g.tipRadius = 0.48f;
-  g.rootRadius = 0.39f;
+  g.tipRadius = 0.48f * kScale;
+  g.rootRadius = 0.39f * kScale;
   g.teeth = 12;
   g.phase = 0.13f;
-  g.boreRadius = 0.085f;
+  g.boreRadius = 0.085f * kScale;
   g.spokes = 4;
-  g.hubRadius = 0.16f;
-  g.rimRadius = 0.30f;
+  g.hubRadius = 0.16f * kScale;
+  g.rimRadius = 0.30f * kScale;
   return g;
 }
 
 // One sample at (x, y) in the unit square: coverage and colour. The body is lit from the top left
 // in the landscape's greens, with a bright rim along the outline, as the bump pass shades a tile.
 float sample(float x, float y, const Gear& gear, float pixel, Tint& colour) {
-  // gearDistance works in pixels of a gear drawn at the size given; the unit square is scaled up
-  // so its approximations near the teeth hold.
-  constexpr float kScale = 256.0f;
-  Gear big = gear;
-  big.cx *= kScale;
-  big.cy *= kScale;
-  big.tipRadius *= kScale;
-  big.rootRadius *= kScale;
-  big.boreRadius *= kScale;
-  big.hubRadius *= kScale;
-  big.rimRadius *= kScale;
-  const float d = gearDistance(x * kScale, y * kScale, big) / kScale;
+  const float d = gearDistance(x * kScale, y * kScale, gear) / kScale;
   const float cover = std::clamp(0.5f - d / pixel, 0.0f, 1.0f);
   const Tint deep{8, 70, 30}, lit{70, 230, 110}, rim{190, 255, 200};
   const float light = std::clamp(1.1f - 0.9f * (x + y), 0.0f, 1.0f);  // top left bright

@@ -56,8 +56,9 @@ int runLive(const CommandLine& line) {
   options.fullscreen = line.fullscreen;
   options.windowScale = line.windowScale;
   options.vsync = !line.noVsync;
-  options.iconPixels = windowIcon().pixels;
-  options.iconSize = windowIcon().size;
+  const WindowIcon icon = windowIcon();
+  options.iconPixels = icon.pixels;
+  options.iconSize = icon.size;
   std::unique_ptr<sdl::SdlPresenter> presenter = sdl::SdlPresenter::create(options);
   if (!presenter) return show::kFailureExitCode;
   const std::string shotDir = line.screenshots.value_or(".");

@@ -45,14 +45,6 @@ std::int32_t errnoOf(DWORD code) {
 
 }  // namespace
 
-// Backslashes become '/'.
-std::string plainPathOf(std::string_view name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 // An ordinary, visible file: not a directory or a device.
 bool isOrdinaryVisibleFile(const std::string& path) {
   if (path.empty()) return false;
