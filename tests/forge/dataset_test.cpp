@@ -1,6 +1,7 @@
 // The forged data set: every member present in the built archive with its layout's size, the
 // archive readable whole and in pieces, and generation deterministic.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -154,7 +155,9 @@ TEST(ForgedArchive, GenerationIsDeterministic) {
   // The build's forge run and this process's run must agree byte for byte: members and archive.
   const DataSet& set = testing::generatedSet();
   for (const Member& m : set.members) EXPECT_TRUE(builtMember(m.name) == m.bytes) << m.name;
-  const std::string path = (std::filesystem::temp_directory_path() / "forge_determinism.yip").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("forge_determinism_" + std::to_string(::getpid()) + ".yip"))
+                               .string();
   writeArchive(path, set.members);
   EXPECT_TRUE(readFile(path) == readFile(builtArchivePath()));
   std::filesystem::remove(path);

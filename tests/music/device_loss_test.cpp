@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,7 +40,9 @@ std::string writeModule(const std::string& name, int orders, int rows = 4) {
   spec.rows = rows;
   spec.speed = 6;
   const std::vector<std::uint8_t> bytes = testing::makeTinyXm(spec);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marovel_device_loss";
+  // A folder per process: ctest runs the cases of this table side by side.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("marovel_device_loss_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / name;
   std::ofstream(path, std::ios::binary)

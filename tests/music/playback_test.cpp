@@ -1,6 +1,7 @@
 // Module playback: loading, positions following the song's timing, the song's end, the level of
 // what is heard, silent play against a virtual counter, and live play on SDL's dummy driver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,7 +30,9 @@ using testing::TinyXmSpec;
 
 // Writes a module to a fresh file and returns its absolute path.
 std::string writeModule(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "marovel_music_test";
+  // A folder per process: ctest runs these tests side by side.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("marovel_music_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path path = dir / name;
   std::ofstream(path, std::ios::binary)
