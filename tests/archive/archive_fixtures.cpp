@@ -53,6 +53,14 @@ Bytes readFile(const std::string& path) {
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+bool hasPosixShell() {
+#ifdef _WIN32
+  return false;
+#else
+  return true;
+#endif
+}
+
 int runShell(const std::string& command) {
   const int status = std::system(command.c_str());
   if (status == -1 || !WIFEXITED(status)) return -1;

@@ -33,6 +33,11 @@ void writeFile(const std::string& path, const Bytes& bytes);
 Bytes readFile(const std::string& path);
 Bytes bytesOf(const std::string& text);
 
+// Whether runShell reaches a POSIX shell with the peer tools (zip, unzip, python3) on its path.
+// Windows's shell is cmd.exe: the tests that drive the peers skip there, saying why.
+bool hasPosixShell();
+inline constexpr const char* kNoPosixShell =
+    "needs a POSIX shell with zip, unzip and python3; this system's shell is cmd.exe";
 // Runs a shell command; returns its exit status (0 on success).
 int runShell(const std::string& command);
 // Single-quotes a string for the shell.

@@ -28,6 +28,7 @@ class FileAccess : public ::testing::Test {
   testing::TempDir dir;
   std::optional<testing::ScopedWorkingDirectory> cwd;
   ArchiveSystem system;
+  bool caseIgnored = false;  // the file system finds "tarem._3d" as "TAREM._3D"
 
   void SetUp() override {
     Bytes a;
@@ -50,6 +51,7 @@ class FileAccess : public ::testing::Test {
     testing::writeFile(dir / "arc.yip", a);
 
     testing::writeFile(dir / "tarem._3d", bytesOf("loose tarem"));
+    caseIgnored = std::filesystem::exists(dir / "TAREM._3D");
     testing::writeFile(dir / ".hidden.raw", bytesOf("loose hidden"));
     testing::writeFile(dir / "lsub/loose.txt", bytesOf("loose in lsub"));
     testing::writeFile(dir / "readonly.txt", bytesOf("loose ro"));
@@ -68,6 +70,9 @@ class FileAccess : public ::testing::Test {
 struct LookupCase {
   const char* request;
   const char* content;  // nullptr: not found (code 2)
+  // What a file system that ignores case finds instead (Windows's): the loose file of the same
+  // name in other letters. nullptr: the same as content.
+  const char* contentWhereCaseIsIgnored = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const LookupCase& c) { return os << c.request; }
@@ -84,15 +89,17 @@ TEST_P(Lookup, FindsTheRightFile) {
   }
   EXPECT_EQ(f.openError, 0);
   EXPECT_TRUE(f.complete());
-  EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.end()), c.content);
+  const char* expected =
+      caseIgnored && c.contentWhereCaseIsIgnored != nullptr ? c.contentWhereCaseIsIgnored : c.content;
+  EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.end()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lookup,
     ::testing::Values(LookupCase{"tarem._3d", "loose tarem"},  // a loose file beats the member
-                      LookupCase{"TAREM._3D",
-                                 "member tarem"},  // loose names are exact on POSIX; members are not
-                      LookupCase{"Tarem._3D", "member tarem"},
+                      // loose names are exact on POSIX; members are not
+                      LookupCase{"TAREM._3D", "member tarem", "loose tarem"},
+                      LookupCase{"Tarem._3D", "member tarem", "loose tarem"},
                       LookupCase{".hidden.raw", "member hidden"},  // a hidden loose file is passed over
                       LookupCase{"x.raw", nullptr},                // no matching on the last component
                       LookupCase{"/sub/x.raw", nullptr},           // nor removal of separators
@@ -169,16 +176,16 @@ INSTANTIATE_TEST_SUITE_P(StoredAndDeflated, ShortMember, ::testing::Values("ten.
 TEST_F(FileAccess, HandleRecordsShowTheirState) {
   ArchiveFile f;
   EXPECT_EQ(f.handle, kHandleNeverAssigned);
-  assignFile(f, "TAREM._3D");
+  assignFile(f, "TEN.BIN");  // no loose file has this name in any letters
   EXPECT_EQ(f.handle, kHandleNone);
   EXPECT_EQ(f.mode, kModeClosed);
   openFile(system, f, 1);
   EXPECT_EQ(f.handle, kHandleMember);
   EXPECT_EQ(f.mode, kModeMember);
   EXPECT_EQ(f.userData[15], kMemberMarker);
-  EXPECT_STREQ(f.name.data(), "TAREM._3D");  // as passed in, not normalised
+  EXPECT_STREQ(f.name.data(), "TEN.BIN");  // as passed in, not normalised
   ASSERT_NE(memberCursorOf(f), nullptr);
-  EXPECT_EQ(memberCursorOf(f)->size, 12u);
+  EXPECT_EQ(memberCursorOf(f)->size, 10u);
   closeFile(system, f);
   EXPECT_EQ(f.mode, kModeClosed);
   EXPECT_EQ(memberCursorOf(f), nullptr);
@@ -308,7 +315,14 @@ TEST_P(UnopenedArchive, MembersFoundNowhereGiveItsOpenError) {
   const UnopenedCase& c = GetParam();
   testing::TempDir dir;
   const std::string path = dir / "marovel.yip";
-  c.make(path);
+  try {
+    c.make(path);
+  } catch (const std::filesystem::filesystem_error& e) {
+    // Windows makes no symbolic link without a privilege most users lack.
+    if (e.code() != std::errc::function_not_supported && e.code() != std::errc::operation_not_permitted)
+      throw;
+    GTEST_SKIP() << "this system cannot make the case: " << e.what();
+  }
   if (c.code == 13 && ::access(path.c_str(), R_OK) == 0)
     GTEST_SKIP() << "permissions do not keep this user out";
   ArchiveSystem system;

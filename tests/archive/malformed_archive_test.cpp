@@ -482,6 +482,7 @@ TEST(HostileSizes, HugeClaimedSizesCostOnlyWhatIsReallyThere) {
 }
 
 TEST(PeerStreamed, ZipWrittenToAPipeListsAndReadsEveryMember) {
+  if (!testing::hasPosixShell()) GTEST_SKIP() << testing::kNoPosixShell;
   testing::TempDir dir;
   testing::writeFile(dir / "h.txt", testing::bytesOf("hello\n"));
   testing::writeFile(dir / "w.txt", testing::wordText(4000, 26));

@@ -115,6 +115,7 @@ class PeerArchive : public ::testing::TestWithParam<PeerCase> {
   std::string emptyDir;
 
   void SetUp() override {
+    if (!testing::hasPosixShell()) GTEST_SKIP() << testing::kNoPosixShell;
     const PeerBuild& b = buildPeer(GetParam());
     ASSERT_TRUE(b.ok) << "the peer tool failed to write or extract the archive";
     archivePath = b.archivePath;

@@ -49,6 +49,7 @@ class Yip : public ::testing::Test {
  protected:
   testing::TempDir dir;
   void SetUp() override {
+    if (!testing::hasPosixShell()) GTEST_SKIP() << testing::kNoPosixShell;
     testing::writeFile(dir / "src/Sub/Big.txt", testing::wordText(300000, 51));
     testing::writeFile(dir / "src/noise.bin", testing::noise(5000, 52));
     testing::writeFile(dir / "src/empty.dat", {});
