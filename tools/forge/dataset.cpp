@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "images.hpp"
-#include "meshes.hpp"
-#include "soundtrack.hpp"
-#include "status_animation.hpp"
-#include "worlds.hpp"
+#include "images/images.hpp"
+#include "images/status_animation.hpp"
+#include "meshes/meshes.hpp"
+#include "meshes/worlds.hpp"
+#include "soundtrack/soundtrack.hpp"
 
 namespace marovel::forge {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dataset.hpp"
-#include "icon.hpp"
+#include "images/icon.hpp"
 #include "pack.hpp"
 #include "preview.hpp"
 

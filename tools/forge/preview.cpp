@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "core/portable_math.hpp"
-#include "status_animation.hpp"
+#include "images/status_animation.hpp"
 
 namespace marovel::forge {
 

@@ -141,4 +141,22 @@ std::vector<std::uint8_t> tgaHeader(int width, int height, bool grey) {
   return h;
 }
 
+namespace {
+
+std::vector<std::uint8_t> withHeader(std::vector<std::uint8_t> header,
+                                     const std::vector<std::uint8_t>& pixels) {
+  header.insert(header.end(), pixels.begin(), pixels.end());
+  return header;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> tgaFile(const Picture& picture, std::uint8_t spare) {
+  return withHeader(tgaHeader(picture.width, picture.height, false), toBgra(picture, spare));
+}
+
+std::vector<std::uint8_t> tgaFile(const Plane& plane) {
+  return withHeader(tgaHeader(plane.width, plane.height, true), toBytes(plane));
+}
+
 }  // namespace marovel::forge

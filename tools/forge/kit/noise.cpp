@@ -1,4 +1,4 @@
-// noise.cpp: the seeded generator and the hashed lattice noise.
+// noise.cpp: the seeded generator, the hashed lattice noise and the noise fields.
 #include "noise.hpp"
 
 #include <cmath>
@@ -77,6 +77,17 @@ float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int
     cell *= 0.5f;
   }
   return sum / total;
+}
+
+float NoiseField::at(int x, int y) const {
+  return base + amount * fbm(float(x) * stretchX, float(y) * stretchY, scale, octaves, seed, wrapWidth);
+}
+
+Plane noisePlane(int width, int height, const NoiseField& field) {
+  Plane plane(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) plane.at(x, y) = field.at(x, y);
+  return plane;
 }
 
 }  // namespace marovel::forge

@@ -13,6 +13,11 @@ namespace marovel::forge {
 // Where the DejaVu fonts live on Debian and Ubuntu.
 inline constexpr const char* kFontDirectory = "/usr/share/fonts/truetype/dejavu";
 
+// The faces the pictures are lettered in: the bold face for titles, names and the large
+// lettering, the condensed bold face for the status panel's small message.
+inline constexpr const char* kBoldFace = "DejaVuSans-Bold.ttf";
+inline constexpr const char* kCondensedBoldFace = "DejaVuSansCondensed-Bold.ttf";
+
 // One font face at a chosen pixel size. Throws std::runtime_error naming the file when the font
 // cannot be opened.
 class Font {
@@ -31,6 +36,9 @@ class Font {
   // Returns the pen position after the last glyph.
   float draw(Plane& plane, std::string_view text, float x, int baselineY, int pixelSize, float value = 1.0f,
              bool wrapX = false);
+
+  // Draws text centred across the plane's width, with its baseline at y.
+  float drawCentred(Plane& plane, std::string_view text, int baselineY, int pixelSize, float value = 1.0f);
 
   // Ascender of the face at pixelSize, in pixels.
   int ascender(int pixelSize);

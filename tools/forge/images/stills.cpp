@@ -1,23 +1,21 @@
-// images_portrait.cpp: the two still pictures: the title over interlocking gears, and the
+// stills.cpp: the two still pictures: the title over interlocking gears, and the
 // portrait of a mechanical figure in a top hat. Both keep the areas the scenes draw over dark.
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "core/portable_math.hpp"
-#include "gears.hpp"
 #include "images.hpp"
-#include "noise.hpp"
-#include "raster.hpp"
-#include "text.hpp"
+#include "kit/gears.hpp"
+#include "kit/noise.hpp"
+#include "kit/raster.hpp"
+#include "kit/text.hpp"
 
 namespace marovel::forge {
 
 namespace pmath = core::pmath;
 
 namespace {
-
-constexpr float kPiF = 3.14159265f;
 
 // Light from the upper left and in front.
 constexpr float kLightX = -0.55f, kLightY = -0.55f, kLightZ = 0.63f;
@@ -60,13 +58,11 @@ void calmRect(Picture& pic, float x0, float y0, float x1, float y1, float keep) 
 
 Picture backdropGradient(const Colour& top, const Colour& middle, const Colour& bottom, std::uint32_t seed) {
   Picture pic(kBandWidth, kBandHeight);
+  const NoiseField grain{.scale = 90, .octaves = 4, .seed = seed, .base = 0.8f, .amount = 0.4f};
   for (int y = 0; y < kBandHeight; ++y) {
     const float t = float(y) / (kBandHeight - 1);
     const Colour base = t < 0.55f ? mix(top, middle, t / 0.55f) : mix(middle, bottom, (t - 0.55f) / 0.45f);
-    for (int x = 0; x < kBandWidth; ++x) {
-      const float n = fbm(float(x), float(y), 90, 4, seed);
-      pic.at(x, y) = base * (0.8f + 0.4f * n);
-    }
+    for (int x = 0; x < kBandWidth; ++x) pic.at(x, y) = base * grain.at(x, y);
   }
   return pic;
 }
@@ -87,28 +83,17 @@ Bytes makeTitlePicture() {
                           {242, 277, 60, 12, 0.2f, 0},  {368, 255, 80, 16, 0.05f, 4},
                           {485, 297, 55, 11, 0.3f, 0},  {592, 215, 46, 10, 0.1f, 0},
                           {600, 330, 38, 8, 0.0f, 0}};
-  for (const Placed& p : gears) {
-    Gear g;
-    g.cx = p.x;
-    g.cy = p.y;
-    g.tipRadius = p.r;
-    g.rootRadius = p.r - std::max(6.0f, p.r * 0.12f);
-    g.teeth = p.teeth;
-    g.phase = p.phase;
-    g.boreRadius = p.r * 0.15f;
-    g.spokes = p.spokes;
-    g.hubRadius = p.r * 0.3f;
-    g.rimRadius = p.r * 0.74f;
-    paintGear(pic, g, steel);
-  }
+  constexpr GearProportions kTitleWheel{
+      .minToothDepth = 6.0f, .toothDepth = 0.12f, .bore = 0.15f, .hub = 0.3f, .rim = 0.74f};
+  for (const Placed& p : gears)
+    paintGear(pic, proportionedGear(p.x, p.y, p.r, p.teeth, p.phase, p.spokes, kTitleWheel), steel);
   calmRect(pic, 400, 40, 555, 159, 0.5f);
 
-  Font font("DejaVuSans-Bold.ttf");
+  Font font(kBoldFace);
   Plane title(kBandWidth, kBandHeight), subtitle(kBandWidth, kBandHeight);
   const int titleSize = 76, subSize = 34;
-  font.draw(title, "marovel:54", (kBandWidth - font.measure("marovel:54", titleSize)) / 2, 234, titleSize);
-  font.draw(subtitle, "cold!gearwheelz", (kBandWidth - font.measure("cold!gearwheelz", subSize)) / 2, 292,
-            subSize);
+  font.drawCentred(title, "marovel:54", 234, titleSize);
+  font.drawCentred(subtitle, "cold!gearwheelz", 292, subSize);
   Plane shadow = title;
   for (std::size_t i = 0; i < shadow.data.size(); ++i)
     shadow.data[i] = std::max(shadow.data[i], subtitle.data[i]);

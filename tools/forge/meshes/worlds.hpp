@@ -1,29 +1,14 @@
 // worlds.hpp: the two wireframe worlds that the camera flies through, each with its key file:
-// a field of gears and axles ("tarem2") and a flywheel on a long shaft ("virtua"). Camera paths are
-// smooth closed loops of 32 cubic segments; every inner control point mirrors the previous one
-// about the shared point.
+// a field of gears and axles ("tarem2") and a flywheel on a long shaft ("virtua"). Their camera
+// paths are in cameras/camera_paths.hpp.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "meshes.hpp"
 
 namespace marovel::forge {
-
-// A point in engine coordinates (y up).
-struct Vec3 {
-  double x, y, z;
-};
-
-// A closed path over key time 0..32 (engine coordinates).
-using Path = std::function<Vec3(double keyTime)>;
-
-// The 2424 bytes of a key file: 101 position points, then 101 target points, each stored as
-// (x, z, y) so that the vertical axis is the third coordinate. Point 3k is path(k); the inner
-// points follow the path's tangent; points 97 to 100 repeat points 1 to 4.
-std::vector<std::uint8_t> makeKeyFile(const Path& position, const Path& target);
 
 // A world: its mesh and its key file.
 struct World {

@@ -1,6 +1,7 @@
 // raster.hpp: the drawing kit the image generators share: float planes and colour pictures,
 // blending, blurs, anti-aliased lines and shapes painted from signed distances, and the
-// conversions to the byte layouts the presentation reads (noise.hpp and gears.hpp hold the rest).
+// conversions to the byte layouts the presentation reads, TGA files included (noise.hpp,
+// gears.hpp and text.hpp beside it hold the rest of the kit).
 // Everything here is a pure function of its arguments: no clock, no global state.
 #pragma once
 
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace marovel::forge {
+
+// Pi as the image generators use it (a float, rounded from 3.14159265).
+inline constexpr float kPiF = 3.14159265f;
 
 // A plane of floats, row-major, usually 0..1.
 struct Plane {
@@ -97,5 +101,10 @@ float boxDistance(float x, float y, float cx, float cy, float hx, float hy, floa
 
 // An 18-byte uncompressed TGA header (true colour 32-bit, or grey 8-bit), first row on top.
 std::vector<std::uint8_t> tgaHeader(int width, int height, bool grey);
+
+// A whole TGA file: a picture as 32-bit pixels (toBgra, `spare` in the fourth byte), or a plane
+// as 8-bit grey (toBytes), after its header.
+std::vector<std::uint8_t> tgaFile(const Picture& picture, std::uint8_t spare = 0);
+std::vector<std::uint8_t> tgaFile(const Plane& plane);
 
 }  // namespace marovel::forge

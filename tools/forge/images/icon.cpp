@@ -10,8 +10,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "gears.hpp"
-#include "raster.hpp"
+#include "kit/gears.hpp"
+#include "kit/raster.hpp"
 
 namespace marovel::forge {
 

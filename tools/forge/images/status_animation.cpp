@@ -1,4 +1,5 @@
-// status_animation.cpp: the status panel's animation.
+// status_animation.cpp: the status panel's animation: a turning gear train, a wire cube with an
+// octahedron inside and a scope, in turn between the cue frames, over the scrolling message.
 #include "status_animation.hpp"
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include <string>
 
 #include "core/portable_math.hpp"
-#include "gears.hpp"
-#include "raster.hpp"
-#include "text.hpp"
+#include "kit/gears.hpp"
+#include "kit/raster.hpp"
+#include "kit/text.hpp"
 
 namespace marovel::forge {
 
@@ -20,7 +21,6 @@ const int kMooCueFrames[19] = {0,   11,   262,  355,  479,  573,  670,  753,  81
 
 namespace {
 
-constexpr float kPiF = 3.14159265f;
 constexpr int kContentRows = 46;  // rows 0..45 show the scene, 47.. the message
 
 int sceneOf(int frame) {
@@ -142,7 +142,7 @@ void packMooFrame(const MooFrame& frame, std::vector<std::uint8_t>& out) {
 
 std::vector<std::uint8_t> makeStatusAnimation() {
   // The message strip, set once and scrolled.
-  Font font("DejaVuSansCondensed-Bold.ttf");
+  Font font(kCondensedBoldFace);
   const std::string message =
       "    MAROVEL:54  *  COLD!GEARWHEELZ  *  ALL COGS TURNING  *  FROST ON THE FLYWHEEL  *  "
       "KEEP THE ENGINE COLD  *  NO OIL, ONLY ICE  *  SEVEN SCENES, ONE CLOCK  *  ";

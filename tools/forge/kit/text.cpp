@@ -100,4 +100,8 @@ float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, in
   return float(pen) / 64.0f;
 }
 
+float Font::drawCentred(Plane& plane, std::string_view text, int baselineY, int pixelSize, float value) {
+  return draw(plane, text, (plane.width - measure(text, pixelSize)) / 2, baselineY, pixelSize, value);
+}
+
 }  // namespace marovel::forge

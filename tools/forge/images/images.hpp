@@ -1,6 +1,7 @@
 // images.hpp: the generators of every picture of the default data set, each returning the exact
 // bytes of its file (".tga" files with their 18-byte header). Art direction "cold gearwheels":
-// icy blues, steel greys and white light on near black.
+// icy blues, steel greys and white light on near black. The units beside this header make them,
+// a family each: landscape.cpp, plate.cpp, stills.cpp, sphere.cpp, night_sky.cpp and glows.cpp.
 #pragma once
 
 #include <cstdint>
