@@ -30,7 +30,9 @@ are not calls.
 
 Exits 0 when the includes keep the order, the platform rule, the switch and the maths rule, 1 with
 one line per offence otherwise.
-Usage: scripts/check-layers.py [SOURCE_DIR]   (default: the repository holding this script)
+With --floors, it prints instead the floors the includes make as the code stands (a folder one
+above the highest it includes), the picture docs/architecture.md draws.
+Usage: scripts/check-layers.py [--floors] [SOURCE_DIR]   (default: the repository holding this script)
 """
 
 import os
@@ -285,9 +287,44 @@ def cycles(edges):
     return groups
 
 
+def floors_as_built(edges):
+    """Each folder's floor in the include graph as the code has it: 0 for a folder that includes no
+    other, otherwise one above the highest floor among those it includes. (A folder cycle is
+    reported on its own; inside one, the walk stops where it came in.)"""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    floors = {}
+
+    def floor(v):
+        if v not in floors:
+            floors[v] = 0
+            floors[v] = max((floor(w) + 1 for w in sorted(graph[v])), default=0)
+        return floors[v]
+
+    for v in sorted(graph):
+        floor(v)
+    return floors
+
+
+def print_floors(floors, edges):
+    """The floors as built, top down: each folder with the folders it includes."""
+    for level in sorted(set(floors.values()), reverse=True):
+        for folder in sorted(f for f in floors if floors[f] == level):
+            below = ", ".join(sorted(b for a, b in edges if a == folder)) or "-"
+            print(f"{level}  {folder}/: {below}")
+
+
 def main(argv):
-    source_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    options = [a for a in argv[1:] if a.startswith("--")]
+    args = [a for a in argv[1:] if not a.startswith("--")]
+    source_dir = args[0] if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     includes = list(scan(source_dir))
+    if "--floors" in options:
+        edges = {(own, target) for _, _, own, target, _ in includes if own != target}
+        print_floors(floors_as_built(edges), edges)
+        return 0
     found = 0
     for path, number, own, target, text in includes:
         reason = breaks(own, target)

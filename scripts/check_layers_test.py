@@ -124,5 +124,26 @@ class PlantedTreeTest(unittest.TestCase):
         self.assertIn("3 call(s) of the C library's maths", lines[-1])
 
 
+class FloorsAsBuiltTest(unittest.TestCase):
+    """--floors: a folder stands one above the highest folder it includes, whatever floor the
+    order would allow it."""
+
+    CASES = [
+        # (includes as (folder, included folder), the floors)
+        ({("b", "a"), ("c", "b"), ("d", "a")}, {"a": 0, "b": 1, "c": 2, "d": 1}),
+        # the longest way down counts, not the shortest
+        ({("top", "low"), ("top", "mid"), ("mid", "low")}, {"low": 0, "mid": 1, "top": 2}),
+    ]
+
+    def test_each_folder_stands_above_what_it_includes(self):
+        for edges, floors in self.CASES:
+            with self.subTest(edges=sorted(edges)):
+                self.assertEqual(check_layers.floors_as_built(edges), floors)
+
+    def test_a_cycle_ends_the_walk(self):
+        # the check reports a cycle on its own; the floors still come out, one for each folder
+        self.assertEqual(sorted(check_layers.floors_as_built({("x", "y"), ("y", "x")})), ["x", "y"])
+
+
 if __name__ == "__main__":
     unittest.main()
