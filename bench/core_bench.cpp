@@ -7,6 +7,7 @@
 #include "assets/mesh.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
+#include "draw/blend.hpp"
 #include "engine3d/camera.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ void BM_BlendViewport(benchmark::State& state) {
   core::fillPixels(frame->pixels, core::kFramePixels, 0x11223344u);
   std::uint32_t factor = 1;
   for (auto _ : state) {
-    core::blendViewport(source.data(), *frame, factor);
+    draw::blendViewport(source.data(), *frame, factor);
     factor = (factor + 37) & 255;
     benchmark::ClobberMemory();
   }
@@ -32,7 +33,7 @@ void BM_BlendViewportReference(benchmark::State& state) {
   std::vector<std::uint8_t> source(core::kBandBytes, 200);
   std::uint32_t factor = 1;
   for (auto _ : state) {
-    core::blendViewportReference(source.data(), *frame, factor);
+    draw::blendViewportReference(source.data(), *frame, factor);
     factor = (factor + 37) & 255;
     benchmark::ClobberMemory();
   }

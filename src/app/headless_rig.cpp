@@ -1,7 +1,6 @@
 // headless_rig.cpp: wiring the headless back-ends into a presentation.
 #include "app/headless_rig.hpp"
 
-#include "scenes/scene_c.hpp"
 #include "show/loading.hpp"
 #include "show/startup.hpp"
 
@@ -17,7 +16,7 @@ HeadlessRig::HeadlessRig() {
 void HeadlessRig::load() {
   show::mountPresentationArchive(*p);
   show::runLoadingSequence(*p);
-  scenes::fillSceneCTables(p->scenes.c);
+  show::setUpScenes(*p);
   core::clockStart(p->clock);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/simd.hpp"
 #include "core/wrap_int.hpp"
+#include "draw/blend.hpp"
 #include "draw/line_steps.hpp"
 
 namespace marovel::draw {
@@ -565,7 +566,7 @@ void drawAdditiveLine(core::FrameBuffer& frame, const core::ClipRect& lineClip, 
   std::int32_t i = i0;
   for (std::int32_t k = 0; k <= n; ++k) {
     if (y >= yMin && y <= yMax && x >= xMin && x <= xMax)
-      core::addPixelSaturated(frame, x >> kFixShift, y >> kFixShift, static_cast<std::uint32_t>(i));
+      addPixelSaturated(frame, x >> kFixShift, y >> kFixShift, static_cast<std::uint32_t>(i));
     x = wrapAdd(x, sx);
     y = wrapAdd(y, sy);
     i = wrapAdd(i, si);

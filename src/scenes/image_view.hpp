@@ -10,6 +10,9 @@
 
 namespace marovel::scenes {
 
+// The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
+using ImageBlock = std::vector<std::uint8_t>;
+
 // The block's bytes as 32-bit pixels when it holds at least pixelCount pixels, otherwise an image
 // of zeros (at most one band of pixels is ever asked for).
 const std::uint32_t* pixelsOrBlack(const std::vector<std::uint8_t>& block, std::size_t pixelCount);

@@ -1,75 +1,63 @@
 // presentation.hpp: everything the running presentation owns, in one record.
-// The whole-frame buffers and byte planes, the per-frame values the main loop writes and the
-// scenes read, every loaded asset, the clock, the random generator, the scenes' own state and
-// tables (one record per scene, declared beside it), and the seams to the platform. The program owns one
-// instance; tests, the benchmark and capture build fresh ones. Big buffers are allocated once,
-// during loading, and never per frame.
+// What several scenes share lives here: the whole-frame buffers and byte planes, the per-frame
+// values the main loop writes and the scenes read, the clock, the random generator, the clip
+// rectangles, the archive, the status overlay and the flare sprites, and the seams to the platform.
+// Each scene's own data (its assets, tables and the state it keeps between passes) is one record
+// declared beside the scene (scene_a.hpp ... scene_g.hpp), and the scene table says how each is
+// loaded, set up and drawn. The program owns one instance; tests, the benchmark and capture build
+// fresh ones. Big buffers are allocated once, during loading, and never per frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "archive/archive_system.hpp"
-#include "assets/images.hpp"
-#include "assets/mesh.hpp"
 #include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/random.hpp"
 #include "core/seams.hpp"
-#include "effects/backdrop.hpp"
-#include "effects/level_meter.hpp"
 #include "effects/status_overlay.hpp"
-#include "engine3d/animated_scene.hpp"
-#include "engine3d/camera.hpp"
-#include "engine3d/swarm.hpp"
-#include "engine3d/twist.hpp"
+#include "scenes/image_view.hpp"
 #include "scenes/scene_a.hpp"
+#include "scenes/scene_b.hpp"
 #include "scenes/scene_c.hpp"
 #include "scenes/scene_d.hpp"
 #include "scenes/scene_e.hpp"
+#include "scenes/scene_f.hpp"
+#include "scenes/scene_g.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
 
-inline constexpr int kTkMeshCount = 7;  // scene D's morph targets "tk1._3d" .. "tk7._3d"
 inline constexpr int kFlareTextureCount = 3;
 
-// The block a loaded image keeps: the file's bytes (at least its layout size; see assets/images).
-using ImageBlock = std::vector<std::uint8_t>;
-
-// A mesh flown through by a keyframed camera (scenes B and F).
-struct AnimatedScene {
-  assets::Mesh mesh;
-  engine3d::AnimatedCamera camera;
-};
-
-struct Presentation;
-
-// The drawing entry points the main loop's schedule calls: one per scene, indexed by SceneId. The
-// running program uses the scenes and the status overlay; schedule tests put recorders in their
-// place.
+// The scene table: one entry per scene, indexed by SceneId, with the status overlay the main loop
+// adds after scenes A and C. The running program uses the real scenes; tests put recorders in
+// their place. p.sceneEntries[s] is scene s's draw.
 struct SceneEntryPoints {
-  void (*initSceneE)(Presentation&) = scenes::initSceneE;  // loading step 18
-  std::array<SceneDraw, kSceneCount> draw = {drawSceneA, drawSceneB, drawSceneC, drawSceneD,
-                                             drawSceneE, drawSceneF, drawSceneG};
-  void (*overlay)(Presentation&);  // the status overlay the main loop adds after scenes A and C
+  std::array<SceneEntry, kSceneCount> entries = {sceneEntryA(), sceneEntryB(), sceneEntryC(), sceneEntryD(),
+                                                 sceneEntryE(), sceneEntryF(), sceneEntryG()};
+  void (*overlay)(Presentation&);
   SceneEntryPoints();
 
-  SceneDraw& operator[](SceneId s) { return draw[sceneIndex(s)]; }
-  SceneDraw operator[](SceneId s) const { return draw[sceneIndex(s)]; }
+  SceneEntry& entry(SceneId s) { return entries[sceneIndex(s)]; }
+  const SceneEntry& entry(SceneId s) const { return entries[sceneIndex(s)]; }
+  SceneDraw& operator[](SceneId s) { return entries[sceneIndex(s)].draw; }
+  SceneDraw operator[](SceneId s) const { return entries[sceneIndex(s)].draw; }
 };
 
-// The scenes' own state, kept between passes: one record per scene that has any, each declared
-// beside its scene (scene_a.hpp, scene_c.hpp, ...), so a test or the benchmark can start a scene
-// from a fresh instance.
+// Each scene's own data, kept from loading to the end: one record per scene, declared beside it,
+// so a test or the benchmark can start a scene from a fresh instance.
 struct SceneStates {
   SceneAState a;
+  SceneBState b;
   SceneCState c;
   SceneDState d;
   SceneEState e;
+  SceneFState f;
+  SceneGState g;
 };
 
 struct Presentation {
@@ -110,35 +98,14 @@ struct Presentation {
   core::ClipRects clipRects;       // LineClip and SpriteClip
   archive::ArchiveSystem archive;  // the mounted "marovel.yip" and the file layer's state
 
-  // --- assets ---
-  assets::Mesh taremMesh;                                    // "tarem._3d": loaded, never drawn
-  std::array<assets::Mesh, kTkMeshCount> tkMeshes;           // tkMeshes[0] is "tk1._3d"
-  assets::Mesh tkWorkMesh;                                   // a second copy of "tk1._3d", scene D's morph
-  AnimatedScene virtuaScene;                                 // "virtua.s3d" + "virtua.key", scene F
-  AnimatedScene tarem2Scene;                                 // "tarem2.s3d" + "tarem2.key", scene B
-  assets::SphereTexture sphere;                              // "sphereb.tga" and its warp maps, scene E
-  ImageBlock fm1gbImage;                                     // "fm1gb.raw", scene A
-  ImageBlock mrvl1gbImage;                                   // "mrvl1gb.raw", scene A
-  ImageBlock hatterImage;                                    // "hatter3.32", scene C
-  ImageBlock bumpMapImage;                                   // "bumpmap.raw", scene F
-  ImageBlock bumpTextureImage;                               // "bumptex.raw", scene F
-  ImageBlock lappImage;                                      // "lapp.raw", scene A
-  std::array<ImageBlock, kFlareTextureCount> flareTextures;  // "flare1.raw" .. "flare3.raw"
-  ImageBlock marovel2Image;                                  // "marovel2.32", scene B
+  // --- assets more than one scene uses ---
+  effects::StatusOverlay statusOverlay;                      // "moo.dat" and the overlay's panel and counters
+  std::array<ImageBlock, kFlareTextureCount> flareTextures;  // "flare1.raw" .. "flare3.raw": scenes A and C
 
-  effects::BackdropImages backdropImages;  // "back01.tga", "clouds.tga", "greets.tga" (scene G)
-  engine3d::TwistObject twistObject;       // "radioact.s3d" (scene G)
-  engine3d::FlareSwarm flareSwarm;         // "flare128.tga", first seed 303 (scene G)
-  engine3d::SpriteSwarm spriteSwarm;       // seed 202 (scene A)
-  effects::StatusOverlay statusOverlay;    // "moo.dat" and the overlay's panel and counters
-
-  // Level histories and the meter image (scene C); allocated by the static initialisation.
-  std::unique_ptr<effects::LevelMeter> levelMeter;
-
-  // --- the scenes' own state, kept between passes ---
+  // --- each scene's own data ---
   SceneStates scenes;
 
-  // --- what the schedule calls (the real scenes unless a test replaces them) ---
+  // --- how each scene is loaded, set up and drawn (the real scenes unless a test replaces them) ---
   SceneEntryPoints sceneEntries;
 };
 

@@ -3,11 +3,13 @@
 // the bump pass lights the one through the other in green. A dot map of the two scrolling images
 // sits in the lower left corner inside a thin frame, and from order 4 on the sprite swarm fades in
 // over 32 passes. Everything is redrawn each pass; only the swarm's fade-in counter
-// (scene_a.hpp) carries over.
+// (scene_a.hpp) carries over. The scene's loading parts, its start and its table entry are at the
+// end.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
+#include "assets/images.hpp"
 #include "core/clock.hpp"
 #include "core/frame_buffer.hpp"
 #include "draw/glow.hpp"
@@ -48,18 +50,18 @@ std::int64_t offsetF(int y, int x, std::uint32_t t) {
 std::int64_t offsetL(int y, std::uint32_t t) { return (static_cast<std::int64_t>(y) + t) * kLappRow; }
 
 // Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
-void buildPlanes(Presentation& p, std::uint32_t t) {
+void buildPlanes(Presentation& p, const SceneAState& st, std::uint32_t t) {
   std::uint8_t rowM[core::kFrameWidth];
   std::uint8_t rowF[core::kFrameWidth];
   std::uint8_t rowL[core::kFrameWidth];
   for (int y = 0; y < core::kBandRows; ++y) {
-    copyWrapped(p.mrvl1gbImage, offsetM(y, 0, t), core::kFrameWidth, rowM);
+    copyWrapped(st.mrvl1gbImage, offsetM(y, 0, t), core::kFrameWidth, rowM);
     if (y > kTopOnlyLastRow) {
       for (int x = 0; x < core::kFrameWidth; ++x) rowF[x] = 0;
     } else {
-      copyWrapped(p.fm1gbImage, offsetF(y, 0, t), core::kFrameWidth, rowF);
+      copyWrapped(st.fm1gbImage, offsetF(y, 0, t), core::kFrameWidth, rowF);
     }
-    copyWrapped(p.lappImage, offsetL(y, t), core::kFrameWidth, rowL);
+    copyWrapped(st.lappImage, offsetL(y, t), core::kFrameWidth, rowL);
     std::uint8_t* texture = p.bytePlane1.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
     std::uint8_t* heights = p.bytePlane2.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
     // Every pixel of the row: texture 2 * (F >> 2) + (M >> 2), height 255 - L.
@@ -72,17 +74,17 @@ void buildPlanes(Presentation& p, std::uint32_t t) {
 
 // The 118 x 45 grey dots at columns 10..127, rows 370..414: v = 2a + b (weights swapped against
 // the texture plane); the spare byte of each dot pixel is kept.
-void drawDotMap(Presentation& p, core::FrameBuffer& frame, std::uint32_t t) {
+void drawDotMap(const SceneAState& st, core::FrameBuffer& frame, std::uint32_t t) {
   // Each sampled row's stretch of both images read at once: a = M >> 2 and b = F >> 2 (F zero
   // below row 320) at every eighth column.
   std::uint8_t rowM[kDotColumns];
   std::uint8_t rowF[kDotColumns];
   for (int y = 0; y < core::kBandRows; y += kDotStep) {
-    copyWrapped(p.mrvl1gbImage, offsetM(y, 0, t), kDotColumns, rowM);
+    copyWrapped(st.mrvl1gbImage, offsetM(y, 0, t), kDotColumns, rowM);
     if (y > kTopOnlyLastRow) {
       std::fill(std::begin(rowF), std::end(rowF), std::uint8_t{0});
     } else {
-      copyWrapped(p.fm1gbImage, offsetF(y, 0, t), kDotColumns, rowF);
+      copyWrapped(st.fm1gbImage, offsetF(y, 0, t), kDotColumns, rowF);
     }
     for (int x = 0; x < kDotColumns; x += kDotStep) {
       const auto v = static_cast<std::uint8_t>(2 * (rowM[x] >> 2) + (rowF[x] >> 2));
@@ -100,11 +102,12 @@ void drawDotMap(Presentation& p, core::FrameBuffer& frame, std::uint32_t t) {
 }  // namespace
 
 void drawSceneA(Presentation& p, core::FrameBuffer& frame) {
+  SceneAState& st = p.scenes.a;
   const std::uint32_t t = core::clockTicks(p.clock, 91) >> 1;
 
-  buildPlanes(p, t);
+  buildPlanes(p, st, t);
   effects::drawBumpMapOnFill(frame, p.bytePlane2.get(), p.bytePlane1.get(), 0);
-  drawDotMap(p, frame, t);
+  drawDotMap(st, frame, t);
 
   // The thin frame around the dot map.
   const core::ClipRect& clip = p.clipRects.lineClip;
@@ -115,14 +118,34 @@ void drawSceneA(Presentation& p, core::FrameBuffer& frame) {
 
   // The sprite swarm from order 4 on; its brightness factor counts passes up to 32.
   if (p.musicOrder > 3) {
-    SceneAState& st = p.scenes.a;
     if (st.sceneAFrameCount < kSwarmFadePasses) ++st.sceneAFrameCount;
     const std::uint8_t* const sprites[3] = {bytesOrBlack(p.flareTextures[0], kSpriteBytes),
                                             bytesOrBlack(p.flareTextures[1], kSpriteBytes),
                                             bytesOrBlack(p.flareTextures[2], kSpriteBytes)};
-    engine3d::drawSpriteSwarm(frame, p.spriteSwarm, sprites, static_cast<float>(t),
+    engine3d::drawSpriteSwarm(frame, st.spriteSwarm, sprites, static_cast<float>(t),
                               static_cast<std::int32_t>(st.sceneAFrameCount), p.clipRects.spriteClip);
   }
 }
+
+namespace {
+
+void loadSpriteSwarm(Presentation& p) { engine3d::initSpriteSwarm(p.scenes.a.spriteSwarm, p.random); }
+void loadFm1gb(Presentation& p) { p.scenes.a.fm1gbImage = assets::loadImage(p.archive, "fm1gb.raw"); }
+void loadMrvl1gb(Presentation& p) { p.scenes.a.mrvl1gbImage = assets::loadImage(p.archive, "mrvl1gb.raw"); }
+void loadLapp(Presentation& p) { p.scenes.a.lappImage = assets::loadImage(p.archive, "lapp.raw"); }
+
+constexpr LoadPart kLoads[] = {
+    {14, "the sprite swarm, seeded with 202", loadSpriteSwarm},
+    {20, "fm1gb.raw", loadFm1gb},
+    {21, "mrvl1gb.raw", loadMrvl1gb},
+    {25, "lapp.raw", loadLapp},
+};
+
+// The swarm fades in anew from the music's start.
+void startSceneA(Presentation& p) { p.scenes.a.sceneAFrameCount = 0; }
+
+}  // namespace
+
+SceneEntry sceneEntryA() { return {drawSceneA, kLoads, nullptr, startSceneA}; }
 
 }  // namespace marovel::scenes

@@ -1,17 +1,22 @@
 // scene_b.cpp: a still picture shown through a mosaic whose block size follows the music level,
 // under the "tarem2" wire flight. During order 8 the picture fades in from white in workFrame;
-// afterwards workFrame keeps the state reached at the last pass of order 8.
+// afterwards workFrame keeps the state reached at the last pass of order 8. The scene's loading
+// parts and its table entry are at the end.
 #include <algorithm>
 #include <cstdint>
 
+#include "assets/images.hpp"
 #include "core/clock.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/tables.hpp"
+#include "draw/blend.hpp"
 #include "effects/mosaic.hpp"
+#include "engine3d/animated_scene.hpp"
 #include "engine3d/wire_scene.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_b.hpp"
 #include "scenes/scene_detail.hpp"
 #include "scenes/scenes.hpp"
 
@@ -41,12 +46,13 @@ std::uint32_t sceneBBlockSize(std::uint32_t level) {
 }
 
 void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
+  SceneBState& st = p.scenes.b;
   core::FrameBuffer& work = *p.workFrame;
   if (p.musicOrder == kFadeOrder) {
     // The picture at 4 * row / 256 strength over white. A pattern of more than 64 rows would push
     // the factor past 255; it holds at 255 there.
     const std::uint32_t factor = std::min(4u * p.musicRow, kMaxFadeFactor);
-    core::blendViewportOver(bytesOrBlack(p.marovel2Image, core::kBandBytes), work, factor, kWhiteByte);
+    draw::blendViewportOver(bytesOrBlack(st.marovel2Image, core::kBandBytes), work, factor, kWhiteByte);
   }
 
   const std::uint32_t size = sceneBBlockSize(p.musicLevel);
@@ -56,8 +62,25 @@ void drawSceneB(Presentation& p, core::FrameBuffer& frame) {
 
   const float keyTime = static_cast<float>(
       static_cast<core::Extended>(core::clockTicks(p.clock, 40) + kKeyTimeOffset) * kKeyTimeScale);
-  engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), p.tarem2Scene.mesh, p.tarem2Scene.camera,
+  engine3d::drawAnimatedWireScene(frame, core::sharedShadeTable(), st.tarem2Scene.mesh, st.tarem2Scene.camera,
                                   keyTime, kPeakIntensity);
 }
+
+namespace {
+
+void loadFlight(Presentation& p) {
+  AnimatedScene& flight = p.scenes.b.tarem2Scene;
+  engine3d::loadAnimatedScene(p.archive, flight.mesh, flight.camera, "tarem2.s3d", "tarem2.key");
+}
+void loadPicture(Presentation& p) { p.scenes.b.marovel2Image = assets::loadImage(p.archive, "marovel2.32"); }
+
+constexpr LoadPart kLoads[] = {
+    {16, "tarem2.s3d, tarem2.key", loadFlight},
+    {29, "marovel2.32", loadPicture},
+};
+
+}  // namespace
+
+SceneEntry sceneEntryB() { return {drawSceneB, kLoads, nullptr, nullptr}; }
 
 }  // namespace marovel::scenes

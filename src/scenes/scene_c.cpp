@@ -3,10 +3,12 @@
 // outline morphs over the music order between a circle, a square and a four-pointed star and sways
 // in rotation. Rings are additive lines with a glowing sprite at every corner, joined to the ring
 // before by tunnel walls. Rings move 88 depth units per pass and are recycled at the far end.
-// Below the window the level meter is drawn and softened by an in-place blur.
+// Below the window the level meter is drawn and softened by an in-place blur. The scene's loading
+// part, its set-up (the tables) and its table entry are at the end.
 #include <array>
 #include <cstdint>
 
+#include "assets/images.hpp"
 #include "core/clock.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
@@ -147,7 +149,7 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
   morphOutlineByRow(st, p.musicRow);
 
   p.clipRects.spriteClip = kWindowClip;
-  core::copyPixels(pixelsOrBlack(p.hatterImage, core::kBandPixels), frame.band(), core::kBandPixels);
+  core::copyPixels(pixelsOrBlack(st.hatterImage, core::kBandPixels), frame.band(), core::kBandPixels);
 
   // The window frame, drawn inside the window clip; the rings then stay inside the frame lines.
   core::ClipRect& lineClip = p.clipRects.lineClip;
@@ -160,8 +162,8 @@ void drawSceneC(Presentation& p, core::FrameBuffer& frame) {
 
   drawRings(p, st, frame);
 
-  effects::recordMusicLevel(*p.levelMeter, readMusicLevel(p));
-  effects::drawLevelMeter(*p.levelMeter, 10, 315, frame);
+  effects::recordMusicLevel(*st.levelMeter, readMusicLevel(p));
+  effects::drawLevelMeter(*st.levelMeter, 10, 315, frame);
   draw::blurRect(core::kFrameWidth, 8, 312, 117, 388, frame.pixels, frame.pixels);
   ++st.sceneCFrameCount;
 }
@@ -207,5 +209,19 @@ void fillSceneCTables(SceneCState& c) {
     ++c.ringCounter;
   }
 }
+
+namespace {
+
+void loadPicture(Presentation& p) { p.scenes.c.hatterImage = assets::loadImage(p.archive, "hatter3.32"); }
+
+constexpr LoadPart kLoads[] = {
+    {22, "hatter3.32", loadPicture},
+};
+
+void setUpSceneC(Presentation& p) { fillSceneCTables(p.scenes.c); }
+
+}  // namespace
+
+SceneEntry sceneEntryC() { return {drawSceneC, kLoads, setUpSceneC, nullptr}; }
 
 }  // namespace marovel::scenes

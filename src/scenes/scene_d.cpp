@@ -2,9 +2,11 @@
 // While rows 0 and 1 of order 16 last, the main loop copies the presented band into workFrame
 // before each pass; the scene dissolves that picture into ever coarser blocks (3, 5, ... 33) over
 // its first 16 passes and keeps the last mosaic in spareFrame as its background. In front of it
-// the object grows from a dot to full size and tumbles while it morphs along the clock.
+// the object grows from a dot to full size and tumbles while it morphs along the clock. The
+// scene's loading parts, its start and its table entry are at the end.
 #include <cstdint>
 
+#include "assets/mesh.hpp"
 #include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/extended.hpp"
@@ -60,7 +62,7 @@ void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
   int from = 0, to = 0;
   std::uint32_t step = 0;
   if (sceneDMorphAt(t, from, to, step)) {
-    engine3d::morphMesh(p.tkWorkMesh, p.tkMeshes[from - 1], p.tkMeshes[to - 1],
+    engine3d::morphMesh(st.tkWorkMesh, st.tkMeshes[from - 1], st.tkMeshes[to - 1],
                         static_cast<std::int32_t>(step));
   }
 
@@ -80,9 +82,41 @@ void drawSceneD(Presentation& p, core::FrameBuffer& frame) {
     st.sceneDScale = static_cast<float>(static_cast<core::Extended>(st.sceneDScale) + kScaleStep);
   }
   const auto angle = static_cast<float>(t >> 1);
-  engine3d::rotateProjectMesh(p.tkWorkMesh, angle, angle, angle, 320, 240, st.sceneDScale);
+  engine3d::rotateProjectMesh(st.tkWorkMesh, angle, angle, angle, 320, 240, st.sceneDScale);
   drawOverlay(p);
-  engine3d::drawSolidMesh(p.tkWorkMesh, frame, *st.solidTables, p.clipRects.lineClip);
+  engine3d::drawSolidMesh(st.tkWorkMesh, frame, *st.solidTables, p.clipRects.lineClip);
 }
+
+namespace {
+
+constexpr const char* kTkNames[kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
+                                                "tk5._3d", "tk6._3d", "tk7._3d"};
+
+// Morph target i + 1 into tkMeshes[i].
+template <int i>
+void loadMorphTarget(Presentation& p) {
+  assets::loadMesh(p.archive, p.scenes.d.tkMeshes[i], kTkNames[i]);
+}
+void loadWorkMesh(Presentation& p) { assets::loadMesh(p.archive, p.scenes.d.tkWorkMesh, "tk1._3d"); }
+void setStartScale(Presentation& p) { p.scenes.d.sceneDScale = 0.01f; }
+
+constexpr LoadPart kLoads[] = {
+    {3, "tk1._3d", loadMorphTarget<0>},
+    {4, "tk2._3d", loadMorphTarget<1>},
+    {5, "tk3._3d", loadMorphTarget<2>},
+    {6, "tk4._3d", loadMorphTarget<3>},
+    {7, "tk5._3d", loadMorphTarget<4>},
+    {8, "tk6._3d", loadMorphTarget<5>},
+    {9, "tk7._3d", loadMorphTarget<6>},
+    {10, "tk1._3d again, as the morph result", loadWorkMesh},
+    {20, "the object's starting scale", setStartScale},
+};
+
+// The scene takes its clock start on its first pass after the music has started.
+void startSceneD(Presentation& p) { p.scenes.d.sceneDStartPending = true; }
+
+}  // namespace
+
+SceneEntry sceneEntryD() { return {drawSceneD, kLoads, nullptr, startSceneD}; }
 
 }  // namespace marovel::scenes

@@ -3,13 +3,15 @@
 // and scrolled (warp.hpp). In front floats an 8x8x8 lattice whose points are pulled toward the
 // centre by how well their directions match four slowly turning vectors. Its layers 1 and 6 are
 // drawn as depth-shaded solid quadrilaterals, its outer faces as a white glowing wire grid that
-// hides behind the solid part; the camera circles the cube. All motion follows the clock.
+// hides behind the solid part; the camera circles the cube. All motion follows the clock. The
+// scene's loading parts and its table entry are at the end.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "assets/images.hpp"
 #include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/exact.hpp"
@@ -225,11 +227,12 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   // Warp background: the texture turns by theta radians and scrolls along its columns by off.
   const float theta = single(static_cast<core::Extended>(t) * 0.005L);
   const std::uint32_t off = (t >> 1) % kWarpTextureSide;
+  const assets::SphereTexture& sphere = st.sphere;
   const bool mapsPresent =
-      p.sphere.warpMapU.size() >= core::kBandPixels && p.sphere.warpMapV.size() >= core::kBandPixels;
+      sphere.warpMapU.size() >= core::kBandPixels && sphere.warpMapV.size() >= core::kBandPixels;
   if (mapsPresent) {
-    drawWarp(frame.band(), pixelsOrBlack(p.sphere.texels, kTextureBytes / 4), p.sphere.warpMapU.data(),
-             p.sphere.warpMapV.data(), theta, off);
+    drawWarp(frame.band(), pixelsOrBlack(sphere.texels, kTextureBytes / 4), sphere.warpMapU.data(),
+             sphere.warpMapV.data(), theta, off);
   } else {
     core::clearPixels(frame.band(), core::kBandPixels);
   }
@@ -274,5 +277,18 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
                          reach.yMax - reach.yMin + 1);
   }
 }
+
+namespace {
+
+void loadSphere(Presentation& p) { assets::loadSphereTexture(p.archive, p.scenes.e.sphere); }
+
+constexpr LoadPart kLoads[] = {
+    {17, "sphereb.tga and its warp maps", loadSphere},
+    {18, "the lattice, its camera and the depth buffer", initSceneE},
+};
+
+}  // namespace
+
+SceneEntry sceneEntryE() { return {drawSceneE, kLoads, nullptr, nullptr}; }
 
 }  // namespace marovel::scenes

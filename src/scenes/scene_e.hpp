@@ -1,11 +1,13 @@
-// scene_e.hpp: scene E's own state: the 8x8x8 lattice it deforms and draws, built once during
-// loading by initSceneE, and the depth buffer of its solid inner cube. The presentation holds one
-// SceneEState (Presentation::scenes.e); drawSceneE (scenes.hpp) draws with it.
+// scene_e.hpp: scene E's own data: the sphere texture and its warp maps, the 8x8x8 lattice it
+// deforms and draws, built once during loading by initSceneE, and the depth buffer of its solid
+// inner cube. The presentation holds one SceneEState (Presentation::scenes.e); scene_e.cpp loads
+// it (steps 17 and 18) and draws with it.
 #pragma once
 
 #include <array>
 #include <memory>
 
+#include "assets/images.hpp"
 #include "assets/mesh.hpp"
 #include "core/clip.hpp"
 #include "core/math.hpp"
@@ -22,6 +24,7 @@ inline constexpr int kLatticePoints = kLatticeSide * kLatticeSide * kLatticeSide
 // every pass; sceneEDepth is the depth buffer of the solid inner cube (zero-filled when made, so
 // rows outside the band read as defined values).
 struct SceneEState {
+  assets::SphereTexture sphere;  // "sphereb.tga" and its warp maps
   std::array<core::Vector3, kLatticePoints> latticePoints{};
   assets::Mesh latticeMesh;
   engine3d::Camera latticeCamera{};
@@ -31,5 +34,10 @@ struct SceneEState {
   core::ClipRect depthWritten = core::kViewportClip;
   std::unique_ptr<draw::EdgeTable> edges = std::make_unique<draw::EdgeTable>();
 };
+
+struct Presentation;
+
+// Builds the lattice, its camera and the depth buffer (loading step 18).
+void initSceneE(Presentation& p);
 
 }  // namespace marovel::scenes

@@ -1,16 +1,10 @@
-// loading.cpp: the 29 loading steps, the loading bar and scene C's tables.
+// loading.cpp: the loading schedule and its shared parts, the loading bar, and the scenes' set-up.
 #include "show/loading.hpp"
-
-#include <cstring>
 
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
 #include "core/tables.hpp"
-#include "effects/backdrop.hpp"
 #include "effects/status_overlay.hpp"
-#include "engine3d/animated_scene.hpp"
-#include "engine3d/swarm.hpp"
-#include "engine3d/twist.hpp"
 
 namespace marovel::show {
 
@@ -20,17 +14,40 @@ constexpr int kBarTopRow = 230;
 constexpr int kBarBottomRow = 250;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;  // all four bytes 255, spare included
 
-// The image files read whole, in the order of loading steps 20 to 29.
-void loadImageInto(scenes::Presentation& p, scenes::ImageBlock& block, const char* name) {
-  block = assets::loadImage(p.archive, name);
-}
-
 // The end of a loading step: its bar frame, then the events that came in while it ran. False when
 // the viewer asked to stop.
 bool endStep(scenes::Presentation& p) {
   showLoadingProgress(p);
   return !drainStartupEvents(p);
 }
+
+// Step 2: the ShadeTable, and "tarem._3d", a mesh that no scene draws: it is read (and a missing
+// or broken file reported) like every other, then dropped.
+void loadShadeTableAndUnusedMesh(scenes::Presentation& p) {
+  (void)core::sharedShadeTable();
+  assets::Mesh unused;
+  assets::loadMesh(p.archive, unused, "tarem._3d");
+}
+
+void loadStatusAnimation(scenes::Presentation& p) { effects::loadMooFrames(p.archive, p.statusOverlay); }
+
+template <int i>
+void loadFlareTexture(scenes::Presentation& p) {
+  static constexpr const char* kNames[scenes::kFlareTextureCount] = {"flare1.raw", "flare2.raw",
+                                                                     "flare3.raw"};
+  p.flareTextures[i] = assets::loadImage(p.archive, kNames[i]);
+}
+
+// The parts that load no single scene's data. Step 1 has none: its bar shows 0 percent right after
+// mounting.
+constexpr scenes::LoadPart kSharedParts[] = {
+    {2, "the ShadeTable; tarem._3d, drawn by no scene", loadShadeTableAndUnusedMesh},
+    {19, "the remaining buffers", allocateLoadingBuffers},
+    {20, "moo.dat, the status animation", loadStatusAnimation},
+    {26, "flare1.raw", loadFlareTexture<0>},
+    {27, "flare2.raw", loadFlareTexture<1>},
+    {28, "flare3.raw", loadFlareTexture<2>},
+};
 
 }  // namespace
 
@@ -68,74 +85,31 @@ void allocateLoadingBuffers(scenes::Presentation& p) {
   p.spareFrame = std::make_unique<core::FrameBuffer>();
 }
 
-bool runLoadingSequence(scenes::Presentation& p) {
-  archive::ArchiveSystem& files = p.archive;
-
-  // 1: the bar at 0 percent, right after mounting.
-  if (!endStep(p)) return false;
-
-  // 2: the ShadeTable, and a mesh that no scene draws.
-  (void)core::sharedShadeTable();
-  assets::loadMesh(files, p.taremMesh, "tarem._3d");
-  if (!endStep(p)) return false;
-
-  // 3..9: scene D's seven morph targets; 10: a second copy of the first as the morph result.
-  static const char* const kTkNames[scenes::kTkMeshCount] = {"tk1._3d", "tk2._3d", "tk3._3d", "tk4._3d",
-                                                             "tk5._3d", "tk6._3d", "tk7._3d"};
-  for (int i = 0; i < scenes::kTkMeshCount; ++i) {
-    assets::loadMesh(files, p.tkMeshes[i], kTkNames[i]);
-    if (!endStep(p)) return false;
+std::vector<LoadingLine> loadingSchedule(const scenes::SceneEntryPoints& entries) {
+  std::vector<LoadingLine> lines;
+  for (int step = 1; step <= kLoadingSteps; ++step) {
+    for (const scenes::LoadPart& part : kSharedParts)
+      if (part.step == step) lines.push_back({step, std::nullopt, part.what, part.run});
+    for (std::size_t i = 0; i < scenes::kSceneCount; ++i)
+      for (const scenes::LoadPart& part : entries.entries[i].loads)
+        if (part.step == step) lines.push_back({step, scenes::sceneAt(i), part.what, part.run});
   }
-  assets::loadMesh(files, p.tkWorkMesh, "tk1._3d");
-  if (!endStep(p)) return false;
+  return lines;
+}
 
-  // 11: scene G's backdrops; 12: its twisted object.
-  effects::loadBackdropImages(files, p.backdropImages);
-  if (!endStep(p)) return false;
-  engine3d::initTwistObject(p.twistObject, files);
-  if (!endStep(p)) return false;
-
-  // 13: scene G's flares: the first call loads "flare128.tga" and seeds the generator with 303.
-  engine3d::updateFlareSwarm(p.flareSwarm, p.random, files);
-  if (!endStep(p)) return false;
-
-  // 14: scene A's sprite swarm, seeded with 202.
-  engine3d::initSpriteSwarm(p.spriteSwarm, p.random);
-  if (!endStep(p)) return false;
-
-  // 15, 16: the two wire flights.
-  engine3d::loadAnimatedScene(files, p.virtuaScene.mesh, p.virtuaScene.camera, "virtua.s3d", "virtua.key");
-  if (!endStep(p)) return false;
-  engine3d::loadAnimatedScene(files, p.tarem2Scene.mesh, p.tarem2Scene.camera, "tarem2.s3d", "tarem2.key");
-  if (!endStep(p)) return false;
-
-  // 17: the sphere texture and its warp maps; 18: scene E's precomputed state.
-  assets::loadSphereTexture(files, p.sphere);
-  if (!endStep(p)) return false;
-  p.sceneEntries.initSceneE(p);
-  if (!endStep(p)) return false;
-
-  // 19: the remaining buffers.
-  allocateLoadingBuffers(p);
-  if (!endStep(p)) return false;
-
-  // 20: scene D's scale, the status animation, and the first whole-file image.
-  p.scenes.d.sceneDScale = 0.01f;
-  effects::loadMooFrames(files, p.statusOverlay);
-  loadImageInto(p, p.fm1gbImage, "fm1gb.raw");
-  if (!endStep(p)) return false;
-
-  // 21..29: the other whole-file images, one per step.
-  scenes::ImageBlock* const blocks[] = {&p.mrvl1gbImage,     &p.hatterImage,      &p.bumpMapImage,
-                                        &p.bumpTextureImage, &p.lappImage,        &p.flareTextures[0],
-                                        &p.flareTextures[1], &p.flareTextures[2], &p.marovel2Image};
-  static const char* const kNames[] = {"mrvl1gb.raw", "hatter3.32", "bumpmap.raw", "bumptex.raw", "lapp.raw",
-                                       "flare1.raw",  "flare2.raw", "flare3.raw",  "marovel2.32"};
-  for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    loadImageInto(p, *blocks[i], kNames[i]);
+bool runLoadingSequence(scenes::Presentation& p) {
+  const std::vector<LoadingLine> schedule = loadingSchedule(p.sceneEntries);
+  std::size_t next = 0;
+  for (int step = 1; step <= kLoadingSteps; ++step) {
+    for (; next < schedule.size() && schedule[next].step == step; ++next) schedule[next].run(p);
     if (!endStep(p)) return false;
   }
   return true;
+}
+
+void setUpScenes(scenes::Presentation& p) {
+  for (const scenes::SceneEntry& entry : p.sceneEntries.entries)
+    if (entry.setUp != nullptr) entry.setUp(p);
 }
 
 }  // namespace marovel::show

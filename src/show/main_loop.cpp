@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "draw/blend.hpp"
+
 namespace marovel::show {
 
 namespace {
@@ -21,7 +23,7 @@ void capture(scenes::Presentation& p) {
 }
 
 void blendStored(scenes::Presentation& p, std::uint32_t factor) {
-  core::blendViewport(p.fadeFrame->bandBytes(), *p.screenFrame, factor);
+  draw::blendViewport(p.fadeFrame->bandBytes(), *p.screenFrame, factor);
 }
 
 // A crossfade row: capture on rows 0 and 1, draw the new scene, blend the stored image over it.

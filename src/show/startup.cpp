@@ -1,6 +1,5 @@
 // startup.cpp: start-up in its fixed order, the final steps and the run.
 #include "show/startup.hpp"
-#include "scenes/scene_c.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +59,6 @@ void staticInitialise(scenes::Presentation& p) {
   core::installMathOperations();
   p.clipRects = core::ClipRects{};
   (void)core::sharedMulTable();
-  p.levelMeter = std::make_unique<effects::LevelMeter>();
 }
 
 void allocateScreenFrame(scenes::Presentation& p) { p.screenFrame = std::make_unique<core::FrameBuffer>(); }
@@ -74,7 +72,7 @@ int finishStartup(scenes::Presentation& p) {
   // A request to stop during loading or the pause skips the rest; the first main-loop pass then
   // runs the quit path (or, after Escape alone, waits for the quit message without drawing).
   if (!runLoadingSequence(p)) return 0;
-  scenes::fillSceneCTables(p.scenes.c);
+  setUpScenes(p);
 
   // The survey runs for its side effects on the back-end (each device tried and freed in turn);
   // nothing reads its count or table afterwards.
@@ -92,8 +90,8 @@ int finishStartup(scenes::Presentation& p) {
 
   p.music->playMusic();
   core::clockStart(p.clock);
-  p.scenes.d.sceneDStartPending = true;
-  p.scenes.a.sceneAFrameCount = 0;
+  for (const scenes::SceneEntry& entry : p.sceneEntries.entries)
+    if (entry.start != nullptr) entry.start(p);
   return 0;
 }
 

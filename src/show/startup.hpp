@@ -1,8 +1,8 @@
 // startup.hpp: the program's start-up in its fixed order, and the whole run.
 // The caller (the app, a test or the benchmark) makes the Presentation (newPresentation) and its
 // back-ends and hands them over; startPresentation then mounts the archive, loads with the bar,
-// builds scene C's tables and starts the music after a black pause, and runPresentation goes on
-// with the main loop until the quit path.
+// sets the scenes up (scene C's tables) and starts the music after a black pause, and
+// runPresentation goes on with the main loop until the quit path.
 #pragma once
 
 #include <functional>
@@ -27,8 +27,8 @@ inline constexpr int kMusicFrequency = 44100;
 // "/16" gives 32, 24 or 16; anything else gives 0 (the desktop's depth). args excludes argv[0].
 int chooseDisplayDepth(const std::vector<std::string>& args);
 
-// Static initialisation of the engine units: the math operation tables, the clip rectangles, the
-// MulTable and the level meter.
+// Static initialisation of the engine units: the math operation tables, the clip rectangles and
+// the MulTable.
 void staticInitialise(scenes::Presentation& p);
 
 // Allocates screenFrame (before the window exists).
@@ -38,10 +38,11 @@ void allocateScreenFrame(scenes::Presentation& p);
 void mountPresentationArchive(scenes::Presentation& p);
 
 // Everything after the archive is mounted up to the first main-loop pass: the loading sequence,
-// scene C's tables, the device survey and initMusic, the black frame, the 1.5 s pause, playMusic
-// and clockStart. Returns 0, or kFailureExitCode after showing the music failure. Events are
-// drained after every loading step and every 20 ms of the pause; when the viewer asks to stop, the
-// remaining steps are skipped and 0 is returned, and the main loop's first pass ends the run.
+// the scenes' set-up, the device survey and initMusic, the black frame, the 1.5 s pause, playMusic,
+// clockStart and the scenes' start. Returns 0, or kFailureExitCode after showing the music failure.
+// Events are drained after every loading step and every 20 ms of the pause; when the viewer asks to
+// stop, the remaining steps are skipped and 0 is returned, and the main loop's first pass ends the
+// run.
 int finishStartup(scenes::Presentation& p);
 
 // A presentation after the static initialisation, with its screen frame: what every run mode

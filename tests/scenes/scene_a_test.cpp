@@ -15,13 +15,15 @@ using testing::SceneFixture;
 
 struct SceneAFixture : SceneFixture {
   SceneAFixture() {
-    p->mrvl1gbImage = testing::hashedBytes(4096 * 361, 31);
-    p->fm1gbImage = testing::hashedBytes(4096 * 360, 32);
-    p->lappImage = testing::hashedBytes(640 * 4200, 33);
+    p->scenes.a.mrvl1gbImage = testing::hashedBytes(4096 * 361, 31);
+    p->scenes.a.fm1gbImage = testing::hashedBytes(4096 * 360, 32);
+    p->scenes.a.lappImage = testing::hashedBytes(640 * 4200, 33);
     for (auto& t : p->flareTextures) t = testing::hashedBytes(64 * 64 * 4, 34);
   }
-  std::uint8_t m(std::size_t i) const { return p->mrvl1gbImage[i % p->mrvl1gbImage.size()]; }
-  std::uint8_t fm(std::size_t i) const { return p->fm1gbImage[i % p->fm1gbImage.size()]; }
+  std::uint8_t m(std::size_t i) const {
+    return p->scenes.a.mrvl1gbImage[i % p->scenes.a.mrvl1gbImage.size()];
+  }
+  std::uint8_t fm(std::size_t i) const { return p->scenes.a.fm1gbImage[i % p->scenes.a.fm1gbImage.size()]; }
 };
 
 struct ScrollCase {
@@ -43,12 +45,13 @@ TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
       const std::uint32_t a = f.m(static_cast<std::size_t>(y) * 4096 + x + t) >> 2;
       const std::int64_t fOffset =
           static_cast<std::int64_t>(y + 38) * 4096 + 3456 + x - static_cast<std::int64_t>(t);
-      const std::int64_t fSize = static_cast<std::int64_t>(f.p->fm1gbImage.size());
+      const std::int64_t fSize = static_cast<std::int64_t>(f.p->scenes.a.fm1gbImage.size());
       const std::uint32_t b =
           y > 320 ? 0u : f.fm(static_cast<std::size_t>(((fOffset % fSize) + fSize) % fSize)) >> 2;
       ASSERT_EQ(f.p->bytePlane1[y * 640 + x], 2 * b + a) << x << "," << y;
-      const std::size_t lOffset = ((static_cast<std::size_t>(y) + t) * 640 + x) % f.p->lappImage.size();
-      ASSERT_EQ(f.p->bytePlane2[y * 640 + x], 255 - f.p->lappImage[lOffset]) << x << "," << y;
+      const std::size_t lOffset =
+          ((static_cast<std::size_t>(y) + t) * 640 + x) % f.p->scenes.a.lappImage.size();
+      ASSERT_EQ(f.p->bytePlane2[y * 640 + x], 255 - f.p->scenes.a.lappImage[lOffset]) << x << "," << y;
     }
 }
 
@@ -106,14 +109,14 @@ TEST(SceneA, SwarmFadesInFromOrderFour) {
 // same time.
 TEST(SceneA, FirstPassOfOrderFourDrawsTheSwarmAtFactorOne) {
   SceneAFixture f;
-  engine3d::initSpriteSwarm(f.p->spriteSwarm, f.p->random);
+  engine3d::initSpriteSwarm(f.p->scenes.a.spriteSwarm, f.p->random);
   f.setTime(30000);
   f.setPosition(3, 10);
   drawSceneA(*f.p, *f.p->screenFrame);
   auto expected = std::make_unique<core::FrameBuffer>(f.screen());
   const std::uint8_t* const sprites[3] = {f.p->flareTextures[0].data(), f.p->flareTextures[1].data(),
                                           f.p->flareTextures[2].data()};
-  engine3d::SpriteSwarm swarm = f.p->spriteSwarm;
+  engine3d::SpriteSwarm swarm = f.p->scenes.a.spriteSwarm;
   engine3d::drawSpriteSwarm(*expected, swarm, sprites, 1500.0f, 1, f.p->clipRects.spriteClip);
   f.setPosition(4, 0);
   drawSceneA(*f.p, *f.p->screenFrame);

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, SceneBBlockSize,
 
 TEST(SceneB, OrderEightRowZeroAtLevelZeroIsWhite) {
   SceneFixture f;
-  f.p->marovel2Image = testing::hashedBytes(core::kBandBytes, 3);
+  f.p->scenes.b.marovel2Image = testing::hashedBytes(core::kBandBytes, 3);
   f.setPosition(8, 0, 0);
   drawSceneB(*f.p, f.screen());
   for (int y = core::kBandTop; y < core::kBandEnd; ++y)
@@ -43,13 +43,13 @@ TEST(SceneB, OrderEightRowZeroAtLevelZeroIsWhite) {
 
 TEST(SceneB, OrderEightFadesThePictureInOverWhite) {
   SceneFixture f;
-  f.p->marovel2Image = testing::hashedBytes(core::kBandBytes, 3);
+  f.p->scenes.b.marovel2Image = testing::hashedBytes(core::kBandBytes, 3);
   f.setPosition(8, 32, 0);
   drawSceneB(*f.p, f.screen());
   // Factor 128: (picture * 128 + 255 * 128) >> 8 in every byte of workFrame's band.
   const std::uint8_t* work = f.p->workFrame->bandBytes();
   for (std::size_t k = 0; k < core::kBandBytes; k += 997)
-    ASSERT_EQ(work[k], (f.p->marovel2Image[k] * 128 + 255 * 128) >> 8) << k;
+    ASSERT_EQ(work[k], (f.p->scenes.b.marovel2Image[k] * 128 + 255 * 128) >> 8) << k;
 }
 
 TEST(SceneB, LaterOrdersAtLevelZeroCopyTheFrozenPicture) {

@@ -16,9 +16,9 @@ using testing::SceneFixture;
 struct SceneCFixture : SceneFixture {
   SceneCFixture() {
     scenes::fillSceneCTables(p->scenes.c);
-    p->hatterImage = testing::hashedBytes(core::kBandBytes, 5);
+    p->scenes.c.hatterImage = testing::hashedBytes(core::kBandBytes, 5);
     // Keep every colour byte below 255 so an added grey always shows.
-    for (std::uint8_t& b : p->hatterImage) b &= 0x7F;
+    for (std::uint8_t& b : p->scenes.c.hatterImage) b &= 0x7F;
     p->flareTextures[0] = testing::hashedBytes(64 * 64 * 4, 6);
   }
 };
@@ -95,7 +95,7 @@ TEST_P(SceneCRingLight, WindowInsideShowsThePictureOnlyWhenRingsAreDark) {
     for (int x = 11; x <= 379; ++x) {
       const std::size_t i = static_cast<std::size_t>(y - core::kBandTop) * core::kFrameWidth + x;
       std::uint32_t want;
-      std::memcpy(&want, f.p->hatterImage.data() + i * 4, 4);
+      std::memcpy(&want, f.p->scenes.c.hatterImage.data() + i * 4, 4);
       if ((SceneFixture::pixel(f.screen(), x, y) & 0xFFFFFFu) != (want & 0xFFFFFFu)) changed = true;
     }
   EXPECT_EQ(changed, GetParam().windowChanged);

@@ -28,8 +28,8 @@ assets::Mesh smallMesh(float k) {
 
 struct SceneDFixture : SceneFixture {
   SceneDFixture() {
-    for (int i = 0; i < 7; ++i) p->tkMeshes[i] = smallMesh(static_cast<float>(i * 7));
-    p->tkWorkMesh = smallMesh(0);
+    for (int i = 0; i < 7; ++i) p->scenes.d.tkMeshes[i] = smallMesh(static_cast<float>(i * 7));
+    p->scenes.d.tkWorkMesh = smallMesh(0);
     p->scenes.d.sceneDScale = 0.01f;
     const auto pattern = testing::hashedBytes(core::kFrameBytes, 11);
     std::memcpy(p->workFrame->bytes(), pattern.data(), core::kFrameBytes);
@@ -42,7 +42,7 @@ TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
   SceneDFixture f;
   f.setTime(123000);       // clockTicks(50) = 6150
   f.p->sceneDTime = 6150;  // formed against sceneDStart = 0: large, no morph
-  const auto workBefore = f.p->tkWorkMesh.vertices;
+  const auto workBefore = f.p->scenes.d.tkWorkMesh.vertices;
   drawSceneD(*f.p, f.screen());
   EXPECT_FALSE(f.p->scenes.d.sceneDStartPending);
   EXPECT_EQ(f.p->scenes.d.sceneDStart, 6150u);
@@ -51,8 +51,8 @@ TEST(SceneD, FirstPassTakesTheStartDissolvesWithBlocksOfThreeAndGrows) {
   EXPECT_EQ(f.p->scenes.d.sceneDScale, static_cast<float>(static_cast<core::Extended>(0.01f) + 0.1L));
   EXPECT_FLOAT_EQ(f.p->scenes.d.sceneDScale, 0.11f);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(f.p->tkWorkMesh.vertices[i].x, workBefore[i].x);
-    EXPECT_EQ(f.p->tkWorkMesh.vertices[i].z, workBefore[i].z);
+    EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[i].x, workBefore[i].x);
+    EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[i].z, workBefore[i].z);
   }
   // spareFrame's band holds the first mosaic: blocks of 3 over rows 0..419, aligned to row 0.
   auto expected = std::make_unique<core::FrameBuffer>();
@@ -86,12 +86,12 @@ TEST(SceneD, SixteenPassesThenTheBackgroundStays) {
 TEST(SceneD, NoMorphAtTime128) {
   SceneDFixture f;
   f.p->scenes.d.sceneDStartPending = false;
-  f.p->tkWorkMesh.vertices[1] = {1.5f, -2.5f, 3.25f, 0.0f};
+  f.p->scenes.d.tkWorkMesh.vertices[1] = {1.5f, -2.5f, 3.25f, 0.0f};
   f.p->sceneDTime = 128;
   drawSceneD(*f.p, f.screen());
-  EXPECT_EQ(f.p->tkWorkMesh.vertices[1].x, 1.5f);
-  EXPECT_EQ(f.p->tkWorkMesh.vertices[1].y, -2.5f);
-  EXPECT_EQ(f.p->tkWorkMesh.vertices[1].z, 3.25f);
+  EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[1].x, 1.5f);
+  EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[1].y, -2.5f);
+  EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[1].z, 3.25f);
 }
 
 struct MorphCase {
@@ -109,12 +109,12 @@ TEST_P(SceneDMorph, BlendsThePairOfTheSpan) {
   f.p->sceneDTime = GetParam().t;
   drawSceneD(*f.p, f.screen());
   assets::Mesh want = smallMesh(0);
-  engine3d::morphMesh(want, f.p->tkMeshes[GetParam().from - 1], f.p->tkMeshes[GetParam().to - 1],
-                      GetParam().step);
+  engine3d::morphMesh(want, f.p->scenes.d.tkMeshes[GetParam().from - 1],
+                      f.p->scenes.d.tkMeshes[GetParam().to - 1], GetParam().step);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(f.p->tkWorkMesh.vertices[i].x, want.vertices[i].x) << i;
-    EXPECT_EQ(f.p->tkWorkMesh.vertices[i].y, want.vertices[i].y) << i;
-    EXPECT_EQ(f.p->tkWorkMesh.vertices[i].z, want.vertices[i].z) << i;
+    EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[i].x, want.vertices[i].x) << i;
+    EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[i].y, want.vertices[i].y) << i;
+    EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[i].z, want.vertices[i].z) << i;
   }
   EXPECT_EQ(f.p->sceneTime, GetParam().t);
 }
@@ -127,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Schedule, SceneDMorph,
 TEST(SceneD, NoMorphFromTheEndOfTheCycle) {
   SceneDFixture f;
   f.p->scenes.d.sceneDStartPending = false;
-  f.p->tkWorkMesh.vertices[0] = {9.0f, 8.0f, 7.0f, 0.0f};
+  f.p->scenes.d.tkWorkMesh.vertices[0] = {9.0f, 8.0f, 7.0f, 0.0f};
   f.p->sceneDTime = 1536;
   drawSceneD(*f.p, f.screen());
-  EXPECT_EQ(f.p->tkWorkMesh.vertices[0].x, 9.0f);
+  EXPECT_EQ(f.p->scenes.d.tkWorkMesh.vertices[0].x, 9.0f);
 }
 
 }  // namespace

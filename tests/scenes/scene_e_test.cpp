@@ -18,13 +18,13 @@ using testing::SceneFixture;
 
 struct SceneEFixture : SceneFixture {
   SceneEFixture() {
-    p->sphere.texels.resize(256 * 256 * 4);
+    p->scenes.e.sphere.texels.resize(256 * 256 * 4);
     for (std::uint32_t r = 0; r < 256; ++r)
       for (std::uint32_t c = 0; c < 256; ++c) {
         const std::uint32_t texel = (r << 8) | c | 0x11000000u;
-        std::memcpy(p->sphere.texels.data() + (r * 256 + c) * 4, &texel, 4);
+        std::memcpy(p->scenes.e.sphere.texels.data() + (r * 256 + c) * 4, &texel, 4);
       }
-    assets::buildWarpMaps(p->sphere);
+    assets::buildWarpMaps(p->scenes.e.sphere);
     initSceneE(*p);
   }
 };
@@ -40,8 +40,8 @@ TEST(SceneE, WarpAtTimeZero) {
   for (int y = 0; y < core::kBandRows; ++y)
     for (int x = 0; x < 40; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * core::kFrameWidth + x;
-      const auto a = static_cast<std::uint32_t>(core::roundHalfEven(f.p->sphere.warpMapV[i])) & 255;
-      const auto b = static_cast<std::uint32_t>(core::roundHalfEven(-f.p->sphere.warpMapU[i])) & 255;
+      const auto a = static_cast<std::uint32_t>(core::roundHalfEven(f.p->scenes.e.sphere.warpMapV[i])) & 255;
+      const auto b = static_cast<std::uint32_t>(core::roundHalfEven(-f.p->scenes.e.sphere.warpMapU[i])) & 255;
       ASSERT_EQ(f.screen().band()[i], 0x11000000u | (b << 8) | a) << x << "," << y;
     }
 }

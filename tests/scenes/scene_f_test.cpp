@@ -16,11 +16,11 @@ constexpr std::uint32_t kBase = 0x01222340u;  // blue 64, green 35, red 34, spar
 
 struct SceneFFixture : SceneFixture {
   SceneFFixture() {
-    p->bumpTextureImage = testing::hashedBytes(4096 * 360, 21);
+    p->scenes.f.bumpTextureImage = testing::hashedBytes(4096 * 360, 21);
     // A flat height plane except band row 11, which is high: at plane row 10 the gradient points
     // above the plane, so band row 9 is skipped by the bump pass.
-    p->bumpMapImage.assign(core::kBytePlaneBytes, 0);
-    for (int x = 0; x < 640; ++x) p->bumpMapImage[11 * 640 + x] = 255;
+    p->scenes.f.bumpMapImage.assign(core::kBytePlaneBytes, 0);
+    for (int x = 0; x < 640; ++x) p->scenes.f.bumpMapImage[11 * 640 + x] = 255;
   }
 };
 
@@ -56,7 +56,7 @@ TEST_P(SceneFScroll, TexturePlaneIsTheScrolledTextureHalved) {
   SceneFFixture f;
   f.p->sceneTime = GetParam().sceneTime;
   drawSceneF(*f.p, f.screen());
-  const auto& tex = f.p->bumpTextureImage;
+  const auto& tex = f.p->scenes.f.bumpTextureImage;
   for (int y = 0; y < 360; y += 7)
     for (int x = 0; x < 640; x += 3) {
       const std::size_t offset = (static_cast<std::size_t>(y) * 4096 + x + GetParam().sceneTime) % tex.size();
@@ -80,7 +80,7 @@ TEST(SceneF, CameraRollsFourDegreesASecond) {
   SceneFFixture f;
   f.setTime(2500);  // clockTicks(50) = 125
   drawSceneF(*f.p, f.screen());
-  EXPECT_EQ(f.p->virtuaScene.camera.camera.roll, static_cast<float>(125 * 0.08L));
+  EXPECT_EQ(f.p->scenes.f.virtuaScene.camera.camera.roll, static_cast<float>(125 * 0.08L));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Start-up: the depth words, the 29 loading-bar frames, scene C's tables, the final steps and
-// the music failures.
+// Start-up: the depth words, the 29 loading-bar frames, the loading schedule and the scenes'
+// set-up and start, scene C's tables, the final steps and the music failures.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "show/loading.hpp"
 #include "show/main_loop.hpp"
@@ -94,6 +96,111 @@ struct StartupRig : TimelineRig {
 int runPresentationStartup(StartupRig& rig) {
   mountPresentationArchive(*rig.p);
   return finishStartup(*rig.p);
+}
+
+// One line of the loading schedule: its step, the scene whose data it loads ('-' for the shared
+// parts) and what it loads.
+struct ScheduleLine {
+  int step;
+  char scene;
+  std::string what;
+};
+
+// The loading order: the warnings about missing or broken files come out in this order, and the
+// random generator is seeded by scene G's flares (303) before scene A's sprites (202).
+const std::vector<ScheduleLine> kLoadingOrder = {
+    {2, '-', "the ShadeTable; tarem._3d, drawn by no scene"},
+    {3, 'D', "tk1._3d"},
+    {4, 'D', "tk2._3d"},
+    {5, 'D', "tk3._3d"},
+    {6, 'D', "tk4._3d"},
+    {7, 'D', "tk5._3d"},
+    {8, 'D', "tk6._3d"},
+    {9, 'D', "tk7._3d"},
+    {10, 'D', "tk1._3d again, as the morph result"},
+    {11, 'G', "back01.tga, clouds.tga, greets.tga"},
+    {12, 'G', "radioact.s3d, the twisted emblem"},
+    {13, 'G', "flare128.tga and the flare swarm, seeded with 303"},
+    {14, 'A', "the sprite swarm, seeded with 202"},
+    {15, 'F', "virtua.s3d, virtua.key"},
+    {16, 'B', "tarem2.s3d, tarem2.key"},
+    {17, 'E', "sphereb.tga and its warp maps"},
+    {18, 'E', "the lattice, its camera and the depth buffer"},
+    {19, '-', "the remaining buffers"},
+    {20, '-', "moo.dat, the status animation"},
+    {20, 'A', "fm1gb.raw"},
+    {20, 'D', "the object's starting scale"},
+    {21, 'A', "mrvl1gb.raw"},
+    {22, 'C', "hatter3.32"},
+    {23, 'F', "bumpmap.raw"},
+    {24, 'F', "bumptex.raw"},
+    {25, 'A', "lapp.raw"},
+    {26, '-', "flare1.raw"},
+    {27, '-', "flare2.raw"},
+    {28, '-', "flare3.raw"},
+    {29, 'B', "marovel2.32"},
+};
+
+TEST(LoadingSchedule, TheScenesPartsRunInTheFixedOrder) {
+  const scenes::SceneEntryPoints entries;
+  const std::vector<LoadingLine> schedule = loadingSchedule(entries);
+  ASSERT_EQ(schedule.size(), kLoadingOrder.size());
+  for (std::size_t i = 0; i < schedule.size(); ++i) {
+    const LoadingLine& line = schedule[i];
+    const ScheduleLine& want = kLoadingOrder[i];
+    EXPECT_EQ(line.step, want.step) << i;
+    EXPECT_EQ(line.scene ? scenes::sceneLetter(*line.scene) : '-', want.scene) << i;
+    EXPECT_EQ(line.what, want.what) << i;
+    EXPECT_NE(line.run, nullptr) << i;
+  }
+}
+
+// What the stand-in hooks saw when they ran: the bar frames shown so far and the music's calls.
+struct HookCall {
+  char hook;  // 'l' a loading part, 's' a set-up, 'p' a start
+  std::uint64_t blits;
+  int inits, plays;
+};
+std::vector<HookCall>& hookCalls() {
+  static std::vector<HookCall> calls;
+  return calls;
+}
+StartupRig* gHookRig = nullptr;
+void noteHook(char hook) {
+  hookCalls().push_back({hook, gHookRig->presenter.blits, gHookRig->music.inits, gHookRig->music.plays});
+}
+
+TEST(SceneEntries, LoadingPartsSetUpAndStartRunThroughTheSceneTable) {
+  StartupRig rig;
+  gHookRig = &rig;
+  hookCalls().clear();
+  // Scene F gets two parts of its own, at the first and the last step, a set-up and a start.
+  static constexpr scenes::LoadPart kParts[] = {{1, "first", [](scenes::Presentation&) { noteHook('l'); }},
+                                                {29, "last", [](scenes::Presentation&) { noteHook('l'); }}};
+  scenes::SceneEntry& f = rig.p->sceneEntries.entry(scenes::SceneId::kF);
+  f.loads = kParts;
+  f.setUp = [](scenes::Presentation&) { noteHook('s'); };
+  f.start = [](scenes::Presentation&) { noteHook('p'); };
+
+  ASSERT_EQ(runPresentationStartup(rig), 0);
+  gHookRig = nullptr;
+  // Each part runs before its step's bar frame; the set-up after the last bar, before the music is
+  // opened; the start once it plays. Still one bar frame per step, then the black frame.
+  const std::vector<HookCall>& calls = hookCalls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].hook, 'l');
+  EXPECT_EQ(calls[0].blits, 0u);
+  EXPECT_EQ(calls[1].hook, 'l');
+  EXPECT_EQ(calls[1].blits, static_cast<std::uint64_t>(kLoadingSteps - 1));
+  EXPECT_EQ(calls[2].hook, 's');
+  EXPECT_EQ(calls[2].blits, static_cast<std::uint64_t>(kLoadingSteps));
+  EXPECT_EQ(calls[2].inits, 0);
+  EXPECT_EQ(calls[3].hook, 'p');
+  EXPECT_EQ(calls[3].plays, 1);
+  EXPECT_EQ(rig.presenter.blits, static_cast<std::uint64_t>(kLoadingSteps + 1));
+  // The other scenes were loaded and set up as usual.
+  EXPECT_EQ(rig.p->scenes.c.ringCounter, 30);
+  EXPECT_TRUE(rig.p->scenes.e.sceneEDepth);
 }
 
 TEST(Startup, LoadsWithTheBarPausesOnBlackThenPlaysAndStartsTheClock) {

@@ -1,5 +1,6 @@
 // timeline_fixture.hpp: a Presentation wired to a virtual counter, scripted music and a
-// presenter whose event drains are scripted, with recording stand-ins for the scenes.
+// presenter whose event drains are scripted, with recording stand-ins for the scenes' draws (their
+// loading parts and set-up stay the real ones).
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,6 @@ inline void recordG(scenes::Presentation&, core::FrameBuffer& f) {
   fillBand(f, kColourG);
 }
 inline void recordOverlay(scenes::Presentation&) { sceneLog() += 'o'; }
-inline void noInit(scenes::Presentation&) {}
 
 // One scripted event drain: whether Escape is typed and whether the quit message is taken.
 struct Drain {
@@ -111,8 +111,8 @@ struct TimelineRig {
     p->presenter = &presenter;
     p->sleeper = &sleeper;
     scenes::SceneEntryPoints& e = p->sceneEntries;
-    e.initSceneE = noInit;
-    e.draw = {recordA, recordB, recordC, recordD, recordE, recordF, recordG};
+    const scenes::SceneDraw recorders[] = {recordA, recordB, recordC, recordD, recordE, recordF, recordG};
+    for (std::size_t i = 0; i < scenes::kSceneCount; ++i) e.entries[i].draw = recorders[i];
     e.overlay = recordOverlay;
   }
 };

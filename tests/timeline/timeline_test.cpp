@@ -101,7 +101,8 @@ RunResult runTimeline() {
   headless::NullPresenter& presenter = rig.presenter;
   headless::ScriptedMusic& music = rig.music;
   scenes::SceneEntryPoints& e = p->sceneEntries;
-  e.draw = {countA, countB, countC, countD, countE, countF, countG};
+  const scenes::SceneDraw counters[] = {countA, countB, countC, countD, countE, countF, countG};
+  for (std::size_t i = 0; i < scenes::kSceneCount; ++i) e.entries[i].draw = counters[i];
 
   RunResult result;
   bool playing = false;

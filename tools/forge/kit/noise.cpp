@@ -44,17 +44,30 @@ float valueNoise(float x, float y, std::uint32_t seed, int periodX, int periodY)
   return mix(mix(a, b, tx), mix(c, d, tx), ty);
 }
 
+namespace {
+
+// One octave's lattice: its cell size and, with a wrap, its period in cells. With a wrap the cell
+// is snapped so that a whole number of cells fits the period.
+struct OctaveCell {
+  int periodX, periodY;  // 0: no wrap on that axis
+  float width, height;
+};
+
+OctaveCell octaveCell(float cell, int wrapWidth, int wrapHeight) {
+  const int px = wrapWidth > 0 ? std::max(1, int(pmath::lround(wrapWidth / cell))) : 0;
+  const int py = wrapHeight > 0 ? std::max(1, int(pmath::lround(wrapHeight / cell))) : 0;
+  return {px, py, px > 0 ? float(wrapWidth) / px : cell, py > 0 ? float(wrapHeight) / py : cell};
+}
+
+}  // namespace
+
 float fbm(float x, float y, float scale, int octaves, std::uint32_t seed, int wrapWidth, int wrapHeight,
           float gain) {
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(pmath::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(pmath::lround(wrapHeight / cell))) : 0;
-    // With a wrap the cell is snapped so that a whole number of cells fits the period.
-    const float cx = px > 0 ? float(wrapWidth) / px : cell;
-    const float cy = py > 0 ? float(wrapHeight) / py : cell;
-    sum += amplitude * valueNoise(x / cx, y / cy, seed + 7919u * o, px, py);
+    const OctaveCell c = octaveCell(cell, wrapWidth, wrapHeight);
+    sum += amplitude * valueNoise(x / c.width, y / c.height, seed + 7919u * o, c.periodX, c.periodY);
     total += amplitude;
     amplitude *= gain;
     cell *= 0.5f;
@@ -66,11 +79,8 @@ float ridged(float x, float y, float scale, int octaves, std::uint32_t seed, int
   float sum = 0, amplitude = 0.5f, total = 0;
   float cell = scale;
   for (int o = 0; o < octaves; ++o) {
-    const int px = wrapWidth > 0 ? std::max(1, int(pmath::lround(wrapWidth / cell))) : 0;
-    const int py = wrapHeight > 0 ? std::max(1, int(pmath::lround(wrapHeight / cell))) : 0;
-    const float cx = px > 0 ? float(wrapWidth) / px : cell;
-    const float cy = py > 0 ? float(wrapHeight) / py : cell;
-    float n = 1.0f - std::fabs(valueNoise(x / cx, y / cy, seed + 104729u * o, px, py) * 2 - 1);
+    const OctaveCell c = octaveCell(cell, wrapWidth, wrapHeight);
+    float n = 1.0f - std::fabs(valueNoise(x / c.width, y / c.height, seed + 104729u * o, c.periodX, c.periodY) * 2 - 1);
     sum += amplitude * n * n;
     total += amplitude;
     amplitude *= 0.5f;

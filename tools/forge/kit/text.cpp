@@ -42,6 +42,18 @@ int Font::ascender(int pixelSize) {
   return int(impl_->face->size->metrics.ascender >> 6);
 }
 
+namespace {
+
+// The kerning between two glyphs, in 26.6 units (0 where the face has none).
+long kerning(FT_Face face, FT_UInt previous, FT_UInt index) {
+  if (!previous || !index || !FT_HAS_KERNING(face)) return 0;
+  FT_Vector kern;
+  FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern);
+  return kern.x;
+}
+
+}  // namespace
+
 float Font::measure(std::string_view text, int pixelSize) {
   impl_->setSize(pixelSize);
   FT_Face face = impl_->face;
@@ -49,11 +61,7 @@ float Font::measure(std::string_view text, int pixelSize) {
   FT_UInt previous = 0;
   for (unsigned char ch : text) {
     const FT_UInt index = FT_Get_Char_Index(face, ch);
-    if (previous && index && FT_HAS_KERNING(face)) {
-      FT_Vector kern;
-      FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern);
-      pen += kern.x;
-    }
+    pen += kerning(face, previous, index);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) pen += face->glyph->advance.x;
     previous = index;
   }
@@ -68,11 +76,7 @@ float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, in
   FT_UInt previous = 0;
   for (unsigned char ch : text) {
     const FT_UInt index = FT_Get_Char_Index(face, ch);
-    if (previous && index && FT_HAS_KERNING(face)) {
-      FT_Vector kern;
-      FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern);
-      pen += kern.x;
-    }
+    pen += kerning(face, previous, index);
     previous = index;
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
