@@ -167,7 +167,8 @@ web-screenshot: web
 # Is the show smooth on a slow machine: the live page in a real Chromium window under Xvfb, each
 # scene for a while from its first order, with the DevTools CPU throttling at 1x and at 4x; per
 # scene the program's work per frame (p50, p95) and the share of display refreshes missed. Not a
-# test (its figures depend on the machine); about five minutes.
+# test (its figures depend on the machine), but it fails when the audio worklet plays a frame
+# before the music worker's samples came; about five minutes.
 web-smooth: web
 	$(XVFB) ./scripts/web-test.py smooth $(WEB_BUILD)/site
 

@@ -491,6 +491,7 @@ def smooth(args):
             page = browser.open_page()
             errors = []
             gaps = [0]  # audio frames the worklet played before their samples came
+            starved = []  # the scenes where it happened, which fail the run
 
             def listen(params):
                 text = cdp.console_text(params)
@@ -523,7 +524,13 @@ def smooth(args):
                         continue
                     rows = [row for row in rows if first <= max(row[3], first) <= first + 3]
                     print_smooth_row(scene, smooth_figures(rows, refresh), gaps[0])
+                    if gaps[0]:
+                        starved.append(f"scene {scene} at {rate:g}x: {gaps[0]} audio frames played before "
+                                       "their samples came")
             page.send("Emulation.setCPUThrottlingRate", rate=1)
+            for text in starved:
+                print(f"web-test: smooth: the music starved: {text}", file=sys.stderr)
+                status = 1
             for text in errors[:10]:
                 print(f"  console error: {text}")
                 status = 1
