@@ -103,13 +103,8 @@ void drawLine(Plane& plane, float x0, float y0, float x1, float y1, float width,
   const int by1 = std::min(plane.height - 1, int(std::ceil(std::max(y0, y1) + pad)));
   for (int y = by0; y <= by1; ++y)
     for (int x = bx0; x <= bx1; ++x) {
-      int px = x;
-      if (wrapX) {
-        px %= plane.width;
-        if (px < 0) px += plane.width;
-      } else if (px < 0 || px >= plane.width) {
-        continue;
-      }
+      const int px = wrapX ? wrapIndex(x, plane.width) : x;
+      if (px < 0 || px >= plane.width) continue;
       const float d = segmentDistance(x + 0.5f, y + 0.5f, x0, y0, x1, y1) - width * 0.5f;
       const float c = coverage(d) * value;
       float& dst = plane.at(px, y);

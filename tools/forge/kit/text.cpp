@@ -87,13 +87,8 @@ float Font::draw(Plane& plane, std::string_view text, float x, int baselineY, in
       const int y = top + int(row);
       if (y < 0 || y >= plane.height) continue;
       for (unsigned col = 0; col < bitmap.width; ++col) {
-        int px = left + int(col);
-        if (wrapX) {
-          px %= plane.width;
-          if (px < 0) px += plane.width;
-        } else if (px < 0 || px >= plane.width) {
-          continue;
-        }
+        const int px = wrapX ? wrapIndex(left + int(col), plane.width) : left + int(col);
+        if (px < 0 || px >= plane.width) continue;
         const float c = bitmap.buffer[row * unsigned(bitmap.pitch) + col] / 255.0f * value;
         float& dst = plane.at(px, y);
         if (c > dst) dst = c;
