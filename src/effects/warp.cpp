@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/bounded.hpp"
 #include "core/exact.hpp"
 #include "core/frame_buffer.hpp"
 #include "core/simd.hpp"
@@ -67,6 +68,21 @@ bool roundRow(const float* u, const float* v, double sd, double cd, std::int32_t
 #endif
 }
 
+// The turning angle's sine and cosine in extended precision, and the nearest doubles and floats,
+// formed once per picture.
+struct Turn {
+  core::Extended s, c;
+  double sd, cd;
+  float sf, cf;
+  explicit Turn(float theta)
+      : s(core::extmath::sin(static_cast<core::Extended>(theta))),
+        c(core::extmath::cos(static_cast<core::Extended>(theta))),
+        sd(static_cast<double>(s)),
+        cd(static_cast<double>(c)),
+        sf(static_cast<float>(s)),
+        cf(static_cast<float>(c)) {}
+};
+
 inline std::uint32_t texelAt(const std::uint32_t* texels, std::int32_t a, std::int32_t b, std::uint32_t off) {
   const std::uint32_t column = (static_cast<std::uint32_t>(a) + off) & kSideMask;
   const std::uint32_t row = static_cast<std::uint32_t>(b) & kSideMask;
@@ -88,10 +104,28 @@ void redoNearPixels(const float* u, const float* v, core::Extended s, core::Exte
   }
 }
 
-// The extended values of the `count` pixels from u, v on, as the plain form computes them.
-void redoGroup(int count, const float* u, const float* v, core::Extended s, core::Extended c,
-               const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
+// The values of the `count` pixels from u, v on, as the plain form computes them: settled in
+// double where that decides them, else in extended precision. With sd and cd the doubles nearest
+// the extended sine and cosine (|s - sd|, |c - cd| <= 2^-54), the double value of U sd + V cd
+// (two products and a sum, each rounded to double) lies within (|U| + |V|) (2^-54 + 2^-53 + 2^-53)
+// of U s + V c, and the extended value within (|U| + |V|) 2^-63 of it, so the two differ by less
+// than (|U| + |V|) 2^-51; likewise for V sd - U cd. Where every real within that bound of a + 0.5
+// has one floor n (floorWithin, which also refuses NaN and what lies outside the 32-bit range),
+// the extended value lies strictly between n - 0.5 and n + 0.5 and rounds to n, as a tie cannot.
+void redoGroup(int count, const float* u, const float* v, const Turn& turn, const std::uint32_t* texels,
+               std::uint32_t off, std::uint32_t* out) {
+  const double sd = turn.sd, cd = turn.cd;
+  const core::Extended s = turn.s, c = turn.c;
   for (int k = 0; k < count; ++k) {
+    const double ud = u[k];
+    const double vd = v[k];
+    const double bound = (std::fabs(ud) + std::fabs(vd)) * 0x1p-50;
+    std::int32_t a = 0, b = 0;
+    if (core::floorWithin((ud * sd + vd * cd) + 0.5, bound, a) &&
+        core::floorWithin((vd * sd - ud * cd) + 0.5, bound, b)) {
+      out[k] = texelAt(texels, a, b, off);
+      continue;
+    }
     const core::Extended ul = u[k];
     const core::Extended vl = v[k];
     out[k] = texelAt(texels, core::roundHalfEven(ul * s + vl * c), core::roundHalfEven(vl * s - ul * c), off);
@@ -106,10 +140,10 @@ void redoGroup(int count, const float* u, const float* v, core::Extended s, core
 // lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every step is one
 // instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to integers differ
 // from x86's out of range and are left alone.
-void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extended c,
-                 const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
-  const __m128 s4 = _mm_set1_ps(static_cast<float>(s));
-  const __m128 c4 = _mm_set1_ps(static_cast<float>(c));
+void warpRowSse2(const float* u, const float* v, const Turn& turn, const std::uint32_t* texels,
+                 std::uint32_t off, std::uint32_t* out) {
+  const __m128 s4 = _mm_set1_ps(turn.sf);
+  const __m128 c4 = _mm_set1_ps(turn.cf);
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 marginScale = _mm_set1_ps(0x1p-21f);
@@ -129,20 +163,25 @@ void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extende
     const __m128 db = _mm_and_ps(_mm_sub_ps(pb, _mm_sub_ps(sb, magic)), absMask);
     const __m128 size = _mm_add_ps(_mm_and_ps(uf, absMask), _mm_and_ps(vf, absMask));
     const __m128 limit = _mm_sub_ps(half, _mm_add_ps(_mm_mul_ps(size, marginScale), marginFloor));
-    // "not at most", so that NaN counts as near
-    const __m128 near = _mm_or_ps(_mm_cmpnle_ps(da, limit), _mm_cmpnle_ps(db, limit));
-    if (_mm_movemask_ps(near) != 0) [[unlikely]] {
-      redoGroup(4, u + x, v + x, s, c, texels, off, out + x);
+    // Both at most the limit in all four lanes; NaN fails the comparison and counts as near.
+    const __m128 clear = _mm_and_ps(_mm_cmple_ps(da, limit), _mm_cmple_ps(db, limit));
+    if (_mm_movemask_ps(clear) != 0xF) [[unlikely]] {
+      redoGroup(4, u + x, v + x, turn, texels, off, out + x);
       continue;
     }
     const __m128i a = _mm_sub_epi32(_mm_castps_si128(sa), magicBits);
     const __m128i b = _mm_sub_epi32(_mm_castps_si128(sb), magicBits);
-    // texel (row b mod 256, column (a + off) mod 256)
-    const __m128i column = _mm_and_si128(_mm_add_epi32(a, scroll), side);
-    const __m128i row = _mm_slli_epi32(_mm_and_si128(b, side), 8);
-    alignas(16) std::uint32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_or_si128(row, column));
-    for (int k = 0; k < 4; ++k) out[x + k] = texels[index[k]];
+    // texel (row b mod 256, column (a + off) mod 256), the four fetched into one vector and stored
+    // at once (in WebAssembly, four lane extracts and loads and one store)
+    const __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(b, side), 8),
+                                       _mm_and_si128(_mm_add_epi32(a, scroll), side));
+    const auto i0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(index));
+    const auto i1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55)));
+    const auto i2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA)));
+    const auto i3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_set_epi32(static_cast<int>(texels[i3]), static_cast<int>(texels[i2]),
+                                   static_cast<int>(texels[i1]), static_cast<int>(texels[i0])));
   }
 }
 #endif
@@ -157,12 +196,12 @@ void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extende
 // the rounding of M and 0.5 - M themselves, the extended value lies strictly inside the same
 // half-open unit around n and rounds to n too. The same holds for b. A group of eight with any
 // value beyond that threshold (or NaN, or too large for the float to hold a fraction, where M
-// exceeds 0.5) is redone in extended precision. The integers come from the conversion in the default
-// rounding mode: nearest, ties to even.
-[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, core::Extended s, core::Extended c,
+// exceeds 0.5) is redone by redoGroup: in double where that decides, else in extended precision.
+// The integers come from the conversion in the default rounding mode: nearest, ties to even.
+[[gnu::target("avx2")]] void warpRowAvx2(const float* u, const float* v, const Turn& turn,
                                          const std::uint32_t* texels, std::uint32_t off, std::uint32_t* out) {
-  const __m256 s8 = _mm256_set1_ps(static_cast<float>(s));
-  const __m256 c8 = _mm256_set1_ps(static_cast<float>(c));
+  const __m256 s8 = _mm256_set1_ps(turn.sf);
+  const __m256 c8 = _mm256_set1_ps(turn.cf);
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 marginScale = _mm256_set1_ps(0x1p-21f);
@@ -184,7 +223,7 @@ void warpRowSse2(const float* u, const float* v, core::Extended s, core::Extende
     const __m256 near =
         _mm256_or_ps(_mm256_cmp_ps(da, limit, _CMP_NLE_UQ), _mm256_cmp_ps(db, limit, _CMP_NLE_UQ));
     if (_mm256_movemask_ps(near) != 0) [[unlikely]] {
-      redoGroup(8, u + x, v + x, s, c, texels, off, out + x);
+      redoGroup(8, u + x, v + x, turn, texels, off, out + x);
       continue;
     }
     // texel (row b mod 256, column (a + off) mod 256)
@@ -215,11 +254,10 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                   float theta, std::uint32_t off) {
 #if defined(MAROVEL_SIMD_SSE2)
-  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
-  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  const Turn turn(theta);
   for (int y = 0; y < core::kBandRows; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kRow;
-    warpRowSse2(warpU + at, warpV + at, s, c, texels, off, band + at);
+    warpRowSse2(warpU + at, warpV + at, turn, texels, off, band + at);
   }
 #else
   drawWarpDouble(band, texels, warpU, warpV, theta, off);
@@ -250,11 +288,10 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
               float theta, std::uint32_t off) {
 #if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) {
-    const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
-    const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+    const Turn turn(theta);
     for (int y = 0; y < core::kBandRows; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * kRow;
-      warpRowAvx2(warpU + at, warpV + at, s, c, texels, off, band + at);
+      warpRowAvx2(warpU + at, warpV + at, turn, texels, off, band + at);
     }
     return;
   }

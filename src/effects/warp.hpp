@@ -4,8 +4,9 @@
 // (ties to even), and the pixel becomes texel (row b mod 256, column (a + off) mod 256).
 // The plain form computes in extended precision. The fast forms work in float (eight pixels at a
 // time with AVX2, four with SSE2 or WebAssembly's vectors) under a proven error bound, or in
-// double, and redo in extended precision only the values that lie too near a rounding boundary to
-// decide, which gives the same bytes.
+// double, and redo only the values that lie too near a rounding boundary to decide (the float
+// forms first in double under its own bound, then in extended precision), which gives the same
+// bytes.
 #pragma once
 
 #include <cstdint>

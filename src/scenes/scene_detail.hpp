@@ -8,6 +8,13 @@ namespace marovel::scenes {
 // Scene B's mosaic block size for a music level (a size of 0 is drawn as 1).
 std::uint32_t sceneBBlockSize(std::uint32_t level);
 
+// Scene E's colour of a lattice quadrilateral from the camera-space depths z1 and z3 of its first
+// and third corner: floor(255 - z1) + 256 * floor(128 - z3 / 2), as extended precision gives it.
+// The reference form computes in extended precision; the other settles the floors in double and
+// falls back to it near a whole number.
+std::uint32_t sceneEQuadColour(float z1, float z3);
+std::uint32_t sceneEQuadColourReference(float z1, float z3);
+
 // Scene F's key time of the "virtua" flight at clockTicks(40) = ticks, as the float passed on.
 float sceneFKeyTime(std::uint32_t ticks);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/images.hpp"
+#include "core/bounded.hpp"
 #include "core/clip.hpp"
 #include "core/clock.hpp"
 #include "core/exact.hpp"
@@ -25,6 +26,7 @@
 #include "engine3d/camera.hpp"
 #include "scenes/image_view.hpp"
 #include "scenes/presentation.hpp"
+#include "scenes/scene_detail.hpp"
 #include "scenes/scene_e.hpp"
 #include "scenes/scenes.hpp"
 
@@ -61,18 +63,66 @@ void directionVectors(float alpha, core::Vector3 (&l)[4]) {
           single(core::extmath::sin(1.23L * al) * core::extmath::cos(1.81L * al)), 0.0f};
 }
 
-// Model vertex of every lattice point: its direction times s * length, with s the sum of its dot
-// products with the four vectors (accumulated in a float, one dot at a time), cut to 0.7 .. 1.
-void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
+// The model vertex of a lattice point for the scale s of its direction, cut to 0.7 .. 1. Each
+// product of two floats is exact in double and so rounds to float once, as in extended precision.
+void placeLatticePoint(const core::Vector3& r, float s, core::Vector3& v) {
+  if (s > 1.0f) s = 1.0f;
+  if (s < 0.7f) s = 0.7f;
+  const auto scale = static_cast<float>(static_cast<double>(s) * r.w);
+  v.x = static_cast<float>(static_cast<double>(r.x) * scale);
+  v.y = static_cast<float>(static_cast<double>(r.y) * scale);
+  v.z = static_cast<float>(static_cast<double>(r.z) * scale);
+}
+
+// The scale of a lattice point: the sum of its direction's dot products with the four vectors,
+// each dot in extended precision, the sum rounded to float after every dot.
+float latticeScaleReference(const core::Vector3& r, const core::Vector3 (&l)[4]) {
+  float s = single(core::vectorDot(r, l[0]));
+  s = single(s + core::vectorDot(r, l[1]));
+  s = single(s + core::vectorDot(r, l[2]));
+  s = single(s + core::vectorDot(r, l[3]));
+  return s;
+}
+
+// The dot product of r and l in double, in the extended form's order ((x + y) + z), and the sum
+// of its products' magnitudes.
+double dotDouble(const core::Vector3& r, const core::Vector3& l, double& size) {
+  const double px = static_cast<double>(r.x) * l.x;
+  const double py = static_cast<double>(r.y) * l.y;
+  const double pz = static_cast<double>(r.z) * l.z;
+  size = std::fabs(px) + std::fabs(py) + std::fabs(pz);
+  return (px + py) + pz;
+}
+
+// The scale of latticeScaleReference settled in double, false when a sum lies too near a tie
+// between two floats. The products are exact in double; the two additions of a dot round partial
+// sums no larger than S = |px| + |py| + |pz|, so its double value lies within 2^-52 S of the exact
+// dot and its extended value within 2^-63 S: the two differ by less than 2^-51 S. Adding the dot
+// to the running float s rounds once more in each, by at most 2^-53 and 2^-64 of (|s| + S), so
+// the double sum and the extended one differ by less than 2^-50 (|s| + S).
+bool latticeScaleFast(const core::Vector3& r, const core::Vector3 (&l)[4], float& out) {
+  double size = 0.0;
+  const double first = dotDouble(r, l[0], size);
+  float s = 0.0f;
+  if (!core::floatWithin(first, size * 0x1p-51, s)) return false;
+  for (int k = 1; k < 4; ++k) {
+    const double sum = s + dotDouble(r, l[k], size);
+    if (!core::floatWithin(sum, (std::fabs(s) + size) * 0x1p-50, s)) return false;
+  }
+  out = s;
+  return true;
+}
+
+}  // namespace
+
+void deformLatticeReference(SceneEState& st, const core::Vector3 (&l)[4]) {
   for (int i = 0; i < kLatticePoints; ++i) {
     const core::Vector3& r = st.latticePoints[i];
-    float s = single(core::vectorDot(r, l[0]));
-    s = single(s + core::vectorDot(r, l[1]));
-    s = single(s + core::vectorDot(r, l[2]));
-    s = single(s + core::vectorDot(r, l[3]));
-    if (s > 1.0f) s = 1.0f;
-    if (s < 0.7f) s = 0.7f;
-    const float scale = single(static_cast<core::Extended>(s) * r.w);
+    const float s = latticeScaleReference(r, l);
+    float clamped = s;
+    if (clamped > 1.0f) clamped = 1.0f;
+    if (clamped < 0.7f) clamped = 0.7f;
+    const float scale = single(static_cast<core::Extended>(clamped) * r.w);
     core::Vector3& v = st.latticeMesh.vertices[i];
     v.x = single(static_cast<core::Extended>(r.x) * scale);
     v.y = single(static_cast<core::Extended>(r.y) * scale);
@@ -80,14 +130,37 @@ void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
   }
 }
 
+void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]) {
+  for (int i = 0; i < kLatticePoints; ++i) {
+    const core::Vector3& r = st.latticePoints[i];
+    float s = 0.0f;
+    if (!latticeScaleFast(r, l, s)) s = latticeScaleReference(r, l);
+    placeLatticePoint(r, s, st.latticeMesh.vertices[i]);
+  }
+}
+
 // The colour of a quadrilateral from the camera-space depths of its first and third corner:
-// floor(255 - z1) + 256 * floor(128 - z3 / 2); nearer faces are bluer and greener.
-std::uint32_t quadColour(float z1, float z3) {
+// floor(255 - z1) + 256 * floor(128 - z3 / 2) in extended precision; nearer faces are bluer and
+// greener.
+std::uint32_t sceneEQuadColourReference(float z1, float z3) {
   const auto blue = static_cast<std::uint32_t>(core::floorToInt(255.0L - static_cast<core::Extended>(z1)));
   const auto green =
       static_cast<std::uint32_t>(core::floorToInt(128.0L - static_cast<core::Extended>(z3) / 2.0L));
   return blue + 256u * green;
 }
+
+// The same floors from double sums: halving is exact, and each subtraction rounds once, by at most
+// 2^-53 of the result in double and 2^-64 in extended precision.
+std::uint32_t sceneEQuadColour(float z1, float z3) {
+  const double b = 255.0 - static_cast<double>(z1);
+  const double g = 128.0 - static_cast<double>(z3) / 2.0;
+  std::int32_t blue = 0, green = 0;
+  if (!core::floorWithin(b, std::fabs(b) * 0x1p-52, blue) || !core::floorWithin(g, std::fabs(g) * 0x1p-52, green))
+    return sceneEQuadColourReference(z1, z3);
+  return static_cast<std::uint32_t>(blue) + 256u * static_cast<std::uint32_t>(green);
+}
+
+namespace {
 
 // The 150 quadrilaterals of the inner cube (layers 1 and 6), depth-tested into sceneEDepth.
 void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
@@ -95,7 +168,7 @@ void drawInnerCube(SceneEState& st, core::FrameBuffer& frame) {
   const auto& cv = st.latticeMesh.cameraVertices;
   auto quad = [&](int q1, int q2, int q3, int q4) {
     draw::fillDepthQuad(frame, *st.sceneEDepth, *st.edges, pv[q1], pv[q2], pv[q3], pv[q4],
-                        quadColour(cv[q1].z, cv[q3].z));
+                        sceneEQuadColour(cv[q1].z, cv[q3].z));
   };
   for (int i = 1; i <= 5; ++i) {
     for (int j = 1; j <= 5; ++j) {

@@ -40,4 +40,12 @@ struct Presentation;
 // Builds the lattice, its camera and the depth buffer (loading step 18).
 void initSceneE(Presentation& p);
 
+// Writes the lattice's model vertices for the four direction vectors l: each point's direction
+// times s times its length, with s the sum of its dot products with the four vectors (each dot in
+// extended precision, the sum rounded to float after each), cut to 0.7 .. 1. The reference form
+// computes all of it in extended precision; deformLattice settles each point's sums in double and
+// falls back to the extended arithmetic for a point whose sum lies too near a tie between floats.
+void deformLatticeReference(SceneEState& st, const core::Vector3 (&l)[4]);
+void deformLattice(SceneEState& st, const core::Vector3 (&l)[4]);
+
 }  // namespace marovel::scenes

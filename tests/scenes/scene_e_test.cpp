@@ -5,10 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 #include "assets/images.hpp"
 #include "core/exact.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scene_detail.hpp"
+#include "scenes/scene_e.hpp"
 #include "scenes/scenes.hpp"
 
 namespace marovel::scenes {
@@ -144,6 +148,100 @@ TEST(SceneE, LatticeDrawsOnlyNearItsProjectedBounds) {
     EXPECT_GT(filled, 0u) << ms;
     EXPECT_GT(lit, 0u) << ms;
   }
+}
+
+// Both forms of the lattice's deformation, for the points in st, give the same vertices, bit for
+// bit (NaN as NaN).
+void expectDeformsAlike(SceneEState& st, const core::Vector3 (&l)[4], const char* what) {
+  deformLatticeReference(st, l);
+  const std::vector<core::Vector3> reference = st.latticeMesh.vertices;
+  std::fill(st.latticeMesh.vertices.begin(), st.latticeMesh.vertices.end(), core::Vector3{});
+  deformLattice(st, l);
+  for (int i = 0; i < kLatticePoints; ++i) {
+    const core::Vector3& want = reference[static_cast<std::size_t>(i)];
+    const core::Vector3& got = st.latticeMesh.vertices[static_cast<std::size_t>(i)];
+    for (int k = 0; k < 3; ++k) {
+      const float w = k == 0 ? want.x : k == 1 ? want.y : want.z;
+      const float g = k == 0 ? got.x : k == 1 ? got.y : got.z;
+      if (std::isnan(w)) {
+        ASSERT_TRUE(std::isnan(g)) << what << ", point " << i;
+      } else {
+        ASSERT_EQ(__builtin_bit_cast(std::uint32_t, g), __builtin_bit_cast(std::uint32_t, w))
+            << what << ", point " << i << ", axis " << k;
+      }
+    }
+  }
+}
+
+// The deformation settled in double against the one in extended precision: the scene's own
+// lattice under random direction vectors, and points made so that a dot, or a running sum, lands
+// exactly on a tie between two floats, a hair either side of one, or on zero.
+TEST(SceneE, DeformationInDoubleMatchesExtended) {
+  SceneEFixture f;
+  SceneEState& st = f.p->scenes.e;
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int round = 0; round < 200; ++round) {
+    core::Vector3 l[4];
+    for (auto& v : l) v = {unit(random), unit(random), unit(random), 0.0f};
+    expectDeformsAlike(st, l, "the scene's lattice");
+  }
+
+  struct Case {
+    const char* what;
+    core::Vector3 r;  // direction in x, y, z, length in w
+    core::Vector3 l[4];
+  };
+  // 0.75 + 2^-25 lies halfway between 0.75 and its next float; the sums stay within 0.7 .. 1,
+  // where the cut leaves them alone.
+  constexpr float kTie = 0x1p-25f;
+  constexpr float kHair = 0x1p-47f;  // far below a float's step, far above a double's
+  const Case cases[] = {
+      {"first dot on a tie", {0.75f, kTie, 0.0f, 10.0f}, {{1, 1, 0, 0}, {}, {}, {}}},
+      {"first dot a hair above a tie", {0.75f, kTie + kHair, 0.0f, 10.0f}, {{1, 1, 0, 0}, {}, {}, {}}},
+      {"first dot a hair below a tie", {0.75f, kTie - kHair, 0.0f, 10.0f}, {{1, 1, 0, 0}, {}, {}, {}}},
+      {"a tie in double, just above one in extended", {0.75f, kTie, 0x1p-30f, 10.0f}, {{1, 1, 0x1p-30f, 0}, {}, {}, {}}},
+      {"a tie in double, just below one in extended", {0.75f, kTie, -0x1p-30f, 10.0f}, {{1, 1, 0x1p-30f, 0}, {}, {}, {}}},
+      {"running sum on a tie", {0.75f, 0.0f, 0.0f, 2.0f}, {{1, 0, 0, 0}, {kTie / 0.75f, 0, 0, 0}, {}, {}}},
+      {"running sum a tie in double only",
+       {0.5f, 0.25f, 0x1p-30f, 5.0f},
+       {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0x1p-30f, 0}, {kTie * 2.0f, 0, 0x1p-30f, 0}}},
+      {"last sum a hair off a tie",
+       {0.5f, 0.25f, 0.125f, 5.0f},
+       {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {kTie * 2.0f + kHair * 4.0f, 0, 0, 0}}},
+      {"sum of zero", {0.5f, 0.5f, 0.0f, 4.0f}, {{1, -1, 0, 0}, {-1, 1, 0, 0}, {}, {}}},
+      {"sum cut at 0.7", {0.6f, 0.0f, 0.0f, 4.0f}, {{1, 0, 0, 0}, {}, {}, {}}},
+      {"sum cut at 1", {0.8f, 0.6f, 0.0f, 4.0f}, {{1, 1, 1, 0}, {}, {}, {}}},
+      {"tiny products", {0x1p-70f, 0x1p-75f, 0x1p-80f, 4.0f}, {{0x1p-70f, 1, 1, 0}, {}, {}, {}}},
+      {"NaN direction", {std::numeric_limits<float>::quiet_NaN(), 0, 0, 4.0f}, {{1, 1, 1, 0}, {}, {}, {}}},
+      {"infinite vector", {1.0f, 0, 0, 4.0f}, {{std::numeric_limits<float>::infinity(), 0, 0, 0}, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    std::fill(st.latticePoints.begin(), st.latticePoints.end(), c.r);
+    expectDeformsAlike(st, c.l, c.what);
+  }
+}
+
+// A quadrilateral's colour from double sums against the extended form: whole-number depths (where
+// the floors step), a hair either side of them, the limits of the signed range, NaN and a sweep.
+TEST(SceneE, QuadColourInDoubleMatchesExtended) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> depths = {0.0f, -0.0f, 255.0f, 254.99998f, 255.00002f, 256.0f, -1.0f, 0.5f, 1e-30f,
+                               -1e-30f, 3e9f, -3e9f, 4.3e9f, 1e38f, nan,
+                               std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min()};
+  for (float z = -700.0f; z <= 700.0f; z += 0.125f) depths.push_back(z);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-500.0f, 500.0f);
+  for (int i = 0; i < 2000; ++i) {
+    const float z = spread(random);
+    depths.push_back(z);
+    depths.push_back(std::nextafter(std::floor(z), 1e9f));
+    depths.push_back(std::nextafter(std::floor(z), -1e9f));
+  }
+  for (float z1 : depths)
+    for (float z3 : {z1, -z1, 2.0f * z1, 1.0f, 256.0f + z1})
+      ASSERT_EQ(sceneEQuadColour(z1, z3), sceneEQuadColourReference(z1, z3)) << z1 << ", " << z3;
 }
 
 }  // namespace
