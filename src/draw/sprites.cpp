@@ -104,20 +104,38 @@ inline __m128i blendHalfSse2(__m128i s, __m128i d) {
 }
 
 // The alpha blend, 4 pixels a step. Steps whose four opacities are all 0 leave the frame as it is.
+// Four pixels from dst + k through the blend unless their four opacities are all 0.
+inline void blendStepSse2(std::uint32_t* dst, __m128i s, std::size_t k) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, spare), zero)) == 0xFFFF) return;
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+  const __m128i lo = blendHalfSse2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+  const __m128i hi = blendHalfSse2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+  const __m128i mixed = _mm_packus_epi16(lo, hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                   _mm_or_si128(_mm_andnot_si128(spare, mixed), _mm_and_si128(spare, d)));
+}
+
 void blendPixelsSse2(std::uint32_t* dst, const std::uint32_t* src, std::size_t count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i spare = _mm_set1_epi32(static_cast<int>(kSpareMask));
   std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, spare), zero)) == 0xFFFF) continue;
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
-    const __m128i lo = blendHalfSse2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi = blendHalfSse2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-    const __m128i mixed = _mm_packus_epi16(lo, hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
-                     _mm_or_si128(_mm_andnot_si128(spare, mixed), _mm_and_si128(spare, d)));
+  // Sixteen pixels whose opacities are all 0 are passed over with one test: a glow layer is mostly
+  // transparent.
+  for (; k + 16 <= count; k += 16) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+    const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 8));
+    const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 12));
+    const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3)), spare);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) continue;
+    blendStepSse2(dst, s0, k);
+    blendStepSse2(dst, s1, k + 4);
+    blendStepSse2(dst, s2, k + 8);
+    blendStepSse2(dst, s3, k + 12);
   }
+  for (; k + 4 <= count; k += 4) blendStepSse2(dst, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)), k);
   blendPixelsReference(dst + k, src + k, count - k);
 }
 #endif

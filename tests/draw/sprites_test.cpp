@@ -204,16 +204,22 @@ TEST(AlphaBlend, FastFormsMatchTheTableFormOnNoise) {
   // Odd widths and offsets exercise the tail of each row.
   const int rects[][4] = {
       {0, 354, 350, 32}, {490, 258, 150, 32}, {350, 258, 140, 128}, {1, 2, 3, 4}, {637, 0, 3, 480}};
-  for (core::SimdForm path : kSpritePaths) {
-    auto pathFast = noiseFrame(12);
-    auto pathPlain = noiseFrame(12);
-    for (const auto& r : rects) {
-      blendAlphaRectWith(path, *pathFast, *source, r[0], r[1], r[2], r[3]);
-      blendAlphaRectReference(*pathPlain, *source, r[0], r[1], r[2], r[3]);
-      ASSERT_EQ(std::memcmp(pathFast->pixels, pathPlain->pixels, core::kFrameBytes), 0)
-          << static_cast<int>(path) << ": " << r[0] << "," << r[1];
+  // The same noise, and the same noise left opaque only at scattered pixels, as a glow layer is:
+  // runs of wholly transparent pixels of every length between them, passed over.
+  auto sparse = noiseFrame(11);
+  for (std::size_t i = 0; i < core::kFramePixels; ++i)
+    if (i % 37 != 0 && i % 101 != 5 && (i / 640) % 7 != 3) sparse->pixels[i] &= 0x00FFFFFFu;
+  for (const core::FrameBuffer* layer : {source.get(), sparse.get()})
+    for (core::SimdForm path : kSpritePaths) {
+      auto pathFast = noiseFrame(12);
+      auto pathPlain = noiseFrame(12);
+      for (const auto& r : rects) {
+        blendAlphaRectWith(path, *pathFast, *layer, r[0], r[1], r[2], r[3]);
+        blendAlphaRectReference(*pathPlain, *layer, r[0], r[1], r[2], r[3]);
+        ASSERT_EQ(std::memcmp(pathFast->pixels, pathPlain->pixels, core::kFrameBytes), 0)
+            << static_cast<int>(path) << ": " << r[0] << "," << r[1];
+      }
     }
-  }
 }
 
 }  // namespace
