@@ -133,55 +133,67 @@ void redoGroup(int count, const float* u, const float* v, const Turn& turn, cons
 }
 
 #if defined(MAROVEL_SIMD_SSE2)
-// One row four pixels at a time in float, with the bound and the redo of warpRowAvx2 below. The
-// nearest integer comes from adding and taking off 1.5 * 2^23, which leaves a float of magnitude
-// up to 2^22 rounded to a whole number (ties to even, as 1.5 * 2^23 is even), and the integer is
-// the difference of the two sums' bit patterns, where a float's unit in the last place is 1. A
-// lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every step is one
-// instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to integers differ
-// from x86's out of range and are left alone.
-void warpRowSse2(const float* u, const float* v, const Turn& turn, const std::uint32_t* texels,
+// Four pixels' texel fetches from a and b (the nearest integers), stored as one vector: in
+// WebAssembly, four lane extracts and loads and one store.
+inline void fetchFour(__m128i a, __m128i b, __m128i side, __m128i scroll, const std::uint32_t* texels,
+                      std::uint32_t* out) {
+  // texel (row b mod 256, column (a + off) mod 256)
+  const __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(b, side), 8),
+                                     _mm_and_si128(_mm_add_epi32(a, scroll), side));
+  const auto i0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(index));
+  const auto i1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55)));
+  const auto i2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA)));
+  const auto i3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_set_epi32(static_cast<int>(texels[i3]), static_cast<int>(texels[i2]),
+                                 static_cast<int>(texels[i1]), static_cast<int>(texels[i0])));
+}
+
+// One row eight pixels at a time in float (two vectors of four), with the bound and the redo of
+// warpRowAvx2 below, but one margin for the whole row: M is formed, in the same float operations,
+// from the row's largest |U| + |V| (rowSize), and float operations are monotonic, so the row's
+// threshold 0.5 - M is at most every pixel's own and a value within it is decided as it would be
+// with its own. The nearest integer comes from adding and taking off 1.5 * 2^23, which leaves a
+// float of magnitude up to 2^22 rounded to a whole number (ties to even, as 1.5 * 2^23 is even),
+// and the integer is the difference of the two sums' bit patterns, where a float's unit in the last
+// place is 1. A lane with magnitude past 2^20 has a margin above 0.5 and is redone anyway. Every
+// step is one instruction in SSE2 and in WebAssembly's 128-bit vectors, whose conversions to
+// integers differ from x86's out of range and are left alone.
+void warpRowSse2(const float* u, const float* v, const Turn& turn, float rowSize, const std::uint32_t* texels,
                  std::uint32_t off, std::uint32_t* out) {
   const __m128 s4 = _mm_set1_ps(turn.sf);
   const __m128 c4 = _mm_set1_ps(turn.cf);
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 marginScale = _mm_set1_ps(0x1p-21f);
-  const __m128 marginFloor = _mm_set1_ps(0x1p-20f);
+  const __m128 limit = _mm_sub_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(rowSize), _mm_set1_ps(0x1p-21f)),
+                                                                _mm_set1_ps(0x1p-20f)));
   const __m128 magic = _mm_set1_ps(0x1.8p23f);
   const __m128i magicBits = _mm_castps_si128(magic);
   const __m128i side = _mm_set1_epi32(static_cast<int>(kSideMask));
   const __m128i scroll = _mm_set1_epi32(static_cast<int>(off));
-  for (int x = 0; x < kRow; x += 4) {
-    const __m128 uf = _mm_loadu_ps(u + x);
-    const __m128 vf = _mm_loadu_ps(v + x);
-    const __m128 pa = _mm_add_ps(_mm_mul_ps(uf, s4), _mm_mul_ps(vf, c4));
-    const __m128 pb = _mm_sub_ps(_mm_mul_ps(vf, s4), _mm_mul_ps(uf, c4));
-    const __m128 sa = _mm_add_ps(pa, magic);
-    const __m128 sb = _mm_add_ps(pb, magic);
-    const __m128 da = _mm_and_ps(_mm_sub_ps(pa, _mm_sub_ps(sa, magic)), absMask);
-    const __m128 db = _mm_and_ps(_mm_sub_ps(pb, _mm_sub_ps(sb, magic)), absMask);
-    const __m128 size = _mm_add_ps(_mm_and_ps(uf, absMask), _mm_and_ps(vf, absMask));
-    const __m128 limit = _mm_sub_ps(half, _mm_add_ps(_mm_mul_ps(size, marginScale), marginFloor));
-    // Both at most the limit in all four lanes; NaN fails the comparison and counts as near.
-    const __m128 clear = _mm_and_ps(_mm_cmple_ps(da, limit), _mm_cmple_ps(db, limit));
+  for (int x = 0; x < kRow; x += 8) {
+    const __m128 u0 = _mm_loadu_ps(u + x), v0 = _mm_loadu_ps(v + x);
+    const __m128 u1 = _mm_loadu_ps(u + x + 4), v1 = _mm_loadu_ps(v + x + 4);
+    const __m128 pa0 = _mm_add_ps(_mm_mul_ps(u0, s4), _mm_mul_ps(v0, c4));
+    const __m128 pb0 = _mm_sub_ps(_mm_mul_ps(v0, s4), _mm_mul_ps(u0, c4));
+    const __m128 pa1 = _mm_add_ps(_mm_mul_ps(u1, s4), _mm_mul_ps(v1, c4));
+    const __m128 pb1 = _mm_sub_ps(_mm_mul_ps(v1, s4), _mm_mul_ps(u1, c4));
+    const __m128 sa0 = _mm_add_ps(pa0, magic), sb0 = _mm_add_ps(pb0, magic);
+    const __m128 sa1 = _mm_add_ps(pa1, magic), sb1 = _mm_add_ps(pb1, magic);
+    const __m128 da0 = _mm_and_ps(_mm_sub_ps(pa0, _mm_sub_ps(sa0, magic)), absMask);
+    const __m128 db0 = _mm_and_ps(_mm_sub_ps(pb0, _mm_sub_ps(sb0, magic)), absMask);
+    const __m128 da1 = _mm_and_ps(_mm_sub_ps(pa1, _mm_sub_ps(sa1, magic)), absMask);
+    const __m128 db1 = _mm_and_ps(_mm_sub_ps(pb1, _mm_sub_ps(sb1, magic)), absMask);
+    // All eight at most the limit; NaN fails the comparison and counts as near.
+    const __m128 clear = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(da0, limit), _mm_cmple_ps(db0, limit)),
+                                    _mm_and_ps(_mm_cmple_ps(da1, limit), _mm_cmple_ps(db1, limit)));
     if (_mm_movemask_ps(clear) != 0xF) [[unlikely]] {
-      redoGroup(4, u + x, v + x, turn, texels, off, out + x);
+      redoGroup(8, u + x, v + x, turn, texels, off, out + x);
       continue;
     }
-    const __m128i a = _mm_sub_epi32(_mm_castps_si128(sa), magicBits);
-    const __m128i b = _mm_sub_epi32(_mm_castps_si128(sb), magicBits);
-    // texel (row b mod 256, column (a + off) mod 256), the four fetched into one vector and stored
-    // at once (in WebAssembly, four lane extracts and loads and one store)
-    const __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(b, side), 8),
-                                       _mm_and_si128(_mm_add_epi32(a, scroll), side));
-    const auto i0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(index));
-    const auto i1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55)));
-    const auto i2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA)));
-    const auto i3 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     _mm_set_epi32(static_cast<int>(texels[i3]), static_cast<int>(texels[i2]),
-                                   static_cast<int>(texels[i1]), static_cast<int>(texels[i0])));
+    fetchFour(_mm_sub_epi32(_mm_castps_si128(sa0), magicBits), _mm_sub_epi32(_mm_castps_si128(sb0), magicBits),
+              side, scroll, texels, out + x);
+    fetchFour(_mm_sub_epi32(_mm_castps_si128(sa1), magicBits), _mm_sub_epi32(_mm_castps_si128(sb1), magicBits),
+              side, scroll, texels, out + x + 4);
   }
 }
 #endif
@@ -251,17 +263,38 @@ void drawWarpReference(std::uint32_t* band, const std::uint32_t* texels, const f
   }
 }
 
+void measureWarpRows(const float* warpU, const float* warpV, float* rowSizes) {
+  for (int y = 0; y < core::kBandRows; ++y) {
+    const float* u = warpU + static_cast<std::size_t>(y) * kRow;
+    const float* v = warpV + static_cast<std::size_t>(y) * kRow;
+    float largest = 0.0f;
+    for (int x = 0; x < kRow; ++x) {
+      const float size = std::fabs(u[x]) + std::fabs(v[x]);
+      if (size > largest) largest = size;
+    }
+    rowSizes[y] = largest;
+  }
+}
+
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
-                  float theta, std::uint32_t off) {
+                  float theta, std::uint32_t off, const float* rowSizes) {
 #if defined(MAROVEL_SIMD_SSE2)
   const Turn turn(theta);
   for (int y = 0; y < core::kBandRows; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kRow;
-    warpRowSse2(warpU + at, warpV + at, turn, texels, off, band + at);
+    warpRowSse2(warpU + at, warpV + at, turn, rowSizes[y], texels, off, band + at);
   }
 #else
+  (void)rowSizes;
   drawWarpDouble(band, texels, warpU, warpV, theta, off);
 #endif
+}
+
+void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                  float theta, std::uint32_t off) {
+  float rowSizes[core::kBandRows];
+  measureWarpRows(warpU, warpV, rowSizes);
+  drawWarpSse2(band, texels, warpU, warpV, theta, off, rowSizes);
 }
 
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
@@ -285,7 +318,7 @@ void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const floa
 }
 
 void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
-              float theta, std::uint32_t off) {
+              float theta, std::uint32_t off, const float* rowSizes) {
 #if defined(MAROVEL_SIMD_AVX2)
   if (core::haveAvx2()) {
     const Turn turn(theta);
@@ -296,11 +329,18 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
     return;
   }
 #endif
-#if defined(MAROVEL_SIMD_SSE2)
-  drawWarpSse2(band, texels, warpU, warpV, theta, off);
-#else
-  drawWarpDouble(band, texels, warpU, warpV, theta, off);
+  drawWarpSse2(band, texels, warpU, warpV, theta, off, rowSizes);
+}
+
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+              float theta, std::uint32_t off) {
+#if defined(MAROVEL_SIMD_AVX2)
+  if (core::haveAvx2()) {
+    drawWarp(band, texels, warpU, warpV, theta, off, nullptr);
+    return;
+  }
 #endif
+  drawWarpSse2(band, texels, warpU, warpV, theta, off);
 }
 
 }  // namespace marovel::effects

@@ -20,10 +20,23 @@ inline constexpr int kWarpTextureSide = 256;
 void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
               float theta, std::uint32_t off);
 
+// The largest |U| + |V| (each sum rounded to float) of each of the 360 band rows of the maps, into
+// rowSizes: the four-wide float form sizes one rounding margin a row by it. A NaN sum is passed
+// over (its pixels fail the rounding test and are redone anyway).
+void measureWarpRows(const float* warpU, const float* warpV, float* rowSizes);
+
+// drawWarp with the maps' row sizes measured beforehand (measureWarpRows over these same maps),
+// rather than on every call.
+void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+              float theta, std::uint32_t off, const float* rowSizes);
+
 // The float form of drawWarp four pixels at a time (SSE2, or WebAssembly's 128-bit vectors), with
-// the same extended redo of the values it cannot decide; where neither exists, the double form.
+// the same redo of the values it cannot decide; where neither exists, the double form. The first
+// measures the rows itself.
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                   float theta, std::uint32_t off);
+void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
+                  float theta, std::uint32_t off, const float* rowSizes);
 
 // The double form of drawWarp that runs where AVX2 is missing (two pixels at a time with SSE2, or
 // one at a time), with the same Extended redo near boundaries.

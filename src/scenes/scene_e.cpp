@@ -303,7 +303,10 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   const assets::SphereTexture& sphere = st.sphere;
   const bool mapsPresent =
       sphere.warpMapU.size() >= core::kBandPixels && sphere.warpMapV.size() >= core::kBandPixels;
-  if (mapsPresent) {
+  if (mapsPresent && st.warpRowSizes.size() == static_cast<std::size_t>(core::kBandRows)) {
+    drawWarp(frame.band(), pixelsOrBlack(sphere.texels, kTextureBytes / 4), sphere.warpMapU.data(),
+             sphere.warpMapV.data(), theta, off, st.warpRowSizes.data());
+  } else if (mapsPresent) {
     drawWarp(frame.band(), pixelsOrBlack(sphere.texels, kTextureBytes / 4), sphere.warpMapU.data(),
              sphere.warpMapV.data(), theta, off);
   } else {
@@ -353,7 +356,12 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
 
 namespace {
 
-void loadSphere(Presentation& p) { assets::loadSphereTexture(p.archive, p.scenes.e.sphere); }
+void loadSphere(Presentation& p) {
+  SceneEState& st = p.scenes.e;
+  assets::loadSphereTexture(p.archive, st.sphere);
+  st.warpRowSizes.assign(static_cast<std::size_t>(core::kBandRows), 0.0f);
+  effects::measureWarpRows(st.sphere.warpMapU.data(), st.sphere.warpMapV.data(), st.warpRowSizes.data());
+}
 
 constexpr LoadPart kLoads[] = {
     {17, "sphereb.tga and its warp maps", loadSphere},

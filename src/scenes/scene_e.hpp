@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "assets/images.hpp"
 #include "assets/mesh.hpp"
@@ -25,6 +26,9 @@ inline constexpr int kLatticePoints = kLatticeSide * kLatticeSide * kLatticeSide
 // rows outside the band read as defined values).
 struct SceneEState {
   assets::SphereTexture sphere;  // "sphereb.tga" and its warp maps
+  // Each warp map row's largest |U| + |V|, measured when the maps are built (loading step 17);
+  // empty until then, when the warp measures them itself on every pass.
+  std::vector<float> warpRowSizes;
   std::array<core::Vector3, kLatticePoints> latticePoints{};
   assets::Mesh latticeMesh;
   engine3d::Camera latticeCamera{};

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "assets/images.hpp"
+#include "core/exact.hpp"
 #include "core/extended.hpp"
 #include "core/frame_buffer.hpp"
 
@@ -38,8 +40,18 @@ struct FastForm {
   const char* name;
   void (*draw)(std::uint32_t*, const std::uint32_t*, const float*, const float*, float, std::uint32_t);
 };
-constexpr FastForm kFastForms[] = {
-    {"drawWarp", drawWarp}, {"drawWarpSse2", drawWarpSse2}, {"drawWarpDouble", drawWarpDouble}};
+// drawWarp given the row sizes measured beforehand, as scene E calls it.
+void drawWarpMeasured(std::uint32_t* band, const std::uint32_t* texels, const float* u, const float* v, float theta,
+                      std::uint32_t off) {
+  float rowSizes[core::kBandRows];
+  measureWarpRows(u, v, rowSizes);
+  drawWarp(band, texels, u, v, theta, off, rowSizes);
+}
+
+constexpr FastForm kFastForms[] = {{"drawWarp", drawWarp},
+                                   {"drawWarp with measured rows", drawWarpMeasured},
+                                   {"drawWarpSse2", drawWarpSse2},
+                                   {"drawWarpDouble", drawWarpDouble}};
 
 struct AngleCase {
   std::uint32_t ticks;  // T, the 13 ms units of the scene's clock
@@ -135,6 +147,77 @@ TEST(Warp, AngleZeroShowsNearestVAndMinusU) {
   // The scroll moves the column only.
   drawWarp(band.data(), texels.data(), u.data(), v.data(), 0.0f, 255);
   EXPECT_EQ(band[0], 0xAB000000u | (254u << 8) | 1u);
+}
+
+// A row's size is its largest |U| + |V|: signs do not matter, a NaN is passed over, an infinity
+// wins, and a row of zeros measures 0.
+TEST(Warp, RowSizeIsTheLargestSumOfMagnitudes) {
+  struct Case {
+    const char* what;
+    float u0, v0, u1, v1;
+    float size;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"zeros", 0.0f, 0.0f, 0.0f, -0.0f, 0.0f},
+      {"negatives count by magnitude", -3.0f, 2.0f, 1.0f, 1.0f, 5.0f},
+      {"the larger pixel wins", 1.0f, 1.0f, 100.25f, -0.5f, 100.75f},
+      {"NaN passed over", nan, 1.0f, 2.0f, 2.0f, 4.0f},
+      {"infinity wins", INFINITY, 1.0f, 2.0f, 2.0f, INFINITY},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> u(core::kBandPixels, 0.0f), v(core::kBandPixels, 0.0f);
+    const std::size_t row = 123 * core::kFrameWidth;
+    u[row + 7] = c.u0;
+    v[row + 7] = c.v0;
+    u[row + 639] = c.u1;
+    v[row + 639] = c.v1;
+    float sizes[core::kBandRows];
+    measureWarpRows(u.data(), v.data(), sizes);
+    EXPECT_EQ(sizes[123], c.size) << c.what;
+    EXPECT_EQ(sizes[122], 0.0f) << c.what;
+  }
+}
+
+// Map values where the float arithmetic itself rounds to the other integer than extended precision
+// does (large |U| + |V|, where a float's error reaches 10^-4): the margin must send every one of
+// them to the redo, so each form still gives the plain form's bytes.
+TEST(Warp, ValuesWhoseFloatRoundingDisagreesAreRedone) {
+  const auto texels = labelledTexture();
+  constexpr float theta = 0.7f;
+  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
+  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
+  const auto sf = static_cast<float>(s), cf = static_cast<float>(c);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
+  std::vector<float> u, v;
+  // Only a float value within 10^-3 of a .5 boundary can disagree; those are checked in extended.
+  const auto nearHalf = [](float f) { return std::fabs(f - std::nearbyint(f)) > 0.499f; };
+  while (u.size() < 256) {
+    const float x = spread(random), y = spread(random);
+    const float a = x * sf + y * cf, b = y * sf - x * cf;
+    if (!nearHalf(a) && !nearHalf(b)) continue;
+    if (core::roundHalfEven(x * s + y * c) != static_cast<std::int32_t>(std::nearbyint(a)) ||
+        core::roundHalfEven(y * s - x * c) != static_cast<std::int32_t>(std::nearbyint(b))) {
+      u.push_back(x);
+      v.push_back(y);
+    }
+  }
+  std::vector<float> mapU(core::kBandPixels), mapV(core::kBandPixels);
+  for (std::size_t i = 0; i < core::kBandPixels; ++i) {
+    // one disagreeing pixel among ordinary ones in every group of eight
+    const bool odd = i % 8 == 3;
+    mapU[i] = odd ? u[i % u.size()] : static_cast<float>(i % 97) * 0.37f;
+    mapV[i] = odd ? v[i % v.size()] : static_cast<float>(i % 89) * -0.41f;
+  }
+  std::vector<std::uint32_t> plain(core::kBandPixels);
+  drawWarpReference(plain.data(), texels.data(), mapU.data(), mapV.data(), theta, 9);
+  for (const FastForm& form : kFastForms) {
+    std::vector<std::uint32_t> fast(core::kBandPixels);
+    form.draw(fast.data(), texels.data(), mapU.data(), mapV.data(), theta, 9);
+    for (std::size_t i = 0; i < core::kBandPixels; ++i)
+      ASSERT_EQ(fast[i], plain[i]) << form.name << " pixel " << i << " u " << mapU[i] << " v " << mapV[i];
+  }
 }
 
 }  // namespace
