@@ -112,6 +112,16 @@ std::int32_t randomBelow(RandomGenerator& random, std::int32_t n) {
   return truncToInt(fractionOfStreams(random) * static_cast<Extended>(n));
 }
 
+void randomBelowSeries(RandomGenerator& random, std::int32_t n, std::int32_t* out, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    advanceStreams(random);
+    std::int32_t value;
+    if (!belowInDouble(random, n, value))
+      value = truncToInt(fractionOfStreams(random) * static_cast<Extended>(n));
+    out[k] = value;
+  }
+}
+
 std::int32_t randomBelowReference(RandomGenerator& random, std::int32_t n) {
   return truncToInt(randomFraction(random) * static_cast<Extended>(n));
 }

@@ -3,6 +3,7 @@
 // Assigning randomSeed re-seeds it: the next draw re-initialises the other two streams from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/extended.hpp"
@@ -27,6 +28,10 @@ Extended randomFraction(RandomGenerator& random);
 // The next integer in 0 .. n - 1 (n >= 1): randomFraction * n truncated toward zero. Computed in
 // double where that provably gives the same integer, else in extended precision.
 std::int32_t randomBelow(RandomGenerator& random, std::int32_t n);
+
+// randomBelow(random, n) count times, the values into out[0 .. count - 1] in the order drawn; the
+// same values and the same state after as the calls one by one.
+void randomBelowSeries(RandomGenerator& random, std::int32_t n, std::int32_t* out, std::size_t count);
 
 // randomBelow's plain form, randomFraction * n in extended precision, kept as its reference.
 std::int32_t randomBelowReference(RandomGenerator& random, std::int32_t n);

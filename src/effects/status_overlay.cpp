@@ -93,17 +93,20 @@ void darkenPanelBand(StatusOverlay& overlay, std::int32_t t) {
 void disturbPanel(StatusOverlay& overlay, core::RandomGenerator& random, std::int32_t strength) {
   const std::int32_t a = strength;
   std::uint8_t line[kPanelRowBytes];
+  std::int32_t noise[kPanelWidth];
   for (int r = 0; r < kPanelRows; ++r) {
     // A whole number of pixels (12 bytes = 3 pixels per unit), -12a .. 12(a - 1).
     const std::int32_t shift = (core::randomBelow(random, 2 * a) - a) * 12;
     std::uint8_t* row = overlay.statusPanel + r * kPanelRowBytes;
     std::memcpy(line, row, kPanelRowBytes);
+    // One noise value per pixel, drawn left to right after the shift.
+    core::randomBelowSeries(random, kNoiseLevels, noise, kPanelWidth);
+    // Byte k takes line byte (k + shift) mod 312, counted from `at` on and wrapped once.
+    std::int32_t at = (shift % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
     for (int p = 0; p < kPanelWidth; ++p) {
-      const std::int32_t noise = core::randomBelow(random, kNoiseLevels);
       for (int b = 0; b < 4; ++b) {
-        const std::int32_t at =
-            ((4 * p + b + kPanelRowBytes + shift) % kPanelRowBytes + kPanelRowBytes) % kPanelRowBytes;
-        row[4 * p + b] = static_cast<std::uint8_t>(((32 - a) * line[at] + a * noise) >> kMixShift);
+        row[4 * p + b] = static_cast<std::uint8_t>(((32 - a) * line[at] + a * noise[p]) >> kMixShift);
+        if (++at == kPanelRowBytes) at = 0;
       }
     }
   }

@@ -48,10 +48,34 @@ inline __int128 windingCross(std::int32_t xa, std::int32_t ya, std::int32_t xb, 
          static_cast<__int128>(std::int64_t{xc} - xa) * (std::int64_t{yb} - ya);
 }
 
+// Whether windingCross is positive. With every corner within 2^30 of the origin the differences
+// stay below 2^31, the products below 2^62 and their difference below 2^63, so 64 bits hold it
+// exactly (a wider multiply is a call to a helper where the processor has none).
+inline bool windingClockwise(std::int32_t xa, std::int32_t ya, std::int32_t xb, std::int32_t yb,
+                             std::int32_t xc, std::int32_t yc) {
+  constexpr std::int32_t kLimit = 1 << 30;
+  const auto near = [](std::int32_t v) { return v > -kLimit && v < kLimit; };
+  if (near(xa) && near(ya) && near(xb) && near(yb) && near(xc) && near(yc)) {
+    return (std::int64_t{xb} - xa) * (std::int64_t{yc} - ya) -
+               (std::int64_t{xc} - xa) * (std::int64_t{yb} - ya) >
+           0;
+  }
+  return windingCross(xa, ya, xb, yb, xc, yc) > 0;
+}
+
 // roundHalfEven of a float: the processor's conversion rounds to nearest, ties to even, in the
 // default rounding mode, and gives INT32_MIN (the integer indefinite) for NaN and for any float
-// whose rounding leaves the 32-bit range, exactly as roundHalfEven does for the same value.
-inline std::int32_t roundFloat(float value) { return _mm_cvt_ss2si(_mm_set_ss(value)); }
+// whose rounding leaves the 32-bit range, exactly as roundHalfEven does for the same value. That
+// conversion is one instruction on x86-64 (where MAROVEL_SIMD_AVX2 is defined); elsewhere the SSE2
+// headers emulate it (the page's make it a call into the C library), and roundFloatPortable, the
+// same rounding as a nearest-integer instruction and a range check, takes its place.
+inline std::int32_t roundFloat(float value) {
+#if defined(MAROVEL_SIMD_AVX2)
+  return _mm_cvt_ss2si(_mm_set_ss(value));
+#else
+  return roundFloatPortable(value);
+#endif
+}
 
 // The sort key of a face, a + b + c rounded to a float as the extended sum is. Each double
 // addition rounds once (2^-53 relative); the two sums and the exact one lie within 2^-51 * M of
@@ -154,23 +178,38 @@ inline void outlineFace(core::FrameBuffer& frame, const core::ClipRect& clip, st
     ey[k] = y1[k] - y0[k];
     squared[k] = static_cast<double>(ex[k] * ex[k] + ey[k] * ey[k]);
   }
+#if !defined(MAROVEL_SIMD_AVX2)
+  // Away from x86-64 the SSE2 conversions are emulated (in the page, calls into the C library);
+  // the same values in plain double: each root lies below 2^15.5, and as
+  // n = round(sqrt(ex^2 + ey^2)) is at least |ex| and |ey|, each step's magnitude is at most
+  // 65536, so the nearest and the truncated integers are in range and are what the conversions give.
+  std::int32_t n[3], stepX[3], stepY[3];
+  for (int k = 0; k < 3; ++k) {
+    n[k] = static_cast<std::int32_t>(__builtin_rint(__builtin_sqrt(squared[k])));
+    const double divisor = n[k] > 0 ? n[k] : 1;
+    stepX[k] = static_cast<std::int32_t>(ex[k] * 65536.0 / divisor);
+    stepY[k] = static_cast<std::int32_t>(ey[k] * 65536.0 / divisor);
+  }
+#else
   const __m128d roots01 = _mm_sqrt_pd(_mm_set_pd(squared[1], squared[0]));
   const __m128d root2 = _mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(squared[2]));
   const std::int32_t n[3] = {_mm_cvtsd_si32(roots01), _mm_cvtsd_si32(_mm_unpackhi_pd(roots01, roots01)),
                              _mm_cvtsd_si32(root2)};
-  __m128i steps[3];
+  std::int32_t stepX[3], stepY[3];
   for (int k = 0; k < 3; ++k) {
-    steps[k] = _mm_cvttpd_epi32(
+    const __m128i steps = _mm_cvttpd_epi32(
         _mm_div_pd(_mm_set_pd(ey[k] * 65536.0, ex[k] * 65536.0), _mm_set1_pd(n[k] > 0 ? n[k] : 1)));
+    stepX[k] = _mm_cvtsi128_si32(steps);
+    stepY[k] = _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 1));
   }
+#endif
   const core::ClipRect clip16{clip.xMin * 65536, clip.xMax * 65536, clip.yMin * 65536, clip.yMax * 65536};
   const __m128i amount = _mm_cvtsi32_si128(m * 0x010101);
   for (int k = 0; k < 3; ++k) {
     if ((x0[k] < 0 && x1[k] < 0) || (x0[k] > 638 && x1[k] > 638) ||
         (y0[k] < core::kBandTop && y1[k] < core::kBandTop) || (y0[k] > 418 && y1[k] > 418) || n[k] <= 0)
       continue;
-    walkOutline(frame, clip16, x0[k] * 65536, y0[k] * 65536, n[k], _mm_cvtsi128_si32(steps[k]),
-                _mm_cvtsi128_si32(_mm_shuffle_epi32(steps[k], 1)), amount);
+    walkOutline(frame, clip16, x0[k] * 65536, y0[k] * 65536, n[k], stepX[k], stepY[k], amount);
   }
 }
 
@@ -195,9 +234,25 @@ std::size_t morphCount(const assets::Mesh& target, const assets::Mesh& from, con
 // (|(b - a) t / 128| + |a|) * 3 * 2^-53 of the exact value, and the extended one within
 // 3 * 2^-64 of that; 2^-49 of the same sum covers both.
 inline float morphValueDouble(float a, float b, double t, core::Extended factor) {
-  const double q = (static_cast<double>(b) - a) * t / 128.0;
+  const double d = static_cast<double>(b) - a;
+  const double p = d * t;
+  const double q = p / 128.0;
+  const double v = q + a;
   float out;
-  if (core::floatWithin(q + a, (std::fabs(q) + std::fabs(a)) * 0x1p-49, out)) return out;
+  if (core::floatWithin(v, (std::fabs(q) + std::fabs(a)) * 0x1p-49, out)) return out;
+  // Near a tie between two floats, or at zero: when the difference, the product and the sum were
+  // each exact in double (their errors, taken the two-sum way and Dekker's way with d split into
+  // two 26-bit halves and t below 2^7, are zero), every exact value fits 53 bits, so the extended
+  // operations were exact too, on the same operands (zeros' signs included), and both round the
+  // same value to float. The division by 128 is exact in double for any float difference.
+  const double dB = d - b;
+  const double dError = (b - (d - dB)) + (-static_cast<double>(a) - dB);
+  const double split = 134217729.0 * d;  // 2^27 + 1
+  const double high = split - (split - d);
+  const double pError = (high * t - p) + (d - high) * t;
+  const double vQ = v - q;
+  const double vError = (q - (v - vQ)) + (a - vQ);
+  if (dError == 0 && pError == 0 && vError == 0 && std::isfinite(v)) return static_cast<float>(v);
   return morphValue(a, b, factor);
 }
 
@@ -222,17 +277,54 @@ void morphMesh(assets::Mesh& target, const assets::Mesh& from, const assets::Mes
   else morphMeshReference(target, from, to, t);
 }
 
+namespace {
+
+// core::floatWithin of two lanes at once, lane by lane the same tests and roundings: bit k of the
+// result is set, and lane k of out holds the float, when lane k of v is decided.
+inline int floatWithinPair(__m128d v, __m128d bound, __m128& out) {
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+  const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-900)),
+                                     _mm_cmple_pd(magnitude, _mm_set1_pd(0x1p127)));
+  const __m128d scaled = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-50));
+  const __m128d scaledLarger = _mm_cmplt_pd(bound, scaled);  // std::max(bound, scaled)
+  const __m128d larger = _mm_or_pd(_mm_and_pd(scaledLarger, scaled), _mm_andnot_pd(scaledLarger, bound));
+  const __m128d margin = _mm_add_pd(larger, larger);
+  const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(v, margin));
+  const __m128 high = _mm_cvtpd_ps(_mm_add_pd(v, margin));
+  const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high));
+  out = low;
+  return _mm_movemask_pd(inRange) & _mm_movemask_ps(_mm_castsi128_ps(same)) & 3;
+}
+
+inline __m128d absolute(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+inline float lane0(__m128 v) { return _mm_cvtss_f32(v); }
+inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+
+}  // namespace
+
+// Each vertex's x, y and z (with its w, which is not stored) as two pairs of doubles, each lane
+// as morphValueDouble forms it (the division by 128 as a product by 2^-7, the same exact scaling);
+// a lane the pair test leaves undecided goes through morphValueDouble itself.
 void morphMeshDouble(assets::Mesh& target, const assets::Mesh& from, const assets::Mesh& to, std::int32_t t) {
   const std::size_t count = morphCount(target, from, to);
   const core::Extended factor = static_cast<core::Extended>(t);
   const auto td = static_cast<double>(t);
+  const __m128d tv = _mm_set1_pd(td), eighth = _mm_set1_pd(0x1p-7), relative = _mm_set1_pd(0x1p-49);
+  const auto pair = [&](__m128d a, __m128d b, __m128& out) {
+    const __m128d q = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(b, a), tv), eighth);
+    return floatWithinPair(_mm_add_pd(q, a), _mm_mul_pd(_mm_add_pd(absolute(q), absolute(a)), relative), out);
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const core::Vector3& a = from.vertices[i];
     const core::Vector3& b = to.vertices[i];
     core::Vector3& r = target.vertices[i];
-    r.x = morphValueDouble(a.x, b.x, td, factor);
-    r.y = morphValueDouble(a.y, b.y, td, factor);
-    r.z = morphValueDouble(a.z, b.z, td, factor);
+    const __m128 af = _mm_loadu_ps(&a.x), bf = _mm_loadu_ps(&b.x);
+    __m128 xy, zw;
+    const int decidedXy = pair(_mm_cvtps_pd(af), _mm_cvtps_pd(bf), xy);
+    const int decidedZw = pair(_mm_cvtps_pd(_mm_movehl_ps(af, af)), _mm_cvtps_pd(_mm_movehl_ps(bf, bf)), zw);
+    r.x = (decidedXy & 1) != 0 ? lane0(xy) : morphValueDouble(a.x, b.x, td, factor);
+    r.y = (decidedXy & 2) != 0 ? lane1(xy) : morphValueDouble(a.y, b.y, td, factor);
+    r.z = (decidedZw & 1) != 0 ? lane0(zw) : morphValueDouble(a.z, b.z, td, factor);
   }
 }
 
@@ -286,24 +378,6 @@ inline core::Vector3 rotateProjectVertex(const Rotation& r, const core::Vector3&
   return out;
 }
 
-// ((a x + b y) + c z) * scale in double: the coefficients rounded to double, three products, two
-// sums and the scaling round once each, seven roundings of 2^-53 relative to the sum of the terms'
-// magnitudes; the extended form rounds six times by 2^-64. 2^-48 of that sum covers both.
-inline bool rotatedDouble(double a, double b, double c, double scale, double x, double y, double z,
-                          float& out) {
-  const double tx = a * x, ty = b * y, tz = c * z;
-  return core::floatWithin((tx + ty + tz) * scale,
-                           (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) * std::fabs(scale) * 0x1p-48, out);
-}
-
-// f * 900 / (depth + 1000) + centre in double from the floats f and depth: the product is exact,
-// the sum, the quotient and the last sum round once each (2^-53 relative to the quotient and the
-// centre); the extended form three times by 2^-64. 2^-49 of |quotient| + |centre| covers both.
-inline bool projectedDouble(float f, double eye, double centre, float& out) {
-  const double q = static_cast<double>(f) * 900.0 / eye;
-  return core::floatWithin(q + centre, (std::fabs(q) + std::fabs(centre)) * 0x1p-49, out);
-}
-
 }  // namespace
 
 void rotateProjectMeshReference(assets::Mesh& mesh, float angleX, float angleY, float angleZ,
@@ -333,17 +407,45 @@ void rotateProjectMeshDouble(assets::Mesh& mesh, float angleX, float angleY, flo
   const double az = d(r.az), bz = d(r.bz), cz = d(r.cz), sc = d(r.scale);
   const auto centreXd = static_cast<double>(centreX), centreYd = static_cast<double>(centreY);
   const std::size_t count = projectedCount(mesh);
+  // Two values at a time: rx and ry in one pair, rz and the unscaled depth in another (the same
+  // terms, scaled by sc and by 1), then both screen positions; a vertex with any lane undecided
+  // takes the plain form.
+  // ((a x + b y) + c z) * scale in double: the coefficients rounded to double, three products, two
+  // sums and the scaling round once each, seven roundings of 2^-53 relative to the sum of the
+  // terms' magnitudes; the extended form rounds six times by 2^-64. 2^-48 of that sum covers both.
+  // f * 900 / (depth + 1000) + centre in double from the floats f and depth: the product is exact,
+  // the sum, the quotient and the last sum round once each (2^-53 relative to the quotient and the
+  // centre); the extended form three times by 2^-64. 2^-49 of |quotient| + |centre| covers both.
+  const __m128d xCoefficients = _mm_set_pd(ay, ax), yCoefficients = _mm_set_pd(by, bx);
+  const __m128d zCoefficients = _mm_set_pd(cy, cx);
+  const __m128d xDepth = _mm_set1_pd(az), yDepth = _mm_set1_pd(bz), zDepth = _mm_set1_pd(cz);
+  const __m128d scales = _mm_set1_pd(sc), depthScales = _mm_set_pd(1.0, sc);
+  const __m128d centres = _mm_set_pd(centreYd, centreXd);
+  const auto rotated = [](__m128d a, __m128d b, __m128d c, __m128d scale, __m128d x, __m128d y, __m128d z,
+                          __m128& out) {
+    const __m128d tx = _mm_mul_pd(a, x), ty = _mm_mul_pd(b, y), tz = _mm_mul_pd(c, z);
+    const __m128d terms = _mm_add_pd(_mm_add_pd(absolute(tx), absolute(ty)), absolute(tz));
+    return floatWithinPair(_mm_mul_pd(_mm_add_pd(_mm_add_pd(tx, ty), tz), scale),
+                           _mm_mul_pd(_mm_mul_pd(terms, absolute(scale)), _mm_set1_pd(0x1p-48)), out);
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const core::Vector3& v = mesh.vertices[i];
     core::Vector3& c = mesh.cameraVertices[i];
-    const double x = v.x, y = v.y, z = v.z;
-    float rx, ry, rz, outX, outY, outZ;
-    bool decided = rotatedDouble(ax, bx, cx, sc, x, y, z, rx) && rotatedDouble(ay, by, cy, sc, x, y, z, ry) &&
-                   rotatedDouble(az, bz, cz, sc, x, y, z, rz) &&
-                   rotatedDouble(az, bz, cz, 1.0, x, y, z, outZ);
+    const __m128d x = _mm_set1_pd(v.x), y = _mm_set1_pd(v.y), z = _mm_set1_pd(v.z);
+    float outX = 0, outY = 0, outZ = 0;
+    __m128 screenXy, depths;
+    bool decided = rotated(xCoefficients, yCoefficients, zCoefficients, scales, x, y, z, screenXy) == 3 &&
+                   rotated(xDepth, yDepth, zDepth, depthScales, x, y, z, depths) == 3;
     if (decided) {
-      const double eye = static_cast<double>(rz) + 1000.0;
-      decided = projectedDouble(rx, eye, centreXd, outX) && projectedDouble(ry, eye, centreYd, outY);
+      const __m128d eye = _mm_set1_pd(static_cast<double>(lane0(depths)) + 1000.0);
+      const __m128d q = _mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(screenXy), _mm_set1_pd(900.0)), eye);
+      __m128 screen;
+      decided = floatWithinPair(_mm_add_pd(q, centres),
+                                _mm_mul_pd(_mm_add_pd(absolute(q), absolute(centres)), _mm_set1_pd(0x1p-49)),
+                                screen) == 3;
+      outX = lane0(screen);
+      outY = lane1(screen);
+      outZ = lane1(depths);
     }
     if (!decided) {
       const core::Vector3 out = rotateProjectVertex(r, v, centreX, centreY);
@@ -542,13 +644,6 @@ void drawSolidMeshReference(const assets::Mesh& mesh, core::FrameBuffer& frame, 
 
 namespace {
 
-// The corners of a face rounded to whole pixels, and whether the face can draw anything: some
-// corner on screen in each direction, and a clockwise winding.
-struct ScreenFace {
-  std::int32_t xa, ya, xb, yb, xc, yc;
-  bool drawn;
-};
-
 inline ScreenFace screenFace(const core::Vector3& a, const core::Vector3& b, const core::Vector3& c) {
   ScreenFace f{roundFloat(a.x),
                roundFloat(a.y),
@@ -556,10 +651,11 @@ inline ScreenFace screenFace(const core::Vector3& a, const core::Vector3& b, con
                roundFloat(b.y),
                roundFloat(c.x),
                roundFloat(c.y),
+               std::int64_t{roundFloat(a.z)} + roundFloat(b.z) + roundFloat(c.z),
                false};
   f.drawn = !((f.xa > 639 && f.xb > 639 && f.xc > 639) || (f.ya > 419 && f.yb > 419 && f.yc > 419) ||
               (f.xa < 0 && f.xb < 0 && f.xc < 0) || (f.ya < 60 && f.yb < 60 && f.yc < 60)) &&
-            windingCross(f.xa, f.ya, f.xb, f.yb, f.xc, f.yc) > 0;
+            windingClockwise(f.xa, f.ya, f.xb, f.yb, f.xc, f.yc);
   return f;
 }
 
@@ -580,13 +676,17 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
   bool unorderedKey = false;
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const assets::MeshFace& face = faces[f];
-    const float key = depthKey(v[face.a].z, v[face.b].z, v[face.c].z);
-    if (!screenFace(v[face.a], v[face.b], v[face.c]).drawn) {
-      unorderedKey |= key != key;
+    const float za = v[face.a].z, zb = v[face.b].z, zc = v[face.c].z;
+    tables.screenFaces[f] = screenFace(v[face.a], v[face.b], v[face.c]);
+    if (!tables.screenFaces[f].drawn) {
+      // The key is NaN exactly when this double sum is: a NaN depth, or infinities of both signs
+      // (three floats cannot overflow either sum).
+      const double sum = (static_cast<double>(za) + zb) + zc;
+      unorderedKey |= sum != sum;
       continue;
     }
     tables.faceOrder[listed] = f;
-    tables.faceDepth[listed] = key;
+    tables.faceDepth[listed] = depthKey(za, zb, zc);
     ++listed;
   }
   if (unorderedKey || !sortFacesStrictlyDescending(tables, listed)) {
@@ -600,14 +700,9 @@ void drawSolidMesh(const assets::Mesh& mesh, core::FrameBuffer& frame, SolidMesh
   }
   const ShadeColours& shades = shadeColours();
   for (std::int32_t j = 0; j < listed; ++j) {
-    const assets::MeshFace& face = faces[tables.faceOrder[j]];
-    const core::Vector3& a = v[face.a];
-    const core::Vector3& b = v[face.b];
-    const core::Vector3& c = v[face.c];
-    const ScreenFace s = screenFace(a, b, c);
+    const ScreenFace& s = tables.screenFaces[tables.faceOrder[j]];
     if (!s.drawn) continue;
-    const std::int64_t depthSum = std::int64_t{roundFloat(a.z)} + roundFloat(b.z) + roundFloat(c.z);
-    const std::int32_t shade = shades.shadeOf(depthSum);
+    const std::int32_t shade = shades.shadeOf(s.depthSum);
     fillTriangle(frame, tables.edges, {s.xa, s.ya, 0, 0}, {s.xb, s.yb, 0, 0}, {s.xc, s.yc, 0, 0},
                  shades.colourOf(shade));
     const std::int32_t m = shade / 4;

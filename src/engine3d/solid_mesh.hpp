@@ -17,6 +17,14 @@ namespace marovel::engine3d {
 
 inline constexpr std::int32_t kMaxSortedFaces = 4000;
 
+// A face's corners rounded to whole pixels, the sum of its rounded depths, and whether it can draw
+// anything (some corner on screen in each direction, and a clockwise winding).
+struct ScreenFace {
+  std::int32_t xa, ya, xb, yb, xc, yc;
+  std::int64_t depthSum;
+  bool drawn;
+};
+
 // The depth sort table (face index and its key, the sum of its three depths) and the filler's
 // scratch. After drawSolidMesh the sort table holds the faces it drew, in drawing order (or all
 // faces, in the quicksort's order, when some of their keys compare equal); after
@@ -25,6 +33,8 @@ inline constexpr std::int32_t kMaxSortedFaces = 4000;
 struct SolidMeshTables {
   std::int32_t faceOrder[kMaxSortedFaces];
   float faceDepth[kMaxSortedFaces];
+  // drawSolidMesh's screen faces, by face index, formed once a call.
+  ScreenFace screenFaces[kMaxSortedFaces];
   draw::EdgeTable edges;
   // The radix sort's two buffers of (key bits, face index) pairs.
   std::uint64_t radixItems[2][kMaxSortedFaces];
@@ -90,6 +100,14 @@ void sortFacesByDepthRadix(SolidMeshTables& tables, std::int32_t count);
 // The radix sort alone: sorts positions 0..count - 1 and returns true when every key is a number
 // and no two compare equal; otherwise returns false and leaves the tables as they were.
 bool sortFacesStrictlyDescending(SolidMeshTables& tables, std::int32_t count);
+
+// A float rounded to the nearest integer, ties to even, and INT32_MIN for NaN and for values whose
+// rounding leaves the signed 32-bit range: what roundHalfEven gives for the same value, and what the
+// x86 conversion gives, as the nearest whole float and a range check.
+inline std::int32_t roundFloatPortable(float value) {
+  const float whole = __builtin_rintf(value);  // to nearest, ties to even, in the default mode
+  return whole >= -0x1p31f && whole < 0x1p31f ? static_cast<std::int32_t>(whole) : INT32_MIN;
+}
 
 // The shade of a face whose rounded depths sum to depthSum: round(255 - (depthSum + 559) / 4.4),
 // kept within 0..255.

@@ -5,9 +5,7 @@
 // over 32 passes. Everything is redrawn each pass; only the swarm's fade-in counter
 // (scene_a.hpp) carries over. The scene's loading parts, its start and its table entry are at the
 // end.
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "assets/images.hpp"
 #include "core/clock.hpp"
@@ -50,25 +48,26 @@ std::int64_t offsetF(int y, int x, std::uint32_t t) {
 std::int64_t offsetL(int y, std::uint32_t t) { return (static_cast<std::int64_t>(y) + t) * kLappRow; }
 
 // Texture plane (2b + a) and height plane (255 - L) for the whole band, row by row.
+// Each row's stretches of the images are read in place where they do not wrap (wrappedBytes).
 void buildPlanes(Presentation& p, const SceneAState& st, std::uint32_t t) {
-  std::uint8_t rowM[core::kFrameWidth];
-  std::uint8_t rowF[core::kFrameWidth];
-  std::uint8_t rowL[core::kFrameWidth];
+  std::uint8_t scratchM[core::kFrameWidth];
+  std::uint8_t scratchF[core::kFrameWidth];
+  std::uint8_t scratchL[core::kFrameWidth];
   for (int y = 0; y < core::kBandRows; ++y) {
-    copyWrapped(st.mrvl1gbImage, offsetM(y, 0, t), core::kFrameWidth, rowM);
-    if (y > kTopOnlyLastRow) {
-      for (int x = 0; x < core::kFrameWidth; ++x) rowF[x] = 0;
-    } else {
-      copyWrapped(st.fm1gbImage, offsetF(y, 0, t), core::kFrameWidth, rowF);
-    }
-    copyWrapped(st.lappImage, offsetL(y, t), core::kFrameWidth, rowL);
+    const std::uint8_t* rowM = wrappedBytes(st.mrvl1gbImage, offsetM(y, 0, t), core::kFrameWidth, scratchM);
+    const std::uint8_t* rowL = wrappedBytes(st.lappImage, offsetL(y, t), core::kFrameWidth, scratchL);
     std::uint8_t* texture = p.bytePlane1.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
     std::uint8_t* heights = p.bytePlane2.get() + static_cast<std::size_t>(y) * core::kFrameWidth;
-    // Every pixel of the row: texture 2 * (F >> 2) + (M >> 2), height 255 - L.
-    for (int x = 0; x < core::kFrameWidth; ++x) {
-      texture[x] = static_cast<std::uint8_t>(2 * (rowF[x] >> 2) + (rowM[x] >> 2));
-      heights[x] = static_cast<std::uint8_t>(255 - rowL[x]);
+    // Every pixel of the row: texture 2 * (F >> 2) + (M >> 2), height 255 - L; F is zero below
+    // row 320.
+    if (y > kTopOnlyLastRow) {
+      for (int x = 0; x < core::kFrameWidth; ++x) texture[x] = static_cast<std::uint8_t>(rowM[x] >> 2);
+    } else {
+      const std::uint8_t* rowF = wrappedBytes(st.fm1gbImage, offsetF(y, 0, t), core::kFrameWidth, scratchF);
+      for (int x = 0; x < core::kFrameWidth; ++x)
+        texture[x] = static_cast<std::uint8_t>(2 * (rowF[x] >> 2) + (rowM[x] >> 2));
     }
+    for (int x = 0; x < core::kFrameWidth; ++x) heights[x] = static_cast<std::uint8_t>(255 - rowL[x]);
   }
 }
 
@@ -77,15 +76,13 @@ void buildPlanes(Presentation& p, const SceneAState& st, std::uint32_t t) {
 void drawDotMap(const SceneAState& st, core::FrameBuffer& frame, std::uint32_t t) {
   // Each sampled row's stretch of both images read at once: a = M >> 2 and b = F >> 2 (F zero
   // below row 320) at every eighth column.
-  std::uint8_t rowM[kDotColumns];
-  std::uint8_t rowF[kDotColumns];
+  std::uint8_t scratchM[kDotColumns];
+  std::uint8_t scratchF[kDotColumns];
+  static constexpr std::uint8_t kNoF[kDotColumns] = {};
   for (int y = 0; y < core::kBandRows; y += kDotStep) {
-    copyWrapped(st.mrvl1gbImage, offsetM(y, 0, t), kDotColumns, rowM);
-    if (y > kTopOnlyLastRow) {
-      std::fill(std::begin(rowF), std::end(rowF), std::uint8_t{0});
-    } else {
-      copyWrapped(st.fm1gbImage, offsetF(y, 0, t), kDotColumns, rowF);
-    }
+    const std::uint8_t* rowM = wrappedBytes(st.mrvl1gbImage, offsetM(y, 0, t), kDotColumns, scratchM);
+    const std::uint8_t* rowF =
+        y > kTopOnlyLastRow ? kNoF : wrappedBytes(st.fm1gbImage, offsetF(y, 0, t), kDotColumns, scratchF);
     for (int x = 0; x < kDotColumns; x += kDotStep) {
       const auto v = static_cast<std::uint8_t>(2 * (rowM[x] >> 2) + (rowF[x] >> 2));
       std::uint8_t* px =

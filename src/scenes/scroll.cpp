@@ -32,4 +32,14 @@ void copyWrapped(std::span<const std::uint8_t> image, std::int64_t offset, std::
   }
 }
 
+const std::uint8_t* wrappedBytes(std::span<const std::uint8_t> image, std::int64_t offset, std::size_t count,
+                                 std::uint8_t* scratch) {
+  if (!image.empty()) {
+    const std::size_t at = wrapOffset(offset, image.size());
+    if (count <= image.size() - at) return image.data() + at;
+  }
+  copyWrapped(image, offset, count, scratch);
+  return scratch;
+}
+
 }  // namespace marovel::scenes

@@ -15,4 +15,9 @@ namespace marovel::scenes {
 void copyWrapped(std::span<const std::uint8_t> image, std::int64_t offset, std::size_t count,
                  std::uint8_t* out);
 
+// The count bytes copyWrapped would copy, without the copy where it can: a pointer into the image
+// when they lie in one run of it, otherwise scratch (count bytes) filled by copyWrapped.
+const std::uint8_t* wrappedBytes(std::span<const std::uint8_t> image, std::int64_t offset, std::size_t count,
+                                 std::uint8_t* scratch);
+
 }  // namespace marovel::scenes

@@ -132,6 +132,31 @@ TEST(Random, BelowMatchesItsPlainFormAcrossRanges) {
   }
 }
 
+// randomBelowSeries against randomBelow called once per value: the same values and states, for
+// series of every length up to 80 with ranges one to the whole int32 span, negative ones and
+// zero, from fresh, large and just re-assigned seeds (the series starts with a re-initialisation).
+TEST(Random, SeriesMatchesOneDrawAtATime) {
+  const std::int32_t ranges[] = {128, 1, 14, 0, 65536, 2147483647, -7, -2147483647 - 1};
+  for (std::uint32_t seed : {1u, 202u, 500008u, 1000003u, 4000000000u}) {
+    RandomGenerator series = seeded(seed);
+    RandomGenerator single = seeded(seed);
+    std::int32_t values[80];
+    for (int round = 0; round < 400; ++round) {
+      const std::int32_t n = ranges[round % std::size(ranges)];
+      const auto count = static_cast<std::size_t>(round % 81);
+      if (round % 50 == 49) series.randomSeed = single.randomSeed = seed + static_cast<std::uint32_t>(round);
+      randomBelowSeries(series, n, values, count);
+      for (std::size_t k = 0; k < count; ++k)
+        ASSERT_EQ(values[k], randomBelow(single, n)) << seed << " round " << round << " value " << k;
+      ASSERT_EQ(series.randomSeed, single.randomSeed);
+      ASSERT_EQ(series.randomState2, single.randomState2);
+      ASSERT_EQ(series.randomState3, single.randomState3);
+      ASSERT_EQ(series.lastSeed, single.lastSeed);
+      ASSERT_EQ(series.needsInit, single.needsInit);
+    }
+  }
+}
+
 TEST(Random, StepOfZeroRangeReturnsZero) {
   RandomGenerator random = seeded(5);
   EXPECT_EQ(randomStep(random, 0), 0u);

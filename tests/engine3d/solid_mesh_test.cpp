@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/directory.hpp"
+#include "core/exact.hpp"
 #include "draw/draw_fixture.hpp"
 #include "test_paths.hpp"
 
@@ -420,6 +423,97 @@ INSTANTIATE_TEST_SUITE_P(Vertices, SolidMeshDoubleForms,
                                            DoubleFormCase{"huge", -3e37f, 3e37f, 10.0f, 2.0f},
                                            DoubleFormCase{"nearTheEye", -1100.0f, -900.0f, 0.0f, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Morphs whose exact values sit on a tie between two floats or at zero, where the double form
+// decides by the exactness of its steps: neighbouring floats halfway (t 64), a quarter and three
+// quarters of the way across two float spacings, across powers of two, across zero, between the
+// zeros, tiny and huge values, and far-apart magnitudes whose difference is not exact in double.
+TEST(MorphMesh, DoubleFormMatchesThePlainFormOnTiesAndZeros) {
+  std::vector<std::pair<float, float>> pairs;
+  for (float base : {1.0f, 1.5f, 3.0f, 0x1.fffffep0f, 1e-38f, 1e-44f, 3e37f, 12345.678f, 0x1p-126f}) {
+    for (int sign : {1, -1}) {
+      const float a = base * static_cast<float>(sign);
+      const float up = std::nextafter(a, 1e38f), down = std::nextafter(a, -1e38f);
+      const float up2 = std::nextafter(up, 1e38f);
+      pairs.insert(pairs.end(), {{a, up},
+                                 {up, a},
+                                 {a, down},
+                                 {down, up},
+                                 {a, up2},
+                                 {a, -a},
+                                 {a, 0.0f},
+                                 {0.0f, a},
+                                 {-0.0f, a},
+                                 {a, a},
+                                 {a, 2 * a},
+                                 {a, a * 0x1p-40f},
+                                 {a * 0x1p-40f, a}});
+    }
+  }
+  pairs.insert(pairs.end(), {{0.0f, -0.0f}, {-0.0f, 0.0f}, {-0.0f, -0.0f}, {0.0f, 0.0f}});
+  std::vector<core::Vector3> fromV, toV;
+  for (const auto& [a, b] : pairs) {
+    fromV.push_back({a, b, -a, 0});
+    toV.push_back({b, a, -b, 0});
+  }
+  const assets::Mesh from = screenMesh(fromV, {}), to = screenMesh(toV, {});
+  for (std::int32_t t = 0; t < 128; ++t) {
+    assets::Mesh fast = screenMesh(fromV, {}), plain = fast;
+    morphMeshDouble(fast, from, to, t);
+    morphMeshReference(plain, from, to, t);
+    for (std::size_t i = 0; i < fromV.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&fast.vertices[i], &plain.vertices[i], sizeof(core::Vector3)), 0)
+          << "t " << t << " from " << fromV[i].x << " to " << toV[i].x;
+    }
+  }
+}
+
+// The portable rounding of the corners and depths against roundHalfEven: ties either way, the
+// neighbours of ties, the ends of the 32-bit range and just past them, zeros, subnormals, infinities
+// and NaN, then random floats of every magnitude.
+TEST(RoundFloatPortable, MatchesRoundHalfEven) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               0.5f,
+                               -0.5f,
+                               1.5f,
+                               -1.5f,
+                               2.5f,
+                               -2.5f,
+                               1e-45f,
+                               -1e-45f,
+                               0x1.fffffep-2f,
+                               -0x1.fffffep-2f,
+                               8388607.5f,
+                               -8388607.5f,
+                               8388608.0f,
+                               2147483520.0f,
+                               -2147483520.0f,
+                               2147483648.0f,
+                               -2147483648.0f,
+                               2147483904.0f,
+                               -2147483904.0f,
+                               3e9f,
+                               -3e9f,
+                               1e20f,
+                               inf,
+                               -inf,
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (int k = -20; k <= 20; ++k) {
+    const float tie = static_cast<float>(k) + 0.5f;
+    values.insert(values.end(), {tie, std::nextafter(tie, -inf), std::nextafter(tie, inf)});
+  }
+  testing::TestRandom random{77};
+  for (int i = 0; i < 200000; ++i) {
+    const auto bits = static_cast<std::uint32_t>(random.next() * 2654435761u);
+    values.push_back(std::bit_cast<float>(bits));
+    values.push_back(std::ldexp(static_cast<float>(random.next() % 100000u) / 64.0f, random.range(-8, 20)));
+  }
+  for (float v : values) {
+    ASSERT_EQ(roundFloatPortable(v), core::roundHalfEven(static_cast<core::Extended>(v))) << v;
+  }
+}
 
 TEST(MorphMesh, BlendsFromTowardTo) {
   assets::Mesh from = screenMesh({{0, 10, -4, 7}, {1, 2, 3, 0}}, {});

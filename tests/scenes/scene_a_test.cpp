@@ -3,10 +3,13 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine3d/swarm.hpp"
 #include "scene_fixture.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/scroll.hpp"
 
 namespace marovel::scenes {
 namespace {
@@ -58,6 +61,47 @@ TEST_P(SceneAPlanes, TextureAndHeightPlanesFollowTheScroll) {
 INSTANTIATE_TEST_SUITE_P(Times, SceneAPlanes,
                          ::testing::Values(ScrollCase{0}, ScrollCase{61440}, ScrollCase{4200u * 20u + 60u},
                                            ScrollCase{4000000000u}));
+
+// wrappedBytes gives the bytes copyWrapped copies, in place where they do not wrap: runs that end
+// at the image's last byte, runs one byte past it, offsets before the start and far beyond the end,
+// a run as long as the image, and an empty image.
+struct WrappedCase {
+  const char* name;
+  std::size_t size;
+  std::int64_t offset;
+  std::size_t count;
+  bool inPlace;
+};
+
+class ScrollWrappedBytes : public ::testing::TestWithParam<WrappedCase> {};
+
+TEST_P(ScrollWrappedBytes, GivesWhatCopyWrappedCopies) {
+  const WrappedCase& c = GetParam();
+  const std::vector<std::uint8_t> image = testing::hashedBytes(c.size, 41);
+  std::vector<std::uint8_t> copied(c.count, 0xAB), scratch(c.count, 0xCD);
+  copyWrapped(image, c.offset, c.count, copied.data());
+  const std::uint8_t* bytes = wrappedBytes(image, c.offset, c.count, scratch.data());
+  EXPECT_EQ(std::memcmp(bytes, copied.data(), c.count), 0);
+  EXPECT_EQ(bytes != scratch.data(), c.inPlace);
+  if (c.inPlace) {
+    EXPECT_GE(bytes, image.data());
+    EXPECT_LE(bytes + c.count, image.data() + image.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScrollWrappedBytes,
+                         ::testing::Values(WrappedCase{"start", 1000, 0, 640, true},
+                                           WrappedCase{"endsAtTheLastByte", 1000, 360, 640, true},
+                                           WrappedCase{"onePast", 1000, 361, 640, false},
+                                           WrappedCase{"beforeTheStart", 1000, -5, 640, false},
+                                           WrappedCase{"negativeInPlace", 1000, -1000, 640, true},
+                                           WrappedCase{"farBeyond", 1000, 4000000000LL + 17, 640, true},
+                                           WrappedCase{"farBeyondWrapping", 1000, 4000000000LL + 900, 640,
+                                                       false},
+                                           WrappedCase{"wholeImage", 640, 1280, 640, true},
+                                           WrappedCase{"longerThanTheImage", 300, 10, 941, false},
+                                           WrappedCase{"emptyImage", 0, 12, 640, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneA, RowsBelow320TakeImageMAlone) {
   SceneAFixture f;
