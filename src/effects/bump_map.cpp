@@ -1,7 +1,7 @@
 // bump_map.cpp: offset bump mapping. For plane position (j, i), i = 1..358 and j = 1..638, the
 // vertical and horizontal height differences displace the texture lookup; the result lands one
 // pixel up and to the left, at band pixel (j - 1, i - 1). The fast forms do eight positions a
-// step (AVX2) or four (SSE2); the plain form is the reference they are tested against.
+// step (AVX2) or sixteen, then four (SSE2); the plain form is the reference they are tested against.
 #include "effects/bump_map.hpp"
 
 #include <algorithm>
@@ -145,9 +145,102 @@ inline __m128i widenBytesSse2(const std::uint8_t* p) {
   return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
 }
 
+// The texel indices of eight positions (one per 16-bit lane of v and u, both already zero where
+// the lookup is invalid) as v * 640 + u in four 32-bit lanes each: one multiply-add per four.
+inline void texelIndices(__m128i v, __m128i u, __m128i& low, __m128i& high) {
+  const __m128i weights = _mm_set1_epi32(kPlaneWidth | (1 << 16));  // (640, 1) in each lane pair
+  low = _mm_madd_epi16(_mm_unpacklo_epi16(v, u), weights);
+  high = _mm_madd_epi16(_mm_unpackhi_epi16(v, u), weights);
+}
+
+// Sixteen positions j .. j + 15 of plane row i in SSE2 (each instruction one of wasm SIMD128's),
+// the same pixels as bumpRowReference. The four height rows are read sixteen bytes at a time and
+// the displacements worked out in 16-bit lanes: v = i + above - below lies in [i - 255, i + 255]
+// and u = j + left - right in [j - 255, j + 255], both within -254 .. 893, so no lane overflows.
+// The range tests are unsigned (a negative value is 65,281 or more there): v <= 359 exactly when
+// v minus 359 with unsigned saturation is 0, and u likewise against 639. The texels are read one
+// by one into the bytes of one vector; invalid lanes read texel 0 and are masked off again.
+template <bool kAdd>
+inline void bumpSixteenSse2(std::uint32_t* out, const std::uint8_t* above, const std::uint8_t* here,
+                            const std::uint8_t* below, const std::uint8_t* texture, __m128i row,
+                            __m128i column) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above));
+  const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below));
+  const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here - 1));
+  const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + 1));
+  const __m128i eight = _mm_set1_epi16(8);
+  const __m128i lastRow = _mm_set1_epi16(kPlaneRows - 1);
+  const __m128i lastColumn = _mm_set1_epi16(kPlaneWidth - 1);
+  __m128i valid[2], index[4];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i a = half == 0 ? _mm_unpacklo_epi8(up, zero) : _mm_unpackhi_epi8(up, zero);
+    const __m128i b = half == 0 ? _mm_unpacklo_epi8(down, zero) : _mm_unpackhi_epi8(down, zero);
+    const __m128i l = half == 0 ? _mm_unpacklo_epi8(left, zero) : _mm_unpackhi_epi8(left, zero);
+    const __m128i r = half == 0 ? _mm_unpacklo_epi8(right, zero) : _mm_unpackhi_epi8(right, zero);
+    const __m128i columns = half == 0 ? column : _mm_add_epi16(column, eight);
+    const __m128i v = _mm_sub_epi16(_mm_add_epi16(row, a), b);
+    const __m128i u = _mm_sub_epi16(_mm_add_epi16(columns, l), r);
+    valid[half] = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, lastRow), zero),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(u, lastColumn), zero));
+    texelIndices(_mm_and_si128(v, valid[half]), _mm_and_si128(u, valid[half]), index[2 * half],
+                 index[2 * half + 1]);
+  }
+  alignas(16) std::uint32_t at[16];
+  for (int k = 0; k < 4; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * k), index[k]);
+  // The valid lanes' masks as bytes (each 16-bit mask is 0 or -1, which packing keeps).
+  const __m128i validBytes = _mm_packs_epi16(valid[0], valid[1]);
+  const __m128i s =
+      _mm_and_si128(_mm_setr_epi8(static_cast<char>(texture[at[0]]), static_cast<char>(texture[at[1]]),
+                                  static_cast<char>(texture[at[2]]), static_cast<char>(texture[at[3]]),
+                                  static_cast<char>(texture[at[4]]), static_cast<char>(texture[at[5]]),
+                                  static_cast<char>(texture[at[6]]), static_cast<char>(texture[at[7]]),
+                                  static_cast<char>(texture[at[8]]), static_cast<char>(texture[at[9]]),
+                                  static_cast<char>(texture[at[10]]), static_cast<char>(texture[at[11]]),
+                                  static_cast<char>(texture[at[12]]), static_cast<char>(texture[at[13]]),
+                                  static_cast<char>(texture[at[14]]), static_cast<char>(texture[at[15]])),
+                    validBytes);
+  // Bytes shifted right by k: 16-bit shifts with the bits from the neighbouring byte masked off.
+  auto shiftBytes = [](__m128i x, int k, int mask) {
+    return _mm_and_si128(_mm_srli_epi16(x, k), _mm_set1_epi8(static_cast<char>(mask)));
+  };
+  // The sixteen pixels' blue, green and red bytes (spare byte 0), four pixels to a vector.
+  __m128i blue, green, red;
+  if constexpr (kAdd) {
+    blue = shiftBytes(s, 2, 0x3F);   // d = s >> 2
+    green = shiftBytes(s, 4, 0x0F);  // d >> 2
+    red = shiftBytes(s, 3, 0x1F);    // d >> 1
+  } else {
+    blue = shiftBytes(s, 2, 0x3F);
+    green = s;
+    red = shiftBytes(s, 1, 0x7F);
+  }
+  const __m128i blueGreen[2] = {_mm_unpacklo_epi8(blue, green), _mm_unpackhi_epi8(blue, green)};
+  const __m128i redSpare[2] = {_mm_unpacklo_epi8(red, zero), _mm_unpackhi_epi8(red, zero)};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i colour = (k & 1) == 0 ? _mm_unpacklo_epi16(blueGreen[k >> 1], redSpare[k >> 1])
+                                        : _mm_unpackhi_epi16(blueGreen[k >> 1], redSpare[k >> 1]);
+    __m128i* target = reinterpret_cast<__m128i*>(out + 4 * k);
+    const __m128i old = _mm_loadu_si128(target);
+    if constexpr (kAdd) {
+      // Invalid lanes read 0, so they add nothing.
+      _mm_storeu_si128(target, _mm_adds_epu8(old, colour));
+    } else {
+      // The pixel's lane mask: its position's 16-bit mask widened to 32 bits.
+      const __m128i halfMask = valid[k >> 1];
+      const __m128i keep =
+          (k & 1) == 0 ? _mm_unpacklo_epi16(halfMask, halfMask) : _mm_unpackhi_epi16(halfMask, halfMask);
+      const __m128i drawn =
+          _mm_or_si128(_mm_and_si128(old, _mm_set1_epi32(static_cast<int>(0xFF000000u))), colour);
+      _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(keep, drawn), _mm_andnot_si128(keep, old)));
+    }
+  }
+}
+
 // Four positions a step in SSE2 (each instruction one of wasm SIMD128's), lane for lane the AVX2
 // form: the range tests as signed compares of the values with their top bit flipped, the texels
-// read one by one, the invalid lanes' pixels kept.
+// read one by one, the invalid lanes' pixels kept. Sixteen at a time first (bumpSixteenSse2),
+// this for the row's last few.
 template <bool kAdd>
 void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::uint8_t* texture,
               const std::uint32_t* base) {
@@ -163,8 +256,16 @@ void bumpSse2(core::FrameBuffer& frame, const std::uint8_t* heights, const std::
     const std::uint8_t* below = heights + (i + 1) * kPlaneWidth;
     fillRow(frame, i - 1, base);
     std::uint32_t* out = frame.row(kBandTop + i - 1);
-    const __m128i row = _mm_set1_epi32(i);
     int j = 1;
+    {
+      const __m128i row16 = _mm_set1_epi16(static_cast<short>(i));
+      const __m128i sixteen = _mm_set1_epi16(16);
+      __m128i column16 =
+          _mm_add_epi16(_mm_set1_epi16(static_cast<short>(j)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+      for (; j + 15 <= kLastColumn; j += 16, column16 = _mm_add_epi16(column16, sixteen))
+        bumpSixteenSse2<kAdd>(out + j - 1, above + j, here + j, below + j, texture, row16, column16);
+    }
+    const __m128i row = _mm_set1_epi32(i);
     __m128i column = _mm_add_epi32(_mm_set1_epi32(j), laneOffsets);
     for (; j + 3 <= kLastColumn; j += 4, column = _mm_add_epi32(column, four)) {
       const __m128i v =

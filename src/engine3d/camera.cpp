@@ -101,6 +101,13 @@ inline void projectVertexReference(const core::Vector3& vertex, core::Vector3& c
 // two results differ by less than 2^-51 * M (M = the sum of the terms' magnitudes). When every
 // value within 2^-50 * M of the double sum rounds to the same float, the extended sum does
 // too (rounding is monotone). NaN and infinities never pass the test.
+//
+// Near a tie that test fails, and a mesh on a whole-number grid meets ties often: its products
+// have few significant bits, so their exact sum is often exactly halfway between two floats, or
+// off it only by a term far smaller than the margin (a coordinate like 1e-14 where 0 was meant).
+// settleNearTie decides those without extended precision.
+inline bool settleNearTie(double ta, double tb, double tc, double w, float& out);
+
 inline bool rowToFloat(double a, double b, double c, double w, double px, double py, double pz, float& out) {
   const double ta = a * px, tb = b * py, tc = c * pz;
   const double sum = ta + tb + tc + w;
@@ -109,7 +116,55 @@ inline bool rowToFloat(double a, double b, double c, double w, double px, double
   const float high = static_cast<float>(sum + margin);
   out = low;
   // Compared as bits, so -0 and +0 (a sum that might round either way) count as different.
-  return __builtin_bit_cast(std::uint32_t, low) == __builtin_bit_cast(std::uint32_t, high);
+  if (__builtin_bit_cast(std::uint32_t, low) == __builtin_bit_cast(std::uint32_t, high)) return true;
+  return settleNearTie(ta, tb, tc, w, out);
+}
+
+// a + b rounded, and in error the rounding's error a + b - s exactly (Knuth's two-sum; round to
+// nearest, no overflow).
+inline double twoSum(double a, double b, double& error) {
+  const double s = a + b;
+  const double bPart = s - a;
+  error = (a - (s - bPart)) + (b - bPart);
+  return s;
+}
+
+// The float of ((ta + tb) + tc) + w as the extended form rounds it, for terms that are products of
+// floats (exact in double and in extended precision), decided from the exact sum: two-sum gives it
+// as s + e1 + e2 + e3 (s the double sum). With no rounding error at all (every e zero), each
+// partial sum of the extended form, which adds in the same order, is that same number (it fits
+// double's 53 bits, so extended's 64), and the float is s rounded to nearest, ties to even; a zero
+// sum is left to the extended form (its sign). Otherwise the extended sum lies within
+// 3 * 2^-64 * M of the exact one (three roundings of partial sums at most M = the sum of the terms'
+// magnitudes), and the computed e1 + e2 + e3 within 2^-100 * M of its exact value, so with
+// slack = 2^-61 * M the extended sum lies strictly between s + (e - slack) and s + (e + slack). The
+// float f nearest |s| is the answer when that whole interval lies strictly between the midpoints
+// from f to its neighbours: those midpoints are exact doubles, their differences from |s| are exact
+// (Sterbenz: |s| is far above 2^-149 and within a factor 2 of both), and the two comparisons err by
+// less than 2^-100 * M. Magnitudes outside 2^-100 .. 2^127 (and NaN, infinities) are left to the
+// extended form.
+inline bool settleNearTie(double ta, double tb, double tc, double w, float& out) {
+  const double magnitude = std::fabs(ta) + std::fabs(tb) + std::fabs(tc) + std::fabs(w);
+  if (!(magnitude < 0x1p127)) return false;
+  double e1, e2, e3;
+  const double s = twoSum(twoSum(twoSum(ta, tb, e1), tc, e2), w, e3);
+  if (e1 == 0 && e2 == 0 && e3 == 0) {
+    if (s == 0) return false;
+    out = static_cast<float>(s);
+    return true;
+  }
+  const double size = std::fabs(s);
+  if (!(size >= 0x1p-100)) return false;
+  const double error = s < 0 ? -((e1 + e2) + e3) : (e1 + e2) + e3;  // mirrored with s to |s|
+  const double slack = magnitude * 0x1p-61;
+  const float f = static_cast<float>(size);
+  const std::uint32_t bits = __builtin_bit_cast(std::uint32_t, f);
+  if (bits >= 0x7F7FFFFFu) return false;  // the largest float or beyond: no finite neighbour above
+  const double below = (static_cast<double>(f) + __builtin_bit_cast(float, bits - 1)) * 0.5;
+  const double above = (static_cast<double>(f) + __builtin_bit_cast(float, bits + 1)) * 0.5;
+  if (!(error + slack < above - size && error - slack > below - size)) return false;
+  out = s < 0 ? -f : f;
+  return true;
 }
 
 // floor(q) as int32 with floorToInt's out-of-range rule, when every value within 2^-49 * |q| of
@@ -173,23 +228,35 @@ void projectVerticesDouble(assets::Mesh& mesh, const Camera& camera, std::int32_
 }
 
 #if defined(MAROVEL_SIMD_SSE2)
-// rowToFloat for two points (one per 64-bit lane): the same products and sums in the same order,
-// the same margin, the same two roundings to float (lanes 0 and 1 of the result). ok loses lanes 0
-// and 1 where the two roundings differ (compared as bits).
-inline __m128 rowToFloat2(__m128d a, __m128d b, __m128d c, __m128d w, __m128d px, __m128d py, __m128d pz,
-                          __m128i& ok) {
-  const __m128d sign = _mm_set1_pd(-0.0);
+// rowToFloat for two points (one per 64-bit lane): the same products and sums in the same order and
+// the same two roundings to float (lanes 0 and 1 of the result), around a margin at least as wide.
+// rowToFloat's margin is 2^-50 * M with M = |a px| + |b py| + |c pz| + |w| (products of floats, so
+// exact); here it is size * bound + rest, with size = |px| + |py| + |pz| for the point,
+// bound = 2^-50 * max(|a|, |b|, |c|) and rest = 2^-50 * |w| for the row. Exactly,
+// size * bound + rest >= 2^-50 * M; the three roundings of the computed margin (and the four of
+// rowToFloat's) take off less than 2^-51 relative, far inside the factor of 2 between the margin
+// and the 2^-51 * M that the double and extended sums can differ by. So whatever this form
+// accepts, its float is the extended one. ok loses lanes 0 and 1 where the two roundings differ
+// (compared as bits).
+inline __m128 rowToFloat2(__m128d a, __m128d b, __m128d c, __m128d w, __m128d bound, __m128d rest, __m128d px,
+                          __m128d py, __m128d pz, __m128d size, __m128i& ok) {
   const __m128d ta = _mm_mul_pd(a, px), tb = _mm_mul_pd(b, py), tc = _mm_mul_pd(c, pz);
   const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(ta, tb), tc), w);
-  const __m128d size = _mm_add_pd(
-      _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, ta), _mm_andnot_pd(sign, tb)), _mm_andnot_pd(sign, tc)),
-      _mm_andnot_pd(sign, w));
-  const __m128d margin = _mm_mul_pd(size, _mm_set1_pd(0x1p-50));
+  const __m128d margin = _mm_add_pd(_mm_mul_pd(size, bound), rest);
   const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(sum, margin));
   const __m128 high = _mm_cvtpd_ps(_mm_add_pd(sum, margin));
   ok = _mm_and_si128(ok, _mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)));
   return low;
 }
+
+// A row's bound and rest for rowToFloat2: 2^-50 * max(|a|, |b|, |c|) and 2^-50 * |w| (exact: a
+// power of two times a float's value, far above double's smallest normal).
+inline __m128d rowBound(float a, float b, float c) {
+  return _mm_set1_pd(std::max({std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b)),
+                               std::fabs(static_cast<double>(c))}) *
+                     0x1p-50);
+}
+inline __m128d rowRest(float w) { return _mm_set1_pd(std::fabs(static_cast<double>(w)) * 0x1p-50); }
 
 // 2^52 + 2^51: added to a double below 2^51 in magnitude, it leaves that number rounded to a whole
 // one in the low bits of the sum (its low 32 bits the whole number's two's complement, for
@@ -217,17 +284,17 @@ inline __m128i narrowMask(__m128d m) {
 
 // floorFast of two quotients (lanes 0 and 1): the floors where every value within the margin has
 // the same one and that floor is a 32-bit number; ok loses the other lanes (the double form
-// decides those one at a time).
+// decides those one at a time). One range test stands for floorFast's two: with equal floors,
+// floor(low) >= -2^31 exactly when low >= -2^31, and floor(high) <= 2^31 - 1 exactly when
+// high < 2^31 (NaN fails both), well within floorSse2's range.
 inline __m128i floorFast2(__m128d q, __m128i& ok) {
   const __m128d margin = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), q), _mm_set1_pd(0x1p-49));
   const __m128d low = _mm_sub_pd(q, margin);
   const __m128d high = _mm_add_pd(q, margin);
-  const __m128d inRange =
-      _mm_and_pd(_mm_cmpgt_pd(low, _mm_set1_pd(-4.0e9)), _mm_cmplt_pd(high, _mm_set1_pd(4.0e9)));
+  const __m128d fits = _mm_and_pd(_mm_cmpge_pd(low, _mm_set1_pd(-2147483648.0)),
+                                  _mm_cmplt_pd(high, _mm_set1_pd(2147483648.0)));
   const __m128d floorLow = floorSse2(low);
-  const __m128d fits = _mm_and_pd(_mm_cmpge_pd(floorLow, _mm_set1_pd(-2147483648.0)),
-                                  _mm_cmple_pd(floorLow, _mm_set1_pd(2147483647.0)));
-  const __m128d same = _mm_and_pd(_mm_and_pd(inRange, fits), _mm_cmpeq_pd(floorLow, floorSse2(high)));
+  const __m128d same = _mm_and_pd(fits, _mm_cmpeq_pd(floorLow, floorSse2(high)));
   ok = _mm_and_si128(ok, narrowMask(same));
   return wholeToInt32(_mm_and_pd(floorLow, same));
 }
@@ -250,6 +317,10 @@ std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::
                 yw = _mm_set1_pd(m.yw);
   const __m128d zx = _mm_set1_pd(m.zx), zy = _mm_set1_pd(m.zy), zz = _mm_set1_pd(m.zz),
                 zw = _mm_set1_pd(m.zw);
+  const __m128d xBound = rowBound(m.xx, m.xy, m.xz), xRest = rowRest(m.xw);
+  const __m128d yBound = rowBound(m.yx, m.yy, m.yz), yRest = rowRest(m.yw);
+  const __m128d zBound = rowBound(m.zx, m.zy, m.zz), zRest = rowRest(m.zw);
+  const __m128d sign = _mm_set1_pd(-0.0);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128i all = _mm_set1_epi32(-1);
   std::int32_t i = first;
@@ -259,11 +330,23 @@ std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::
     const __m128d px = _mm_cvtps_pd(xyPairs);
     const __m128d py = _mm_cvtps_pd(_mm_movehl_ps(xyPairs, xyPairs));
     const __m128d pz = _mm_cvtps_pd(_mm_unpackhi_ps(p0, p1));
+    const __m128d size =
+        _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, px), _mm_andnot_pd(sign, py)), _mm_andnot_pd(sign, pz));
     __m128i ok = all;
-    const __m128 cx = rowToFloat2(xx, xy, xz, xw, px, py, pz, ok);
-    const __m128 cy = rowToFloat2(yx, yy, yz, yw, px, py, pz, ok);
-    const __m128 cz = rowToFloat2(zx, zy, zz, zw, px, py, pz, ok);
+    const __m128 cx = rowToFloat2(xx, xy, xz, xw, xBound, xRest, px, py, pz, size, ok);
+    const __m128 cy = rowToFloat2(yx, yy, yz, yw, yBound, yRest, px, py, pz, size, ok);
+    const __m128 cz = rowToFloat2(zx, zy, zz, zw, zBound, zRest, px, py, pz, size, ok);
     const __m128i front = _mm_castps_si128(_mm_cmpgt_ps(cz, one));
+    const __m128 xyRows = _mm_unpacklo_ps(cx, cy);               // cx0 cy0 cx1 cy1
+    const __m128 zRows = _mm_unpacklo_ps(cz, _mm_setzero_ps());  // cz0 0 cz1 0
+    const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front)) & 3;
+    if (inFront == 0) {
+      // Both behind the near plane: only their camera-space values are written.
+      if ((_mm_movemask_ps(_mm_castsi128_ps(ok)) & 3) != 3) break;
+      _mm_storeu_ps(cameraVertices + 4 * i, _mm_movelh_ps(xyRows, zRows));
+      _mm_storeu_ps(cameraVertices + 4 * i + 4, _mm_movehl_ps(zRows, xyRows));
+      continue;
+    }
     const __m128d czd = _mm_cvtps_pd(cz);
     __m128i floorOk = all;
     const __m128i x = floorFast2(_mm_div_pd(_mm_mul_pd(_mm_cvtps_pd(cx), scaleX), czd), floorOk);
@@ -279,11 +362,8 @@ std::int32_t projectVerticesSse2(assets::Mesh& mesh, const Camera& camera, std::
     // others keep their projected values): the pair is written at once.
     const __m128i decided = _mm_and_si128(ok, _mm_or_si128(floorOk, _mm_xor_si128(front, all)));
     if ((_mm_movemask_ps(_mm_castsi128_ps(decided)) & 3) != 3) break;
-    const __m128 xyRows = _mm_unpacklo_ps(cx, cy);               // cx0 cy0 cx1 cy1
-    const __m128 zRows = _mm_unpacklo_ps(cz, _mm_setzero_ps());  // cz0 0 cz1 0
     _mm_storeu_ps(cameraVertices + 4 * i, _mm_movelh_ps(xyRows, zRows));
     _mm_storeu_ps(cameraVertices + 4 * i + 4, _mm_movehl_ps(zRows, xyRows));
-    const int inFront = _mm_movemask_ps(_mm_castsi128_ps(front));
     alignas(16) std::int32_t xs[4], ys[4], zs[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);

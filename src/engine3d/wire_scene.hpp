@@ -30,6 +30,15 @@ void drawAnimatedWireScene(core::FrameBuffer& frame, const core::ShadeTable& sha
 draw::glow8_t wireFadeIntensity(draw::glow8_t maxIntensity, float z);
 draw::glow8_t wireFadeIntensityReference(draw::glow8_t maxIntensity, float z);
 
+// The point where the edge from b (in front of the near plane) to a (behind it) crosses depth 1.01,
+// scaled by the projection scales to 24.8 offsets, into out's x and y, with z = 256: what
+// drawWireEdge writes over a's projected vertex. The double form computes it under a proven bound
+// and returns false (out untouched) where it cannot decide; the plain Extended form beside it.
+bool wireNearCutDouble(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b,
+                       const Camera& camera);
+void wireNearCutReference(core::ProjectedVertex& out, const core::Vector3& a, const core::Vector3& b,
+                          const Camera& camera);
+
 // Draws the edge between vertices ia and ib: intensity floor(maxIntensity - z * 96) per end,
 // clamped to 0..maxIntensity; an end behind the near plane moves to depth 1.01 at full intensity
 // (overwriting its projected vertex); ends beyond 32,767 pixels drop the edge.

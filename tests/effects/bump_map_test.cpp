@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{127, 0x00F0F0F0u, 0x003F7F1Fu, 0x00FFF7FFu},
         ColourCase{3, 0x00102030u, 0x00010300u, 0x00102030u}));
 
-enum class HeightKind { kNoise, kGentleNoise, kHills, kEdgeReach };
+enum class HeightKind { kNoise, kGentleNoise, kHills, kEdgeReach, kSteps };
 
 class BumpMapFastForm : public ::testing::TestWithParam<HeightKind> {};
 
@@ -177,6 +177,12 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
           break;
         case HeightKind::kEdgeReach:
           h = static_cast<std::uint8_t>(y == 357 ? 1 : y > 357 ? 0 : (seed >> 16) & 3);
+          break;
+        case HeightKind::kSteps:
+          // Displacements of -120 and +180 rows and 0 or +-60 columns: lookups land on both sides of
+          // the plane's last row (359 / 360) and last column (639 / 640) and below 0, within runs of
+          // sixteen positions as well as between them.
+          h = static_cast<std::uint8_t>(((x / 3 + y) % 5) * 60);
           break;
       }
       planes.heights[y * 640 + x] = h;
@@ -235,7 +241,7 @@ TEST_P(BumpMapFastForm, MatchesThePlainForm) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, BumpMapFastForm,
                          ::testing::Values(HeightKind::kNoise, HeightKind::kGentleNoise, HeightKind::kHills,
-                                           HeightKind::kEdgeReach));
+                                           HeightKind::kEdgeReach, HeightKind::kSteps));
 
 }  // namespace
 }  // namespace marovel::effects

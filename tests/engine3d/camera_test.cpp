@@ -174,8 +174,58 @@ TEST(Camera, FastProjectionMatchesTheReference) {
   }
 }
 
-// A camera-space x of exactly 1 + 2^-24 lies halfway between two floats; the fast path cannot
-// decide it and hands the vertex to the extended form, which rounds the tie to even (1.0).
+// Meshes on a whole-number grid (as the flights' floors and gears are) meet camera-space sums that
+// lie exactly halfway between two floats, or within a tiny term of it, far more often than random
+// points do; the fast forms settle them from the exact sum, or hand them to the extended form, and
+// must round them as it does.
+TEST(Camera, GridMeshesMatchTheReference) {
+  std::uint32_t seed = 7;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<std::int32_t>(seed >> 8) % range);
+  };
+  for (int round = 0; round < 24; ++round) {
+    Camera camera{};
+    camera.position = core::Vector3{next(700), next(100), next(700), 0};
+    camera.target = core::Vector3{next(700), next(100), next(700), 0};
+    camera.fieldOfView = round % 2 == 0 ? 48.0024033f : 90.0f;
+    camera.roll = round % 3 == 0 ? 0.0f : next(360) * 0.08f;
+    computeCamera(camera);
+    assets::Mesh fast = meshOf({});
+    // Whole heights, and two tiny ones (as a model's cos(90 degrees) leaves them) that move a
+    // grid point's tie by far less than the fast form's margin.
+    for (float y : {-90.0f, -64.0f, 0.0f, 12.0f, 130.0f, 3.91887e-15f, -1.17566e-14f})
+      for (int x = -720; x <= 720; x += 24)
+        for (int z = -720; z <= 720; z += 24)
+          fast.vertices.push_back(core::Vector3{static_cast<float>(x), y, static_cast<float>(z), 0});
+    fast.vertexCount = static_cast<std::int32_t>(fast.vertices.size());
+    fast.cameraVertices.assign(fast.vertices.size(), core::Vector3{5, 6, 7, 8});
+    fast.projectedVertices.assign(fast.vertices.size(), core::ProjectedVertex{1, 2, 3, 4});
+    assets::Mesh plain = fast;
+    projectMeshReference(plain, camera);
+    for (core::SimdForm form : {core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
+      assets::Mesh mesh = fast;
+      projectMeshWith(form, mesh, camera);
+      ASSERT_EQ(std::memcmp(mesh.cameraVertices.data(), plain.cameraVertices.data(),
+                            mesh.cameraVertices.size() * sizeof(core::Vector3)),
+                0)
+          << round << " form " << static_cast<int>(form);
+      ASSERT_EQ(std::memcmp(mesh.projectedVertices.data(), plain.projectedVertices.data(),
+                            mesh.projectedVertices.size() * sizeof(core::ProjectedVertex)),
+                0)
+          << round << " form " << static_cast<int>(form);
+    }
+    assets::Mesh oneAtATime = fast;
+    projectMeshDouble(oneAtATime, camera);
+    ASSERT_EQ(std::memcmp(oneAtATime.cameraVertices.data(), plain.cameraVertices.data(),
+                          oneAtATime.cameraVertices.size() * sizeof(core::Vector3)),
+              0)
+        << round;
+  }
+}
+
+// A camera-space x of exactly 1 + 2^-24 lies halfway between two floats; the margin test cannot
+// decide it, and the exact sum (or the extended form) rounds the tie to even (1.0).
 TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
   Camera camera{};
   camera.position = core::Vector3{-0x1p-24f, 0, 0, 0};
@@ -183,17 +233,25 @@ TEST(Camera, TiesBetweenFloatsTakeTheExtendedPath) {
   camera.fieldOfView = 90;
   computeCamera(camera);
   ASSERT_EQ(camera.viewMatrix.xw, 0x1p-24f);
-  assets::Mesh fast = meshOf({core::Vector3{1, 0, 4, 0}, core::Vector3{1.0f + 0x1p-23f, 0, 4, 0}});
-  assets::Mesh plain = fast;
-  projectMesh(fast, camera);
-  projectMeshReference(plain, camera);
-  EXPECT_EQ(fast.cameraVertices[0].x, 1.0f);
-  EXPECT_EQ(fast.cameraVertices[1].x, 1.0f + 0x1p-22f);  // 1 + 3 * 2^-24 ties up to even
-  EXPECT_EQ(std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(core::Vector3)),
-            0);
-  EXPECT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
-                        2 * sizeof(core::ProjectedVertex)),
-            0);
+  // In front of the camera and (z = -4) behind it, where only the camera-space values are written.
+  for (float z : {4.0f, -4.0f}) {
+    const assets::Mesh start = meshOf({core::Vector3{1, 0, z, 0}, core::Vector3{1.0f + 0x1p-23f, 0, z, 0}});
+    assets::Mesh plain = start;
+    projectMeshReference(plain, camera);
+    EXPECT_EQ(plain.cameraVertices[0].x, 1.0f);
+    EXPECT_EQ(plain.cameraVertices[1].x, 1.0f + 0x1p-22f);  // 1 + 3 * 2^-24 ties up to even
+    for (core::SimdForm form : {core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
+      assets::Mesh fast = start;
+      projectMeshWith(form, fast, camera);
+      EXPECT_EQ(
+          std::memcmp(fast.cameraVertices.data(), plain.cameraVertices.data(), 2 * sizeof(core::Vector3)), 0)
+          << z << " form " << static_cast<int>(form);
+      EXPECT_EQ(std::memcmp(fast.projectedVertices.data(), plain.projectedVertices.data(),
+                            2 * sizeof(core::ProjectedVertex)),
+                0)
+          << z << " form " << static_cast<int>(form);
+    }
+  }
 }
 
 }  // namespace

@@ -161,6 +161,75 @@ TEST(WireEdge, BothEndsBeyondTheFarLimitAreNotDrawn) {
   EXPECT_EQ(testing::litPixels(*empty), 0);
 }
 
+// The double form of the near-plane cut against the Extended one: where it decides, the same
+// offsets; it decides most edges; it leaves NaN, infinities and a far end that is
+// not in front to the Extended form. The far ends' x and y are placed on and around whole 1/256
+// steps of the scaled result, and their depths on both sides of 1.01.
+TEST(WireNearCut, DoubleFormMatchesThePlainForm) {
+  std::mt19937 rng(2024);
+  auto uniform = [&rng](float low, float high) {
+    return low + (high - low) * static_cast<float>(rng() % 1000001u) / 1000000.0f;
+  };
+  std::unique_ptr<AnimatedCamera> scene = straightCamera();
+  for (float fieldOfView : {90.0f, 48.0024033f, 20.0f}) {
+    Camera camera = scene->camera;
+    camera.fieldOfView = fieldOfView;
+    computeCamera(camera);
+    const double stepX = 1.0 / (static_cast<double>(camera.scaleX) * 256.0);
+    const double stepY = 1.0 / (static_cast<double>(camera.scaleY) * 256.0);
+    int decided = 0, total = 0;
+    for (int i = 0; i < 20000; ++i) {
+      core::Vector3 a{uniform(-500, 500), uniform(-500, 500), uniform(-50, 1), 0};
+      core::Vector3 b{uniform(-500, 500), uniform(-500, 500), uniform(1.0001f, 900), 0};
+      switch (i % 5) {
+        case 1:  // both ends on the same x and y: the offsets are b's, scaled, near whole steps
+          a.x = b.x = static_cast<float>(std::round(uniform(-2000, 2000)) * stepX);
+          a.y = b.y = static_cast<float>(std::round(uniform(-2000, 2000)) * stepY);
+          break;
+        case 2:  // far end just in front of, at or just past depth 1.01
+          b.z = std::nextafter(1.01f, static_cast<float>(i % 3)) + static_cast<float>(i % 3 == 2) * 1e-6f;
+          break;
+        case 3:  // near end on the plane, far end barely in front of it
+          a.z = 1.0f;
+          b.z = std::nextafter(1.0f, 2.0f) + static_cast<float>(i % 7) * 0x1p-23f;
+          break;
+        case 4:  // huge and tiny coordinates
+          a.x = i % 2 ? 3e37f : 1e-40f;
+          b.y = i % 3 ? -2e36f : -1e-38f;
+          break;
+        default:
+          break;
+      }
+      core::ProjectedVertex plain{7, 8, 9, 10}, fast{7, 8, 9, 10};
+      wireNearCutReference(plain, a, b, camera);
+      ++total;
+      if (!wireNearCutDouble(fast, a, b, camera)) {
+        EXPECT_EQ(fast.x, 7);  // untouched
+        continue;
+      }
+      ++decided;
+      ASSERT_EQ(fast.x, plain.x) << a.x << " " << a.y << " " << a.z << " / " << b.x << " " << b.y << " "
+                                 << b.z;
+      ASSERT_EQ(fast.y, plain.y) << a.x << " " << a.y << " " << a.z << " / " << b.x << " " << b.y << " "
+                                 << b.z;
+      ASSERT_EQ(fast.z, 256);
+      ASSERT_EQ(fast.spare, 10);
+    }
+    EXPECT_GT(decided, total / 2) << fieldOfView;
+  }
+  Camera camera = scene->camera;
+  computeCamera(camera);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const core::Vector3 awkward[][2] = {{{1, 2, -inf, 0}, {3, 4, 5, 0}}, {{1, 2, 0, 0}, {3, 4, inf, 0}},
+                                      {{nan, 2, 0, 0}, {3, 4, 5, 0}},  {{1, 2, 0, 0}, {3, 4, nan, 0}},
+                                      {{1, 2, 5, 0}, {3, 4, 5, 0}},    {{1, 2, 6, 0}, {3, 4, 5, 0}},
+                                      {{inf, 2, 0, 0}, {3, 4, 5, 0}}};
+  for (const auto& edge : awkward) {
+    core::ProjectedVertex fast{7, 8, 9, 10};
+    EXPECT_FALSE(wireNearCutDouble(fast, edge[0], edge[1], camera)) << edge[0].z << " " << edge[1].z;
+  }
+}
+
 // The double form of the fade against the Extended one: depths where maxIntensity - z * 96 is
 // whole, a float step either side, the ends of the clamp, huge and odd depths, and a random spread.
 TEST(WireFadeIntensity, MatchesThePlainFormAtTheBoundaries) {
