@@ -40,8 +40,12 @@ set_source_files_properties(src/app/data_dir.cpp PROPERTIES COMPILE_DEFINITIONS
 # x86 check and their plain forms run. SIMD128 also lets the plain loops vectorise, which gives
 # the same values lane by lane (no -ffast-math, so nothing is reassociated).
 # Bulk memory makes memcpy and memset the wasm instructions instead of a call out to JavaScript for
-# large blocks (the band copies); every browser with SIMD128 has it.
-target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2 -mbulk-memory)
+# large blocks (the band copies); every browser with SIMD128 has it. The non-trapping conversions
+# make a float-to-integer conversion one instruction instead of a range check around a trapping
+# one; they differ only for values out of range, which the code never converts (those are checked
+# first everywhere, as arm64, whose conversions saturate too, needs); every browser with SIMD128
+# has them too.
+target_compile_options(marovel_objects PRIVATE -O3 -msimd128 -msse2 -mbulk-memory -mnontrapping-fptoint)
 set(page ${CMAKE_SOURCE_DIR}/src/platform/web)
 
 # marovel_web_program(TARGET SITE [LINK_OPTIONS...]): the objects linked into SITE/marovel.js +

@@ -36,6 +36,18 @@ std::size_t blendSse2(const std::uint8_t* source, std::uint8_t* band, std::size_
                       std::uint32_t factor, std::uint8_t background = 0) {
   const __m128i f = _mm_set1_epi16(static_cast<short>(factor & 0xFFFFu));
   const __m128i zero = _mm_setzero_si128();
+  if constexpr (kOver) {
+    // With d the constant background, (s - d) * f + d * 256 is s * f + c for the one 16-bit
+    // constant c = d * 256 - d * f, wrapping alike.
+    const __m128i c = _mm_set1_epi16(static_cast<short>((background * 256u - background * factor) & 0xFFFFu));
+    for (; k + 16 <= end; k += 16) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
+      const __m128i rLo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), f), c), 8);
+      const __m128i rHi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), f), c), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(band + k), _mm_packus_epi16(rLo, rHi));
+    }
+    return k;
+  }
   const __m128i over = _mm_set1_epi8(static_cast<char>(background));
   for (; k + 16 <= end; k += 16) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + k));
@@ -114,17 +126,22 @@ void blendViewport(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t
   blendViewportWith(SimdForm::kAvx2, source, frame, factor);
 }
 
-void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,
-                       std::uint8_t background) {
+void blendViewportOverWith(SimdForm form, const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,
+                           std::uint8_t background) {
   std::uint8_t* band = frame.bandBytes();
   std::size_t k = 0;
 #if defined(MAROVEL_SIMD_AVX2)
-  if (haveAvx2()) k = blendAvx2<true>(source, band, k, kBandBytes, factor, background);
+  if (form == SimdForm::kAvx2 && haveAvx2()) k = blendAvx2<true>(source, band, k, kBandBytes, factor, background);
 #endif
 #if defined(MAROVEL_SIMD_SSE2)
-  k = blendSse2<true>(source, band, k, kBandBytes, factor, background);
+  if (form != SimdForm::kReference) k = blendSse2<true>(source, band, k, kBandBytes, factor, background);
 #endif
   blendBytes<true>(source, band, k, kBandBytes, factor, background);
+}
+
+void blendViewportOver(const std::uint8_t* source, FrameBuffer& frame, std::uint32_t factor,
+                       std::uint8_t background) {
+  blendViewportOverWith(SimdForm::kAvx2, source, frame, factor, background);
 }
 
 void addPixelSaturated(FrameBuffer& frame, int x, int y, std::uint32_t amount) {

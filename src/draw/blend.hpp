@@ -20,6 +20,10 @@ void blendViewport(const std::uint8_t* source, core::FrameBuffer& frame, std::ui
 void blendViewportOver(const std::uint8_t* source, core::FrameBuffer& frame, std::uint32_t factor,
                        std::uint8_t background);
 
+// blendViewportOver in the given form, as blendViewportWith.
+void blendViewportOverWith(core::SimdForm form, const std::uint8_t* source, core::FrameBuffer& frame,
+                           std::uint32_t factor, std::uint8_t background);
+
 // The byte-at-a-time form of blendViewport, kept as the reference the fast form is tested against.
 void blendViewportReference(const std::uint8_t* source, core::FrameBuffer& frame, std::uint32_t factor);
 

@@ -91,13 +91,15 @@ TEST(BlendViewport, OverABackgroundEqualsFillThenBlend) {
   for (auto& s : source) s = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
   for (std::uint8_t background : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{128}, std::uint8_t{255}}) {
     for (std::uint32_t factor : {0u, 1u, 4u, 128u, 252u, 255u, 256u, 70000u}) {
-      auto over = filledFrame(0x5A5A5A5Au);
       auto plain = filledFrame(0x5A5A5A5Au);
-      blendViewportOver(source.data(), *over, factor, background);
       core::fillPixels(plain->band(), kBandPixels, background * 0x01010101u);
       blendViewportReference(source.data(), *plain, factor);
-      ASSERT_EQ(std::memcmp(over->pixels, plain->pixels, kFrameBytes), 0)
-          << "factor " << factor << " background " << int{background};
+      for (core::SimdForm form : {core::SimdForm::kReference, core::SimdForm::kSse2, core::SimdForm::kAvx2}) {
+        auto over = filledFrame(0x5A5A5A5Au);
+        blendViewportOverWith(form, source.data(), *over, factor, background);
+        ASSERT_EQ(std::memcmp(over->pixels, plain->pixels, kFrameBytes), 0)
+            << "factor " << factor << " background " << int{background} << " form " << static_cast<int>(form);
+      }
     }
   }
 }
