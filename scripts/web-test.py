@@ -491,6 +491,7 @@ def smooth(args):
             page = browser.open_page()
             errors = []
             gaps = [0]  # audio frames the worklet played before their samples came
+            gap_starts = []  # the stream frames where those gaps began
             starved = []  # the scenes where it happened, which fail the run
 
             def listen(params):
@@ -499,6 +500,7 @@ def smooth(args):
                     errors.append(text)
                 elif text.startswith("marovel-audio-gap "):
                     gaps[0] += int(text.split()[1])
+                    gap_starts.append(text.split()[-1])
 
             page.on("Runtime.consoleAPICalled", listen)
             refresh = refresh_interval_ms(page)
@@ -515,6 +517,7 @@ def smooth(args):
                         print_smooth_row(scene, smooth_figures(floor_rows(page, args.seconds), refresh), 0)
                         continue
                     gaps[0] = 0
+                    gap_starts.clear()
                     first = first_orders[scene]
                     try:
                         rows = play_scene(page, site.url, first, args.seconds, args.timeout)
@@ -526,7 +529,7 @@ def smooth(args):
                     print_smooth_row(scene, smooth_figures(rows, refresh), gaps[0])
                     if gaps[0]:
                         starved.append(f"scene {scene} at {rate:g}x: {gaps[0]} audio frames played before "
-                                       "their samples came")
+                                       f"their samples came (gaps from stream frames {', '.join(gap_starts[:8])})")
             page.send("Emulation.setCPUThrottlingRate", rate=1)
             for text in starved:
                 print(f"web-test: smooth: the music starved: {text}", file=sys.stderr)
