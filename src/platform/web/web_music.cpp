@@ -37,12 +37,9 @@ namespace marovel::web {
 namespace {
 
 // How far the worker renders ahead of what the worklet has played: long enough for a worker that
-// a slow or busy machine keeps waiting now and then (300 ms still let the worklet run dry for 2 ms
-// once in several runs at 4x CPU throttling). Volume changes are heard this much later.
-constexpr std::uint32_t kLeadMs = 500;
-// The first frame sounds this long after playMusic: time for the worker's first samples, sent when
-// the module loaded, to reach the worklet on a throttled machine.
-constexpr std::int64_t kStartLeadMs = 150;
+// a busy machine keeps waiting now and then. Volume changes are heard this much later.
+constexpr std::uint32_t kLeadMs = 300;
+constexpr std::int64_t kStartLeadMs = 60;     // the first frame sounds this long after playMusic
 constexpr std::uint32_t kAnswerPollMs = 5;    // how often start-up looks for the worker's answer
 constexpr std::uint32_t kAnswerWaitMs = 30000;  // a worker that never answers fails the music
 constexpr int kNoteRoom = 64;                 // notes taken from the page at a time
