@@ -279,6 +279,11 @@ void measureWarpRows(const float* warpU, const float* warpV, float* rowSizes) {
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                   float theta, std::uint32_t off, const float* rowSizes) {
 #if defined(MAROVEL_SIMD_SSE2)
+  float measured[core::kBandRows];
+  if (rowSizes == nullptr) {
+    measureWarpRows(warpU, warpV, measured);
+    rowSizes = measured;
+  }
   const Turn turn(theta);
   for (int y = 0; y < core::kBandRows; ++y) {
     const std::size_t at = static_cast<std::size_t>(y) * kRow;
@@ -292,17 +297,12 @@ void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float*
 
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                   float theta, std::uint32_t off) {
-  float rowSizes[core::kBandRows];
-  measureWarpRows(warpU, warpV, rowSizes);
-  drawWarpSse2(band, texels, warpU, warpV, theta, off, rowSizes);
+  drawWarpSse2(band, texels, warpU, warpV, theta, off, nullptr);
 }
 
 void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                     float theta, std::uint32_t off) {
-  const core::Extended s = core::extmath::sin(static_cast<core::Extended>(theta));
-  const core::Extended c = core::extmath::cos(static_cast<core::Extended>(theta));
-  const double sd = static_cast<double>(s);
-  const double cd = static_cast<double>(c);
+  const Turn turn(theta);
   alignas(16) std::int32_t rowA[kRow];
   alignas(16) std::int32_t rowB[kRow];
   for (int y = 0; y < core::kBandRows; ++y) {
@@ -311,9 +311,9 @@ void drawWarpDouble(std::uint32_t* band, const std::uint32_t* texels, const floa
     std::uint32_t* out = band + static_cast<std::size_t>(y) * kRow;
     // Both coordinates of the row's 640 pixels in double; a row with any value within the margin
     // of a .5 boundary is redone pixel by pixel where it matters.
-    const bool anyNear = roundRow(u, v, sd, cd, rowA, rowB);
+    const bool anyNear = roundRow(u, v, turn.sd, turn.cd, rowA, rowB);
     for (int x = 0; x < kRow; ++x) out[x] = texelAt(texels, rowA[x], rowB[x], off);
-    if (anyNear) redoNearPixels(u, v, s, c, sd, cd, texels, off, out);
+    if (anyNear) redoNearPixels(u, v, turn.s, turn.c, turn.sd, turn.cd, texels, off, out);
   }
 }
 
@@ -334,13 +334,7 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
 
 void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
               float theta, std::uint32_t off) {
-#if defined(MAROVEL_SIMD_AVX2)
-  if (core::haveAvx2()) {
-    drawWarp(band, texels, warpU, warpV, theta, off, nullptr);
-    return;
-  }
-#endif
-  drawWarpSse2(band, texels, warpU, warpV, theta, off);
+  drawWarp(band, texels, warpU, warpV, theta, off, nullptr);
 }
 
 }  // namespace marovel::effects

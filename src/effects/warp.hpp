@@ -26,13 +26,13 @@ void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* war
 void measureWarpRows(const float* warpU, const float* warpV, float* rowSizes);
 
 // drawWarp with the maps' row sizes measured beforehand (measureWarpRows over these same maps),
-// rather than on every call.
+// rather than on every call; a null rowSizes has them measured here.
 void drawWarp(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
               float theta, std::uint32_t off, const float* rowSizes);
 
 // The float form of drawWarp four pixels at a time (SSE2, or WebAssembly's 128-bit vectors), with
 // the same redo of the values it cannot decide; where neither exists, the double form. The first
-// measures the rows itself.
+// (or a null rowSizes) measures the rows itself.
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,
                   float theta, std::uint32_t off);
 void drawWarpSse2(std::uint32_t* band, const std::uint32_t* texels, const float* warpU, const float* warpV,

@@ -303,12 +303,11 @@ void drawSceneE(Presentation& p, core::FrameBuffer& frame) {
   const assets::SphereTexture& sphere = st.sphere;
   const bool mapsPresent =
       sphere.warpMapU.size() >= core::kBandPixels && sphere.warpMapV.size() >= core::kBandPixels;
-  if (mapsPresent && st.warpRowSizes.size() == static_cast<std::size_t>(core::kBandRows)) {
+  if (mapsPresent) {
+    // Rows not measured at loading (a record that skipped step 17) are measured by the warp.
+    const bool measured = st.warpRowSizes.size() == static_cast<std::size_t>(core::kBandRows);
     drawWarp(frame.band(), pixelsOrBlack(sphere.texels, kTextureBytes / 4), sphere.warpMapU.data(),
-             sphere.warpMapV.data(), theta, off, st.warpRowSizes.data());
-  } else if (mapsPresent) {
-    drawWarp(frame.band(), pixelsOrBlack(sphere.texels, kTextureBytes / 4), sphere.warpMapU.data(),
-             sphere.warpMapV.data(), theta, off);
+             sphere.warpMapV.data(), theta, off, measured ? st.warpRowSizes.data() : nullptr);
   } else {
     core::clearPixels(frame.band(), core::kBandPixels);
   }
